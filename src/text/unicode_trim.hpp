@@ -1,0 +1,13 @@
+// Trimming by the Unicode White_Space property, over UTF-8 text.
+#pragma once
+
+#include <string_view>
+
+namespace orvex::text {
+
+bool is_unicode_whitespace(char32_t c);
+
+// Removes Unicode white space at both ends; the result views the input.
+std::string_view trim_unicode_whitespace(std::string_view text);
+
+}  // namespace orvex::text
