@@ -32,19 +32,23 @@ class TaskState {
  public:
   using Outcome = std::expected<T, std::string>;
 
-  // Runs the task body and records how it ended; never throws.
+  // Runs the task body and records how it ended; never throws. The body (and whatever it captured,
+  // a Sender, a permit) is destroyed before the outcome is published, so a joiner sees it gone.
   template <class F>
-  void run(F& body) noexcept {
+  void run(F&& body) noexcept {
     std::optional<Outcome> outcome;
-    try {
-      if constexpr (std::is_void_v<T>) {
-        body();
-        outcome.emplace();
-      } else {
-        outcome.emplace(body());
+    {
+      auto local = std::move(body);
+      try {
+        if constexpr (std::is_void_v<T>) {
+          local();
+          outcome.emplace();
+        } else {
+          outcome.emplace(local());
+        }
+      } catch (...) {
+        outcome.emplace(std::unexpected(panic_text(std::current_exception())));
       }
-    } catch (...) {
-      outcome.emplace(std::unexpected(panic_text(std::current_exception())));
     }
     {
       std::lock_guard lock(mutex_);

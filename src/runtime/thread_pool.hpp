@@ -45,7 +45,7 @@ class ThreadPool {
   auto spawn(F&& f) -> TaskHandle<std::invoke_result_t<std::decay_t<F>&>> {
     using R = std::invoke_result_t<std::decay_t<F>&>;
     auto state = std::make_shared<detail::TaskState<R>>();
-    spawn_detached([state, body = std::forward<F>(f)]() mutable { state->run(body); });
+    spawn_detached([state, body = std::forward<F>(f)]() mutable { state->run(std::move(body)); });
     return TaskHandle<R>(std::move(state));
   }
 
