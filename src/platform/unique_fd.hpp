@@ -1,4 +1,4 @@
-// An owned file descriptor, closed when the owner goes.
+// An owned file descriptor, closed when its owner goes away.
 #pragma once
 
 #include <unistd.h>
@@ -21,7 +21,8 @@ class UniqueFd {
   ~UniqueFd() { reset(); }
 
   int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
+  bool valid() const { return fd_ >= 0; }
+  explicit operator bool() const { return valid(); }
   int release() { return std::exchange(fd_, -1); }
   void reset(int fd = -1) {
     if (fd_ >= 0) ::close(fd_);
