@@ -134,9 +134,12 @@ class Receiver {
   Receiver(const Receiver&) = delete;
   ~Receiver() {
     if (!state_) return;
+    // What nobody will read is dropped now, not when the last sender happens to go.
+    std::deque<T> unread;
     {
       std::lock_guard lock(state_->mutex);
       state_->receiver_alive = false;
+      unread.swap(state_->queue);
     }
     // Wake senders waiting for room: their sends now fail instead of waiting forever.
     state_->not_full.notify_all();

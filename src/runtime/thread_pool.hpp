@@ -50,7 +50,8 @@ class ThreadPool {
   }
 
   // Starts `job` with no handle; an exception escaping it is reported on stderr and dropped.
-  // (A move-only function, so that a job may own a Receiver or a permit.)
+  // (A move-only function, so that a job may own a Receiver or a permit.) Throws std::system_error
+  // only when the pool has no thread at all and the system refuses to start one.
   void spawn_detached(std::move_only_function<void()> job);
 
   // Threads alive now, busy or idle.

@@ -59,6 +59,15 @@ TEST(ChannelTest, SendGivesTheValueBackOnceTheReceiverIsGone) {
   EXPECT_EQ(*try_back.error().value, 3);
 }
 
+TEST(ChannelTest, UnreadValuesAreDroppedWithTheReceiver) {
+  auto [tx, rx] = channel<std::shared_ptr<int>>(2);
+  auto value = std::make_shared<int>(1);
+  ASSERT_TRUE(tx.send(value).has_value());
+  EXPECT_EQ(value.use_count(), 2);
+  { auto gone = std::move(rx); }
+  EXPECT_EQ(value.use_count(), 1);  // while the sender still lives
+}
+
 TEST(ChannelTest, SenderWaitingOnAFullQueueFailsWhenTheReceiverLeaves) {
   ThreadPool pool("test", 1, 2);
   auto [tx, rx] = channel<int>(1);
