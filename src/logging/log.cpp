@@ -79,7 +79,7 @@ bool enabled(Level level, std::string_view target) { return registry().load()->f
 
 void write(Level level, std::string_view target, std::string_view message) {
   const auto config = registry().load();
-  if (!config->filter.enabled(level, target)) return;
+  if (!config->sink || !config->filter.enabled(level, target)) return;
   config->sink->write(Event{platform::system_clock().now(), level, target, message});
 }
 
