@@ -1,0 +1,32 @@
+// How a client treats 3xx answers.
+//
+// `follow` lets curl follow up to `max_hops`; `checked` makes the client follow each hop itself, up to
+// `max_hops`, and asks `check_hop` about every target URL first, so a caller can keep downloads on
+// hosts it trusts. Either way a hop must use one of the client's redirect protocols.
+#pragma once
+
+#include <expected>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace orvex::http {
+
+struct RedirectPolicy {
+  enum class Mode { none, follow, checked };
+
+  // An empty error text refuses with a generic message.
+  using HopCheck = std::function<std::expected<void, std::string>(std::string_view url)>;
+
+  Mode mode = Mode::none;
+  unsigned max_hops = 0;
+  HopCheck check_hop;  // `checked` only; absent means every hop is allowed
+
+  static RedirectPolicy none() { return {}; }
+  static RedirectPolicy follow(unsigned max_hops) { return {Mode::follow, max_hops, {}}; }
+  static RedirectPolicy checked(unsigned max_hops, HopCheck check) {
+    return {Mode::checked, max_hops, std::move(check)};
+  }
+};
+
+}  // namespace orvex::http

@@ -1,0 +1,161 @@
+// A loopback HTTPS server for tests: its certificate chains to the process test CA (or, on request,
+// to nothing the client trusts), routes are scripted per test, faults are injected per route, and
+// every request is recorded.
+//
+//   HttpsTestServer server;
+//   server.route("GET", "/file", {.status = 200, .body = "abc"}, {.ranges = true});
+//   http::set_test_transport(server.transport());
+//   ... client.request({.url = server.url("cdn.test", "/file")}) ...
+//
+// HTTP/1.1 with keep-alive, one thread per connection. The destructor stops the server and joins every
+// thread, stalled ones included. A server that must outlive one test is best a function-local static
+// (made after OpenSSL's set-up, so stopped before OpenSSL's exit-time clean-up).
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "http/http_headers.hpp"
+#include "http/test_transport.hpp"
+
+namespace orvex::test {
+
+class HttpsTestServer {
+ public:
+  struct Request {
+    std::string method;
+    std::string target;  // as sent: path and query
+    std::string path;
+    std::string query;   // without the "?"
+    http::HttpHeaders headers;
+    std::string body;
+    std::uint64_t connection = 0;  // which TCP connection carried it, counted from 1
+
+    std::optional<std::string_view> header(std::string_view name) const { return headers.get(name); }
+  };
+
+  struct Response {
+    int status = 200;
+    http::HttpHeaders headers;  // Content-Length and Connection are the server's own
+    std::string body;
+  };
+  using Handler = std::function<Response(const Request&)>;
+
+  enum class FaultKind {
+    none,
+    truncate_body,           // announce the full length, send `bytes` of the body, close
+    longer_content_length,   // announce `bytes` more than the body, send the body, close
+    shorter_content_length,  // announce `bytes` fewer than the body, send all of it, close
+    no_content_length,       // no length: the body ends when the connection closes
+    reset_mid_body,          // send `bytes` of the body, then reset the connection (RST)
+    stall_before_headers,    // send nothing until the server stops
+    stall_after_headers,     // send the head, then nothing until the server stops
+    stall_mid_body,          // send the head and `bytes` of the body, then nothing
+  };
+  struct Fault {
+    FaultKind kind = FaultKind::none;
+    std::size_t bytes = 0;
+  };
+
+  struct RouteOptions {
+    bool ranges = false;  // answer "Range: bytes=..." with 206 / 416
+    Fault fault;
+  };
+
+  enum class Trust {
+    trusted,      // signed by the process test CA
+    other_ca,     // signed by a CA the client was not given
+    self_signed,  // signed by its own key
+  };
+
+  struct Options {
+    std::vector<std::string> hosts = {"localhost", "cdn.test", "api.test"};
+    Trust trust = Trust::trusted;
+  };
+
+  HttpsTestServer();
+  explicit HttpsTestServer(Options options);
+  ~HttpsTestServer();
+  HttpsTestServer(const HttpsTestServer&) = delete;
+  HttpsTestServer& operator=(const HttpsTestServer&) = delete;
+
+  // A later route for the same method and path replaces the earlier one. A GET route answers HEAD too.
+  void route(std::string method, std::string path, Response response, RouteOptions options);
+  void route(std::string method, std::string path, Handler handler, RouteOptions options);
+  void route(std::string method, std::string path, Response response);
+  void route(std::string method, std::string path, Handler handler);
+  // `location` as sent: a path ("/next") or an absolute URL (url(), http_url()).
+  void redirect(std::string path, std::string location, int status = 302);
+  // `hops` redirects: path -> path/1 -> ... -> path/(hops-1) -> target.
+  void redirect_chain(const std::string& path, unsigned hops, const std::string& target, int status = 302);
+
+  std::uint16_t port() const { return port_; }
+  const std::string& ca_file() const;
+  const std::vector<std::string>& hosts() const { return hosts_; }
+  // "host:port:127.0.0.1" for every host name of the certificate.
+  std::vector<std::string> resolve_entries() const;
+  std::string url(std::string_view host, std::string_view path) const;
+  // The same place with the http scheme (this port speaks only TLS).
+  std::string http_url(std::string_view host, std::string_view path) const;
+  // CA file and mappings for the client factory.
+  http::TestTransport transport() const;
+
+  std::vector<Request> requests() const;
+  std::vector<Request> requests_to(std::string_view path) const;
+  void clear_requests();
+  // Connections whose TLS handshake failed (the client refused the certificate, say).
+  std::size_t failed_handshakes() const;
+
+  // Stops accepting, wakes stalled answers, joins every thread. The destructor calls it.
+  void stop();
+
+ private:
+  struct Route {
+    Handler handler;
+    RouteOptions options;
+  };
+  struct Worker {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  void accept_loop();
+  void serve(int fd, std::uint64_t id);
+  void record(Request request);
+  std::optional<Route> find_route(const std::string& method, const std::string& path) const;
+  void wait_for_stop();
+  bool stopping() const;
+
+  std::vector<std::string> hosts_;
+  std::uint16_t port_ = 0;
+  int listen_fd_ = -1;
+  int wake_pipe_[2] = {-1, -1};
+  std::shared_ptr<void> tls_context_;  // SSL_CTX, kept opaque to spare users the OpenSSL headers
+
+  mutable std::mutex routes_mutex_;
+  std::map<std::pair<std::string, std::string>, Route> routes_;
+
+  mutable std::mutex requests_mutex_;
+  std::vector<Request> requests_;
+  std::size_t failed_handshakes_ = 0;
+
+  mutable std::mutex state_mutex_;
+  std::condition_variable stop_signal_;
+  bool stopping_ = false;
+  std::map<std::uint64_t, int> open_fds_;  // live connections, shut down on stop
+  std::list<Worker> workers_;
+
+  std::thread acceptor_;
+};
+
+}  // namespace orvex::test
