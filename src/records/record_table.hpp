@@ -111,6 +111,21 @@ const auto& table_of() {
   return orvex_record_table(std::type_identity<T>{});
 }
 
+// The position of `key` in the table of T (declaration order), or the number of fields when T
+// has no such key. Exact, byte-for-byte comparison.
+template <Record T>
+std::size_t field_index(std::string_view key) {
+  const auto& table = table_of<T>();
+  std::size_t found = table.size;
+  std::apply(
+      [&](const auto&... f) {
+        std::size_t i = 0;
+        ((f.key == key ? (found = i, true) : (++i, false)) || ...);
+      },
+      table.fields);
+  return found;
+}
+
 }  // namespace orvex::records
 
 // Declares the field table of `Type`, in the namespace of `Type`, after its definition.
