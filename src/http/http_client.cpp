@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <chrono>
 #include <optional>
 
@@ -20,6 +21,8 @@ using std::chrono::milliseconds;
 
 // Idle handles kept per client; each holds its own few idle connections.
 constexpr std::size_t max_idle_handles = 8;
+// The most a buffered request sets aside up front from the announced Content-Length.
+constexpr std::uint64_t max_reserved_body = 64ull * 1024 * 1024;
 
 // "scheme://host:port", lower-cased; absent when the URL cannot be parsed.
 std::optional<std::string> origin_of(const std::string& url) {
@@ -136,7 +139,19 @@ std::expected<HttpResponseHead, HttpError> HttpClient::stream(const HttpRequest&
 std::expected<HttpResponse, HttpError> HttpClient::request(const HttpRequest& request) const {
   HttpResponse response;
   StreamHandler collect{
-      .on_head = {},
+      .on_head =
+          [&](const HttpResponseHead& head) {
+            // Growing a large body piece by piece copies it over and over; take the announced size at
+            // once, up to a bound, so a lying server cannot make us reserve gigabytes.
+            if (auto length = head.headers.get("Content-Length"); length && request.method != "HEAD") {
+              std::uint64_t announced = 0;
+              auto [end, ec] = std::from_chars(length->data(), length->data() + length->size(), announced);
+              if (ec == std::errc() && end == length->data() + length->size()) {
+                response.body.reserve(static_cast<std::size_t>(std::min(announced, max_reserved_body)));
+              }
+            }
+            return true;
+          },
       .on_chunk =
           [&](std::string_view chunk) {
             response.body.append(chunk);
