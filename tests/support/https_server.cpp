@@ -206,12 +206,12 @@ struct RangeAnswer {
 std::optional<RangeAnswer> answer_range(std::string_view header, const std::string& body) {
   header = trim(header);
   if (!header.starts_with("bytes=")) return std::nullopt;
-  std::string_view spec = trim(header.substr(6));
-  if (spec.find(',') != std::string_view::npos) return std::nullopt;
-  auto dash = spec.find('-');
+  std::string_view byte_ranges = trim(header.substr(6));
+  if (byte_ranges.find(',') != std::string_view::npos) return std::nullopt;
+  auto dash = byte_ranges.find('-');
   if (dash == std::string_view::npos) return std::nullopt;
-  std::string_view first_text = trim(spec.substr(0, dash));
-  std::string_view last_text = trim(spec.substr(dash + 1));
+  std::string_view first_text = trim(byte_ranges.substr(0, dash));
+  std::string_view last_text = trim(byte_ranges.substr(dash + 1));
   const std::uint64_t size = body.size();
   const RangeAnswer unsatisfiable{416, "", fmt::format("bytes */{}", size)};
 
