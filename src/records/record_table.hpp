@@ -120,7 +120,7 @@ std::size_t field_index(std::string_view key) {
   std::apply(
       [&](const auto&... f) {
         std::size_t i = 0;
-        ((f.key == key ? (found = i, true) : (++i, false)) || ...);
+        if (((f.key == key || (++i, false)) || ...)) found = i;
       },
       table.fields);
   return found;
