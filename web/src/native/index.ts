@@ -1,0 +1,16 @@
+export { isDesktopHost, HOST_EVENT_NAME, type OrvexIpc, type HostEventDetail } from './host';
+export { invokeNative, nativeErrorMessage } from './invoke';
+export { listenNative, type Unsubscribe } from './listen';
+export { openExternal, isAllowedExternalUrl, externalHostAllowList, externalDomainAllowList } from './externalUrl';
+export { openPersistentStore, readStoreValue, writeStoreValue, STORE_FILE_NAME, type PersistentStore } from './persistentStore';
+export { emptyAuthState, normalizeAuthState, type AuthState, type AuthMode } from './authState';
+export { encryptToken, decryptToken, encryptAuthState, decryptAuthState } from './tokens';
+export {
+  javaService,
+  pickJavaRuntime,
+  type DetectedJavaRuntime,
+  type JavaDetectionResult,
+  type JavaInstallResult,
+} from './java';
+export { gameService, type LaunchRequest, type LaunchProfile, type LaunchResult } from './game';
+export { showMainWindow } from './window';
