@@ -12,6 +12,9 @@ status=0
 xvfb-run -a -s "-screen 0 1920x1080x24" \
   ctest --preset debug --no-tests=error || status=$?
 
+# The page's own tests (Vitest); the build above has installed its dependencies.
+(cd web && npm test --silent) || status=$?
+
 if [ -x scripts/fuzz.sh ]; then
   bash scripts/fuzz.sh || status=$?
 fi

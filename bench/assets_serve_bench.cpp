@@ -1,0 +1,65 @@
+// Serving the page from the compiled-in table: lookup plus Brotli decode, as done for every request.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <string_view>
+
+#include "assets/asset_table.hpp"
+#include "assets/decode.hpp"
+#include "assets/lookup.hpp"
+#include "assets/security_policy.hpp"
+
+namespace {
+
+using namespace orvex::assets;
+
+std::string main_script_path() {
+  for (const auto& asset : asset_table())
+    if (asset.path.starts_with("/assets/index-") && asset.path.ends_with(".js")) return std::string(asset.path);
+  return {};
+}
+
+void serve(benchmark::State& state, std::string_view path) {
+  auto asset = lookup(path);
+  if (!asset) {
+    state.SkipWithError("no such asset");
+    return;
+  }
+  for (auto _ : state) {
+    auto found = lookup(path);
+    auto bytes = decode(*found);
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(asset->size));
+}
+
+void BM_ServeMainScript(benchmark::State& state) { serve(state, main_script_path()); }
+BENCHMARK(BM_ServeMainScript)->Unit(benchmark::kMicrosecond);
+
+void BM_ServeEntryPageWithPolicy(benchmark::State& state) {
+  constexpr std::string_view configured = "default-src 'self'; script-src 'self'; object-src 'none'";
+  for (auto _ : state) {
+    auto page = decode(*lookup("/"));
+    auto header = security_policy_header(configured, "/index.html");
+    benchmark::DoNotOptimize(page);
+    benchmark::DoNotOptimize(header);
+  }
+}
+BENCHMARK(BM_ServeEntryPageWithPolicy)->Unit(benchmark::kMicrosecond);
+
+// Every file of the bundle requested once, as a first start does.
+void BM_ServeWholeBundle(benchmark::State& state) {
+  std::int64_t bytes_per_pass = 0;
+  for (const auto& asset : asset_table()) bytes_per_pass += std::int64_t(asset.size);
+  for (auto _ : state) {
+    for (const auto& asset : asset_table()) {
+      auto bytes = decode(*lookup(asset.path));
+      benchmark::DoNotOptimize(bytes);
+    }
+  }
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * bytes_per_pass);
+  state.counters["files"] = double(asset_table().size());
+}
+BENCHMARK(BM_ServeWholeBundle)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
