@@ -1,0 +1,54 @@
+// A fresh Ed25519 key pair for a test, made with OpenSSL, and signatures over given bytes.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <openssl/evp.h>
+
+#include "codec/base64.hpp"
+#include "codec/hex.hpp"
+
+namespace orvex::test {
+
+class SigningKey {
+ public:
+  SigningKey() : key_(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519")) {
+    if (!key_) throw std::runtime_error("Ed25519 key generation failed");
+  }
+
+  std::string public_key_hex() const {
+    std::vector<std::uint8_t> raw(32);
+    std::size_t len = raw.size();
+    if (EVP_PKEY_get_raw_public_key(key_.get(), raw.data(), &len) != 1 || len != 32) {
+      throw std::runtime_error("no raw public key");
+    }
+    return codec::encode_hex(raw);
+  }
+
+  std::vector<std::uint8_t> sign(std::string_view message) const {
+    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    std::vector<std::uint8_t> sig(64);
+    std::size_t len = sig.size();
+    if (!ctx || EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key_.get()) != 1 ||
+        EVP_DigestSign(ctx.get(), sig.data(), &len, reinterpret_cast<const unsigned char*>(message.data()),
+                       message.size()) != 1) {
+      throw std::runtime_error("Ed25519 signing failed");
+    }
+    return sig;
+  }
+
+  std::string sign_base64(std::string_view message) const { return codec::encode_base64(sign(message)); }
+
+ private:
+  struct Free {
+    void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
+  };
+  std::unique_ptr<EVP_PKEY, Free> key_;
+};
+
+}  // namespace orvex::test
