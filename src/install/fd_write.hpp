@@ -1,0 +1,11 @@
+// Writing a whole buffer to a descriptor, across short writes and interrupted calls.
+#pragma once
+
+#include <string_view>
+
+namespace orvex::install {
+
+// 0, or the errno value of the write that failed.
+int write_all(int fd, std::string_view bytes);
+
+}  // namespace orvex::install

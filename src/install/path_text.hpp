@@ -1,0 +1,25 @@
+// Paths as the launcher shows and compares them: lossy UTF-8 text, and the file-name and parent
+// parts taken the way the rest of the launcher expects (a trailing "/" or "." does not hide the name).
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orvex::install {
+
+bool is_valid_utf8(std::string_view bytes);
+
+// Every ill-formed sequence (its longest valid-looking start, at least one byte) becomes U+FFFD.
+std::string lossy_utf8(std::string_view bytes);
+
+std::string lossy_path_text(const std::filesystem::path& path);
+
+// The last normal component; none for "/", "" or a path ending in "..".
+std::optional<std::filesystem::path> file_name_part(const std::filesystem::path& path);
+
+// The path without its last component ("name" gives the empty path); none for "/" and "".
+std::optional<std::filesystem::path> parent_part(const std::filesystem::path& path);
+
+}  // namespace orvex::install

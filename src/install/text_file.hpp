@@ -1,0 +1,13 @@
+// Reading a whole file as UTF-8 text.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace orvex::install {
+
+// None when the file cannot be read (missing, a folder, ...) or is not valid UTF-8.
+std::optional<std::string> read_text_file(const std::filesystem::path& file);
+
+}  // namespace orvex::install
