@@ -1,10 +1,8 @@
-# Builds the page and writes the asset table source, one run at a time per build folder (several
-# builds of the same folder may run at once).
+# Builds the page and writes the asset table source. Several builds may run at once (of one build
+# folder or of several presets): they take turns with each other and with `npm ci` on one lock.
 #   cmake -DWEB_DIR=... -DNPM=... -DNODE=... -DDIST=... -DOUT=... -DGENERATOR=... -DBACKEND=... -DMAKER=...
 #         -P assets_build.cmake
-get_filename_component(build_dir "${DIST}" DIRECTORY)
-file(MAKE_DIRECTORY "${build_dir}")
-file(LOCK "${build_dir}/build.lock" GUARD PROCESS TIMEOUT 900)
+file(LOCK "${WEB_DIR}/.orvex-npm.lock" GUARD PROCESS TIMEOUT 900)
 
 set(ENV{ORVEX_WEB_OUT_DIR} "${DIST}")
 set(ENV{ORVEX_BACKEND_BASE_URL} "${BACKEND}")
