@@ -1,5 +1,6 @@
 // Serving the page from the compiled-in table: lookup plus Brotli decode, as done for every request.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <string>
 #include <string_view>
@@ -61,5 +62,29 @@ void BM_ServeWholeBundle(benchmark::State& state) {
   state.counters["files"] = double(asset_table().size());
 }
 BENCHMARK(BM_ServeWholeBundle)->Unit(benchmark::kMicrosecond);
+
+// The same two with glibc told to keep large blocks in its heap. By default every fresh buffer of a
+// few hundred KiB is a new mmap whose pages fault in one by one, and on a virtual machine those faults
+// cost more than the decode itself. Registered last: the setting is process-wide.
+void keep_large_blocks_in_heap() {
+  static const bool done = [] {
+    mallopt(M_MMAP_THRESHOLD, 16 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    return true;
+  }();
+  (void)done;
+}
+
+void BM_ServeMainScript_HeapKept(benchmark::State& state) {
+  keep_large_blocks_in_heap();
+  serve(state, main_script_path());
+}
+BENCHMARK(BM_ServeMainScript_HeapKept)->Unit(benchmark::kMicrosecond);
+
+void BM_ServeWholeBundle_HeapKept(benchmark::State& state) {
+  keep_large_blocks_in_heap();
+  BM_ServeWholeBundle(state);
+}
+BENCHMARK(BM_ServeWholeBundle_HeapKept)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
