@@ -1,4 +1,4 @@
 // The executable's entry: everything starts in run().
-#include "lib/run.hpp"
+#include "shell/run.hpp"
 
-int main(int argc, char** argv) { return orvex::lib::run(argc, argv); }
+int main(int argc, char** argv) { return orvex::shell::run(argc, argv); }

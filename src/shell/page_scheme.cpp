@@ -1,0 +1,64 @@
+#include "shell/page_scheme.hpp"
+
+#include <memory>
+#include <string_view>
+
+#include "shell/page_assets.hpp"
+
+namespace orvex::shell {
+
+namespace {
+
+struct SchemeData {
+  std::string policy;
+};
+
+void finish_not_found(WebKitURISchemeRequest* request) {
+  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
+  webkit_uri_scheme_request_finish_error(request, error);
+  g_error_free(error);
+}
+
+void handle_request(WebKitURISchemeRequest* request, gpointer data) {
+  const auto* scheme = static_cast<const SchemeData*>(data);
+  // Only orvex://localhost/… is the page; any other host of the scheme is nothing.
+  const std::string_view uri = webkit_uri_scheme_request_get_uri(request);
+  const std::string prefix = std::string(kPageOrigin) + "/";
+  if (!uri.starts_with(prefix)) return finish_not_found(request);
+
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  auto asset = find_page_asset(path ? path : "/");
+  if (!asset) return finish_not_found(request);
+
+  GBytes* bytes = g_bytes_new_static(asset->body.data(), asset->body.size());
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  g_bytes_unref(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, gint64(asset->body.size()));
+  g_object_unref(stream);
+  webkit_uri_scheme_response_set_status(response, 200, nullptr);
+  webkit_uri_scheme_response_set_content_type(response, std::string(asset->mime_type).c_str());
+  // The header list replaces the response's own content type: it is repeated there.
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", std::string(asset->mime_type).c_str());
+  if (asset->mime_type == "text/html")
+    soup_message_headers_append(headers, "Content-Security-Policy", scheme->policy.c_str());
+  soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+}
+
+void drop_scheme_data(gpointer data) { std::unique_ptr<SchemeData>(static_cast<SchemeData*>(data)); }
+
+}  // namespace
+
+void register_page_scheme(WebKitWebContext* context, std::string policy) {
+  const std::string scheme(kPageScheme);
+  auto data = std::make_unique<SchemeData>(SchemeData{std::move(policy)});
+  webkit_web_context_register_uri_scheme(context, scheme.c_str(), handle_request, data.release(), drop_scheme_data);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+}
+
+}  // namespace orvex::shell

@@ -1,0 +1,88 @@
+#include "shell/run.hpp"
+
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <exception>
+#include <optional>
+#include <string_view>
+
+#include "lib/run.hpp"
+#include "logging/log.hpp"
+#include "orvex/build_settings.hpp"
+#include "shell/app_builder.hpp"
+#include "shell/automation.hpp"
+#include "shell/gtk_app.hpp"
+#include "shell/log_target.hpp"
+#include "shell/run_event.hpp"
+#include "shell/setup_app.hpp"
+#include "shell/stack_thread.hpp"
+#include "shell/window_handlers.hpp"
+
+namespace orvex::shell {
+
+namespace {
+
+constexpr int kFatalExitCode = 101;
+
+int fatal(std::string_view message) {
+  std::fprintf(stderr, "%.*s\n", int(message.size()), message.data());
+  return kFatalExitCode;
+}
+
+LaunchInfo launch_info(int argc, char** argv) {
+  LaunchInfo launch;
+  for (int i = 0; i < argc; ++i) launch.args.emplace_back(argv[i]);
+  std::error_code error;
+  launch.cwd = std::filesystem::current_path(error).string();
+#if ORVEX_AUTOMATION
+  for (int i = 1; i < argc; ++i)
+    if (std::string_view(argv[i]) == kAutomationFlag) launch.automation = true;
+#endif
+  return launch;
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  // 1-6: log folder, rotation, retention, logger, first lines.
+  (void)lib::run(argc, argv);
+  LaunchInfo launch = launch_info(argc, argv);
+
+  // 7: registrations, in order.
+  AppBuilder builder;
+  builder.single_instance = {std::string(build::app_identifier), on_second_instance};
+  builder.states = SharedStates{};
+  // The Discord presence state is registered here once it exists: clear_presence_now on its handle.
+  const SetupDeps deps = default_setup_deps();
+  builder.setup = [deps](ShellApp& app) { return setup_app(app, deps); };
+  builder.window_event = hide_on_close;
+
+  // 8: the compiled-in context, built on its own thread with a large stack.
+  std::optional<std::expected<ApplicationContext, std::string>> context;
+  auto started = run_on_stack_thread("generated-ctx", kContextStackSize, [&context] {
+    try {
+      context = generated_context();
+    } catch (const std::exception& error) {
+      context = std::unexpected(error.what());
+    }
+  });
+  if (!started) return fatal(kContextThreadError);
+  if (!context || !*context)
+    return fatal(fmt::format("the generated application context failed during its creation: {}",
+                             context ? context->error() : "no result"));
+
+  // 9: the application; a second launcher ends here.
+  auto built = build_application(std::move(builder), **context, std::move(launch), &argc, &argv);
+  if (!built) return fatal(fmt::format("error while building the application: {}", built.error()));
+  if (std::holds_alternative<Forwarded>(*built)) return 0;
+
+  // 10: the event loop.
+  auto& app = std::get<std::unique_ptr<GtkApp>>(*built);
+  const int code = app->run(on_run_event);
+  log::info(kShellLogTarget, "exiting with code {}", code);
+  return code;
+}
+
+}  // namespace orvex::shell

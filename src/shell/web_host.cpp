@@ -1,0 +1,56 @@
+#include "shell/web_host.hpp"
+
+#include "logging/log.hpp"
+#include "shell/log_target.hpp"
+#include "shell/page_channel.hpp"
+#include "shell/page_scheme.hpp"
+
+namespace orvex::shell {
+
+namespace {
+
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer) {
+  log::warn(kShellLogTarget, "page load failed: {}: {}", uri ? uri : "", error ? error->message : "");
+  return FALSE;
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+  if (event == WEBKIT_LOAD_FINISHED) log::debug(kShellLogTarget, "page loaded: {}", webkit_web_view_get_uri(view));
+}
+
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer) {
+  log::warn(kShellLogTarget, "web process ended ({})",
+            reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "out of memory or terminated");
+}
+
+}  // namespace
+
+WebHost::WebHost(const ApplicationContext& context, WebHostOptions options)
+    : app_context_(context), options_(options), context_(webkit_web_context_new()) {
+  register_page_scheme(context_.get(), app_context_.content_security_policy);
+  if (options_.automation) webkit_web_context_set_automation_allowed(context_.get(), TRUE);
+}
+
+WebKitWebView* WebHost::create_main_web_view() {
+  WebKitUserContentManager* manager = webkit_user_content_manager_new();
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,                             //
+                                            "web-context", context_.get(),                   //
+                                            "user-content-manager", manager,                 //
+                                            "settings", settings,                            //
+                                            "is-controlled-by-automation", options_.automation,  //
+                                            nullptr));
+  g_object_unref(settings);
+  attach_page_channel(manager, view, placeholder_page_handler(app_context_.version));
+  g_object_unref(manager);
+  g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
+  webkit_web_view_load_uri(view, kPageEntryUrl);
+  return view;
+}
+
+}  // namespace orvex::shell

@@ -1,0 +1,19 @@
+// The default window icon, compiled in: a gold emblem on a transparent ground, 32 x 32 RGBA.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace orvex::shell {
+
+struct RgbaIcon {
+  static constexpr int width = 32;
+  static constexpr int height = 32;
+  std::array<std::uint8_t, std::size_t{width} * height * 4> pixels{};  // rows top to bottom, R G B A
+};
+
+// The same icon every call (built once at compile time).
+const RgbaIcon& default_window_icon();
+
+}  // namespace orvex::shell
