@@ -1,5 +1,6 @@
 #include "assets/lookup.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "assets/asset_table.hpp"
