@@ -1,6 +1,7 @@
 #include "trust/host_parser.hpp"
 
-#include <cstdlib>
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 
 #include <fmt/format.h>

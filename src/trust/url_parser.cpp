@@ -59,7 +59,7 @@ std::size_t authority_end(std::string_view s, std::size_t from, bool special) {
 }
 
 // "file:" URLs: a host only after two slashes, "localhost" meaning none, a drive letter being path.
-ParsedUrl parse_file(std::string_view s, std::size_t p, bool& ok) {
+std::optional<ParsedUrl> parse_file(std::string_view s, std::size_t p) {
   ParsedUrl url{"file", std::string(), std::nullopt};
   auto slash = [&](std::size_t i) { return i < s.size() && (s[i] == '/' || s[i] == '\\'); };
   if (!slash(p) || !slash(p + 1)) return url;
@@ -69,10 +69,7 @@ ParsedUrl parse_file(std::string_view s, std::size_t p, bool& ok) {
   const std::string_view buffer = s.substr(p, end - p);
   if (buffer.empty() || is_windows_drive_letter(buffer)) return url;
   auto host = parse_host(buffer, true);
-  if (!host) {
-    ok = false;
-    return url;
-  }
+  if (!host) return std::nullopt;
   if (*host == "localhost") host->clear();
   url.host = std::move(host);
   return url;
@@ -94,12 +91,7 @@ std::optional<ParsedUrl> parse_url(std::string_view input) {
   if (p == s.size() || s[p] != ':') return std::nullopt;
   ++p;
 
-  if (scheme == "file") {
-    bool ok = true;
-    ParsedUrl url = parse_file(s, p, ok);
-    if (!ok) return std::nullopt;
-    return url;
-  }
+  if (scheme == "file") return parse_file(s, p);
 
   const SpecialScheme* special = special_scheme(scheme);
   if (special != nullptr) {
