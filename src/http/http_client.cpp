@@ -12,6 +12,7 @@
 #include "http/curl_transfer.hpp"
 #include "http/easy_pool.hpp"
 #include "http/test_transport.hpp"
+#include "trust/curl_host_match.hpp"
 
 namespace orvex::http {
 
@@ -51,6 +52,17 @@ std::string_view resolve_host(std::string_view entry) {
 
 HttpError refused(HttpErrorKind kind, std::string message) { return HttpError{kind, std::move(message)}; }
 
+// Runs the request's guard over a URL about to be reached, then checks that libcurl reads the same host.
+std::optional<HttpError> guard_refusal(const UrlGuard& guard, const std::string& url, HttpErrorKind kind) {
+  if (!guard) return std::nullopt;
+  auto host = guard(url);
+  if (!host) return refused(kind, host.error().empty() ? fmt::format("URL refused: {}", url) : host.error());
+  if (!trust::curl_host_matches(url, *host)) {
+    return refused(kind, fmt::format("URL refused: the host reached would not be {}", *host));
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 struct HttpClient::Impl {
@@ -80,6 +92,13 @@ std::expected<HttpResponseHead, HttpError> HttpClient::stream(const HttpRequest&
   const std::optional<milliseconds> total = impl_->total_for(request);
   const RedirectPolicy& policy = impl_->config.redirects;
   const bool checked = policy.mode == RedirectPolicy::Mode::checked;
+  if (request.guard && policy.mode == RedirectPolicy::Mode::follow) {
+    // libcurl would follow redirects past the guard.
+    return std::unexpected(refused(HttpErrorKind::url_refused, "a guarded request needs checked or no redirects"));
+  }
+  if (auto refusal = guard_refusal(request.guard, request.url, HttpErrorKind::url_refused)) {
+    return std::unexpected(std::move(*refusal));
+  }
 
   EasyPool::Lease easy(impl_->pool);
   if (easy.get() == nullptr) return std::unexpected(refused(HttpErrorKind::other, "curl_easy_init failed"));
@@ -116,6 +135,9 @@ std::expected<HttpResponseHead, HttpError> HttpClient::stream(const HttpRequest&
                                        verdict.error().empty() ? fmt::format("redirect to {} refused", target)
                                                                : std::move(verdict.error())));
       }
+    }
+    if (auto refusal = guard_refusal(request.guard, target, HttpErrorKind::redirect_refused)) {
+      return std::unexpected(std::move(*refusal));
     }
     // Same method rewriting as browsers and curl: 303 always, 301/302 for a POST, become a GET.
     const long status = outcome->head.status;

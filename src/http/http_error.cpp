@@ -9,6 +9,7 @@ std::string_view to_string(HttpErrorKind kind) {
     case HttpErrorKind::tls: return "tls";
     case HttpErrorKind::too_many_redirects: return "too_many_redirects";
     case HttpErrorKind::redirect_refused: return "redirect_refused";
+    case HttpErrorKind::url_refused: return "url_refused";
     case HttpErrorKind::unsupported_protocol: return "unsupported_protocol";
     case HttpErrorKind::transfer: return "transfer";
     case HttpErrorKind::aborted: return "aborted";

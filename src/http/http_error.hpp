@@ -15,6 +15,7 @@ enum class HttpErrorKind {
   tls,                   // handshake failed or the peer's certificate was refused
   too_many_redirects,    // more hops than the policy allows
   redirect_refused,      // our own hop check refused a redirect target
+  url_refused,           // the request's guard refused its URL, or libcurl would reach another host
   unsupported_protocol,  // the URL or a redirect uses a scheme the client does not allow
   transfer,              // the response broke off: truncated body, reset, nothing received
   aborted,               // the caller's callback asked to stop

@@ -30,9 +30,15 @@ bool listed(std::string_view host, std::span<const std::string_view> hosts) {
 
 }  // namespace
 
+std::optional<std::string> allowed_https_host(std::string_view url, std::span<const std::string_view> hosts) {
+  auto host = https_host(url);
+  if (!host || !listed(*host, hosts)) return std::nullopt;
+  std::transform(host->begin(), host->end(), host->begin(), ascii_lower);
+  return host;
+}
+
 bool is_allowed_https_url(std::string_view url, std::span<const std::string_view> hosts) {
-  const auto host = https_host(url);
-  return host && listed(*host, hosts);
+  return allowed_https_host(url, hosts).has_value();
 }
 
 bool is_trusted_launcher_url(std::string_view url) { return is_allowed_https_url(url, build::trusted_launcher_hosts); }

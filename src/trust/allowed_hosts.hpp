@@ -5,7 +5,9 @@
 // connects to that same host (see curl_host_match.hpp).
 #pragma once
 
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace orvex::trust {
@@ -13,6 +15,10 @@ namespace orvex::trust {
 // True when `url` is an absolute https URL whose host, as serialised, equals one entry of `hosts`
 // (ASCII case ignored). Port, user information, path, query and fragment play no part.
 bool is_allowed_https_url(std::string_view url, std::span<const std::string_view> hosts);
+
+// The host `is_allowed_https_url` accepted (lower-case serialisation), or none when it refuses.
+// The HTTP client compares it with the host libcurl will connect to.
+std::optional<std::string> allowed_https_host(std::string_view url, std::span<const std::string_view> hosts);
 
 // Against the launcher's own hosts (content delivery, backend, main and short web domains).
 bool is_trusted_launcher_url(std::string_view url);
