@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "json/parse.hpp"
+#include "json/writer.hpp"
+#include "records/cached_manifest_result.hpp"
 #include "records/events.hpp"
+#include "records/manifest.hpp"
 #include "records/results.hpp"
 
 namespace {
@@ -113,6 +117,30 @@ const std::vector<WrittenCase> written_cases = {
 
 TEST(ResultWriters, WriteTheExactCompactText) {
   for (const auto& c : written_cases) EXPECT_EQ(c.write(), c.expected) << c.label;
+}
+
+// The typed manifest has no `signature` key when it has none; the raw text stays as it was cached.
+TEST(ResultWriters, CachedManifestResult) {
+  const std::string raw =
+      R"({"id":"m","slug":"s","name":"n","version":"1","channel":"c","baseUrl":"https://b/",)"
+      R"("minecraft":{"version":"1.20.1","versionId":"1.20.1"},"modLoader":{"type":"forge","version":"4",)"
+      R"("versionId":"f"},"java":{"major":21},"server":{"host":"h","port":1,"dynamic":true},)"
+      R"("launch":{"minMemoryMb":1,"maxMemoryMb":2,"versionId":"f"},"pack":{"label":"l","expectedModsCount":0,)"
+      R"("sourceAvailable":false},"generatedAt":"g","updatedAt":"u","signature":null})";
+  auto manifest = parse_modpack_manifest(raw);
+  ASSERT_TRUE(manifest) << manifest.error();
+  std::string expected_manifest;
+  serialize_modpack_manifest(*manifest, expected_manifest);
+  ASSERT_EQ(expected_manifest.find("\"signature\""), std::string::npos);
+
+  std::string out;
+  serialize_cached_manifest_result(CachedManifestResult{*manifest, raw, "windows-x64", "2025-03-01T08:00:00+00:00"},
+                                   out);
+  std::string raw_quoted;
+  orvex::json::append_quoted(raw_quoted, raw);
+  EXPECT_EQ(out, "{\"manifest\":" + expected_manifest + ",\"manifestRaw\":" + raw_quoted +
+                     ",\"platform\":\"windows-x64\",\"cachedAt\":\"2025-03-01T08:00:00+00:00\"}");
+  EXPECT_EQ(*orvex::json::parse(out)->find("manifestRaw")->if_string(), raw);
 }
 
 }  // namespace
