@@ -1,4 +1,4 @@
-// The claims of a custom login token: its decoded middle part. Only read; whether the token is
+// The claims of a custom login token: its decoded middle segment. Only read; whether the token is
 // acceptable (type, user name, expiry) is the token check's business.
 #pragma once
 
