@@ -1,0 +1,256 @@
+// A private X display (Xvfb, optionally with openbox) and real processes on it, for the tests that
+// drive the real launcher binary. Windows are inspected with xdotool, xwininfo and xprop.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+extern char** environ;
+
+namespace orvex::shell::testing {
+
+using Env = std::map<std::string, std::string>;
+
+// Polls `done` every 50 ms until it holds or `limit` passes; `tick` runs between polls.
+inline bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit,
+                       const std::function<void()>& tick = {}) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() > end) return false;
+    if (tick) tick();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+// A child process, killed (SIGKILL) if still running when this goes.
+class Child {
+ public:
+  Child() = default;
+  Child(const std::vector<std::string>& argv, const Env& env, const std::filesystem::path& output = "/dev/null") {
+    std::vector<std::string> env_text;
+    for (const auto& [k, v] : env) env_text.push_back(k + "=" + v);
+    std::vector<char*> args, envp;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    for (const auto& e : env_text) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  Child(Child&& other) noexcept : pid_(std::exchange(other.pid_, -1)), status_(other.status_) {}
+  Child& operator=(Child&& other) noexcept {
+    std::swap(pid_, other.pid_);
+    std::swap(status_, other.status_);
+    return *this;
+  }
+  ~Child() {
+    if (pid_ > 0 && !status_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  pid_t pid() const { return pid_; }
+  bool running() {
+    poll();
+    return pid_ > 0 && !status_;
+  }
+  // The exit code once it has ended by itself (128 + n for a signal).
+  std::optional<int> exit_code() {
+    poll();
+    if (!status_) return std::nullopt;
+    return WIFEXITED(*status_) ? WEXITSTATUS(*status_) : 128 + WTERMSIG(*status_);
+  }
+  std::optional<int> wait_exit(std::chrono::milliseconds limit) {
+    if (pid_ <= 0) return std::nullopt;
+    wait_until([&] { return exit_code().has_value(); }, limit);
+    return exit_code();
+  }
+  void signal(int number) {
+    if (running()) ::kill(pid_, number);
+  }
+
+ private:
+  void poll() {
+    if (pid_ <= 0 || status_) return;
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;
+  }
+
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+};
+
+// Runs a command to its end and answers its exit code and standard output.
+struct CommandResult {
+  int code = -1;
+  std::string out;
+};
+
+inline CommandResult run_command(const std::vector<std::string>& argv, const Env& env) {
+  char path[] = "/tmp/orvex-cmd-XXXXXX";
+  const int fd = ::mkstemp(path);
+  ::close(fd);
+  CommandResult result;
+  {
+    Child child(argv, env, path);
+    result.code = child.wait_exit(std::chrono::seconds(30)).value_or(-1);
+  }
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  result.out = text.str();
+  ::unlink(path);
+  return result;
+}
+
+// An Xvfb display of 1920 x 1080 x 24 of our own, with openbox when asked.
+class Display {
+ public:
+  explicit Display(bool window_manager) {
+    int pipe_fds[2];
+    if (::pipe(pipe_fds) != 0) return;
+    const std::string fd_text = std::to_string(pipe_fds[1]);
+    std::vector<std::string> argv{"Xvfb", "-displayfd", fd_text, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"};
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawnp(&xvfb_, "Xvfb", &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipe_fds[1]);
+    std::string number;
+    char c;
+    while (::read(pipe_fds[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(pipe_fds[0]);
+    if (number.empty()) return;
+    name_ = ":" + number;
+    if (window_manager) {
+      wm_ = Child({"openbox", "--sm-disable"}, base_env());
+      // openbox is ready once it owns the EWMH check window.
+      wait_until([&] { return run_command({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, base_env()).out.find("window id") != std::string::npos; },
+                 std::chrono::seconds(20));
+    }
+  }
+  ~Display() {
+    wm_ = Child();
+    if (xvfb_ > 0) {
+      ::kill(xvfb_, SIGTERM);
+      ::waitpid(xvfb_, nullptr, 0);
+    }
+  }
+
+  bool ok() const { return !name_.empty(); }
+  const std::string& name() const { return name_; }
+  Env base_env() const {
+    Env env{{"DISPLAY", name_}, {"PATH", "/usr/local/bin:/usr/bin:/bin"}};
+    return env;
+  }
+
+ private:
+  pid_t xvfb_ = -1;
+  std::string name_;
+  Child wm_;
+};
+
+struct Geometry {
+  bool viewable = false;
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The launcher's window `main` on `display`: its title and the launcher's pid find it.
+class WindowProbe {
+ public:
+  WindowProbe(Env env) : env_(std::move(env)) {}
+
+  std::optional<std::string> find(pid_t pid) const {
+    auto found = run_command({"xdotool", "search", "--all", "--pid", std::to_string(pid), "--name",
+                              "^Orvex Ulmar Launcher$"},
+                             env_);
+    // GTK's group leader (10 x 10) and the tray's fallback icon share the title: window `main` is
+    // the big one.
+    std::istringstream lines(found.out);
+    std::string id;
+    while (std::getline(lines, id))
+      if (!id.empty() && geometry(id).width >= 200) return id;
+    return std::nullopt;
+  }
+
+  Geometry geometry(const std::string& id) const {
+    Geometry g;
+    auto info = run_command({"xwininfo", "-id", id}, env_).out;
+    g.viewable = info.find("Map State: IsViewable") != std::string::npos;
+    g.x = field(info, "Absolute upper-left X:");
+    g.y = field(info, "Absolute upper-left Y:");
+    g.width = field(info, "Width:");
+    g.height = field(info, "Height:");
+    return g;
+  }
+
+  // "program specified minimum size: W by H" of WM_NORMAL_HINTS.
+  std::pair<int, int> min_size(const std::string& id) const {
+    auto hints = run_command({"xprop", "-id", id, "WM_NORMAL_HINTS"}, env_).out;
+    const std::string key = "minimum size: ";
+    auto at = hints.find(key);
+    if (at == std::string::npos) return {0, 0};
+    std::istringstream in(hints.substr(at + key.size()));
+    int w = 0, h = 0;
+    std::string by;
+    in >> w >> by >> h;
+    return {w, h};
+  }
+
+  std::string active_window() const {
+    auto out = run_command({"xdotool", "getactivewindow"}, env_).out;
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    return out;
+  }
+
+  int xdotool(const std::vector<std::string>& args) const {
+    std::vector<std::string> argv{"xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run_command(argv, env_).code;
+  }
+  int wmctrl(const std::vector<std::string>& args) const {
+    std::vector<std::string> argv{"wmctrl"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run_command(argv, env_).code;
+  }
+
+ private:
+  static int field(const std::string& text, const std::string& key) {
+    auto at = text.find(key);
+    if (at == std::string::npos) return -1;
+    return std::atoi(text.c_str() + at + key.size());
+  }
+
+  Env env_;
+};
+
+}  // namespace orvex::shell::testing
