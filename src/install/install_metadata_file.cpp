@@ -33,7 +33,8 @@ records::InstallMetadata make_install_metadata(const fs::path& install_dir, std:
 
 std::expected<void, std::string> write_install_metadata(const fs::path& install_dir, std::string_view version,
                                                         const InstallEnvironment& environment) {
-  const std::string text = records::serialize_install_metadata(make_install_metadata(install_dir, version, environment));
+  const std::string text =
+      records::serialize_install_metadata(make_install_metadata(install_dir, version, environment));
   const auto path = install_metadata_path(environment.env);
   if (!path) return {};
   std::error_code ignored;

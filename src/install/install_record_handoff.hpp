@@ -15,7 +15,7 @@ namespace orvex::install {
 void hand_off_old_install_record(const std::filesystem::path& old_record,
                                  const std::optional<std::filesystem::path>& current);
 
-// The setup step's part: hands over `exe_dir`/.orvex-install.json when it exists, then rewrites the
+// What the setup step does with the record: hands over `exe_dir`/.orvex-install.json when it exists, then rewrites the
 // record with `version` (install_date = now). Every failure is ignored.
 void setup_install_record(const std::filesystem::path& exe_dir, std::string_view version,
                           const InstallEnvironment& environment = {});

@@ -16,7 +16,8 @@ namespace {
 namespace install = orvex::install;
 namespace fs = std::filesystem;
 
-const char* const valid_record = R"({"install_type":"msi","install_date":"2025-03-01T08:00:00+00:00","version":"1.0.0"})";
+const char* const valid_record =
+    R"({"install_type":"msi","install_date":"2025-03-01T08:00:00+00:00","version":"1.0.0"})";
 const char* const other_record =
     R"({"install_type":"portable","install_date":"2024-12-24T18:30:00.250+00:00","version":"0.9.0"})";
 

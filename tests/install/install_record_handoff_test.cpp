@@ -51,7 +51,8 @@ TEST_F(InstallRecordHandoffTest, OldRecordIsMovedOnlyWhenItsPlaceIsFree) {
     std::optional<std::string> expected;  // the current place's text afterwards; none: no file there
   };
   const std::vector<Case> cases = {
-      {"free place: copied byte for byte", std::string(old_text) + "\n\t", Place::absent, std::string(old_text) + "\n\t"},
+      {"free place: copied byte for byte", std::string(old_text) + "\n\t", Place::absent,
+       std::string(old_text) + "\n\t"},
       {"taken place: left alone", old_text, Place::file, std::string("kept")},
       {"a folder in the place counts as taken", old_text, Place::folder, std::nullopt},
       {"no current place", old_text, Place::unknown, std::nullopt},
