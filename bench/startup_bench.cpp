@@ -1,0 +1,200 @@
+// Whole-process start-up of the launcher: from exec to the page's first script running, and the
+// memory (PSS) of the launcher and its web processes once started. Each run gets fresh data and
+// runtime folders and its own Xvfb display.
+//
+//   build/bench/bench/startup_bench [--benchmark_repetitions=10]   (launcher: ORVEX_LAUNCHER or ../orvex-ulmar-launcher)
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+fs::path launcher_path() {
+  if (const char* path = std::getenv("ORVEX_LAUNCHER")) return path;
+  return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "orvex-ulmar-launcher";
+}
+
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int keep_fd = -1) {
+  std::vector<char*> args, envp;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  (void)keep_fd;
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+void stop(pid_t pid) {
+  if (pid <= 0) return;
+  ::kill(pid, SIGTERM);
+  for (int i = 0; i < 200; ++i) {
+    if (::waitpid(pid, nullptr, WNOHANG) == pid) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+}
+
+// A private Xvfb display for the whole benchmark.
+struct Xvfb {
+  pid_t pid = -1;
+  std::string display;
+  Xvfb() {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    std::vector<std::string> argv{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1920x1080x24",
+                                  "-nolisten", "tcp"};
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawnp(&pid, "Xvfb", &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    char c;
+    std::string number;
+    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(fds[0]);
+    if (!number.empty()) display = ":" + number;
+  }
+  ~Xvfb() { stop(pid); }
+};
+
+std::vector<pid_t> descendants(pid_t root) {
+  std::vector<std::pair<pid_t, pid_t>> table;  // pid, parent
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 2));
+    char state;
+    pid_t parent;
+    rest >> state >> parent;
+    table.emplace_back(std::stoi(name), parent);
+  }
+  std::vector<pid_t> found{root};
+  for (std::size_t i = 0; i < found.size(); ++i)
+    for (auto [pid, parent] : table)
+      if (parent == found[i]) found.push_back(pid);
+  return found;
+}
+
+// Proportional set size in KiB: shared libraries count once over all the processes.
+long pss_kib(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
+  std::string key;
+  long value = 0;
+  while (in >> key) {
+    if (key == "Pss:") {
+      in >> value;
+      return value;
+    }
+    in.ignore(1 << 12, '\n');
+  }
+  return 0;
+}
+
+bool log_has(const fs::path& log, const std::string& needle) {
+  std::ifstream in(log);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str().find(needle) != std::string::npos;
+}
+
+void BM_StartupToPageScript(benchmark::State& state) {
+  static Xvfb xvfb;
+  if (xvfb.display.empty()) {
+    state.SkipWithError("Xvfb did not start");
+    return;
+  }
+  const fs::path launcher = launcher_path();
+  double host_mib = 0, web_mib = 0;
+  int processes = 0;
+  for (auto _ : state) {
+    const fs::path root = fs::temp_directory_path() / ("orvex-bench-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "data");
+    fs::create_directories(root / "run");
+    fs::permissions(root / "run", fs::perms::owner_all);
+    const fs::path log = root / "data" / "fr.vesk-lorn.orvex-ulmar" / "logs" / "launcher.log";
+    const std::vector<std::string> env{
+        "DISPLAY=" + xvfb.display, "XDG_DATA_HOME=" + (root / "data").string(),
+        "XDG_RUNTIME_DIR=" + (root / "run").string(), "HOME=" + root.string(), "NO_COLOR=1",
+        "ORVEX_LOG=info,orvex_ulmar_launcher_lib::shell=debug", "PATH=/usr/bin:/bin"};
+
+    const auto start = Clock::now();
+    const pid_t pid = spawn({launcher.string()}, env);
+    bool ready = false;
+    while (Clock::now() - start < std::chrono::seconds(60)) {
+      if (log_has(log, "page script running")) {
+        ready = true;
+        break;
+      }
+      if (::waitpid(pid, nullptr, WNOHANG) == pid) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (!ready) {
+      stop(pid);
+      state.SkipWithError("the page's script never ran");
+      return;
+    }
+    state.SetIterationTime(seconds);
+
+    // Memory once the start-up has settled.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const auto all = descendants(pid);
+    host_mib = double(pss_kib(pid)) / 1024.0;
+    web_mib = 0;
+    for (std::size_t i = 1; i < all.size(); ++i) web_mib += double(pss_kib(all[i])) / 1024.0;
+    processes = int(all.size());
+    stop(pid);
+    fs::remove_all(root);
+  }
+  state.counters["host_pss_MiB"] = host_mib;
+  state.counters["web_pss_MiB"] = web_mib;
+  state.counters["total_pss_MiB"] = host_mib + web_mib;
+  state.counters["processes"] = processes;
+}
+
+BENCHMARK(BM_StartupToPageScript)
+    ->Iterations(1)
+    ->Repetitions(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
+
+}  // namespace
