@@ -52,7 +52,11 @@ GtkApp::GtkApp(AppBuilder builder, const ApplicationContext& context, const Laun
   if (launch_.automation)
     serve_automation_sessions(web_.web_context(), AutomationTarget{.name = context.product_name,
                                                                    .version = context.version,
-                                                                   .main_view = [this] { return main_view_; }});
+                                                                   .main_view = [this] {
+                                                                     // A session may ask before the loop's first idle turn.
+                                                                     create_main_window();
+                                                                     return main_view_;
+                                                                   }});
 #endif
 }
 
@@ -65,7 +69,7 @@ GtkApp::~GtkApp() {
 
 void GtkApp::create_main_window() {
   const WindowConfig* config = shell_.context().window(kMainWindowLabel);
-  if (!config) return;
+  if (!config || main_window_) return;
   main_view_ = web_.create_main_web_view();
   GtkWindow* window = create_app_window(*config, main_view_, shell_.context().default_window_icon);
   main_window_ = GTK_WIDGET(window);
