@@ -53,8 +53,10 @@ int run(int argc, char** argv) {
   // 7: registrations, in order.
   AppBuilder builder;
   builder.single_instance = {std::string(build::app_identifier), on_second_instance};
-  builder.states = SharedStates{};
-  // The Discord presence state is registered here once it exists: clear_presence_now on its handle.
+  builder.states.app_state = std::make_shared<lib::AppState>();
+  builder.states.discord_presence = std::make_shared<discord_presence::DiscordPresence>();
+  builder.states.clear_presence_now = [presence = builder.states.discord_presence] { presence->clear_presence_now(); };
+  builder.states.launch_gate = std::make_shared<lib::LaunchGateState>();
   const SetupDeps deps = default_setup_deps();
   builder.setup = [deps](ShellApp& app) { return setup_app(app, deps); };
   builder.window_event = hide_on_close;

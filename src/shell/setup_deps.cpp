@@ -1,4 +1,5 @@
 #include "install/install_record_handoff.hpp"
+#include "lib/instance_lock.hpp"
 #include "platform/dirs.hpp"
 #include "platform/process_info.hpp"
 #include "shell/setup_app.hpp"
@@ -12,8 +13,9 @@ SetupDeps default_setup_deps() {
   deps.install_record_handoff = [](const std::filesystem::path& exe_dir, std::string_view version) {
     install::setup_install_record(exe_dir, version);
   };
-  // The per-machine instance lock is wired here once it exists (lib::acquire_instance_lock);
-  // until then setup_app goes without it.
+  deps.acquire_instance_lock = [](const std::filesystem::path& dir, lib::AppState& state) {
+    return lib::acquire_instance_lock(dir, state);
+  };
   return deps;
 }
 

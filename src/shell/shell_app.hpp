@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "discord_presence/discord_presence.hpp"
 #include "lib/app_state.hpp"
 #include "lib/launch_gate.hpp"
 #include "shell/app_context.hpp"
@@ -21,8 +22,9 @@ namespace orvex::shell {
 // The states registered on the application, in registration order.
 struct SharedStates {
   std::shared_ptr<lib::AppState> app_state = std::make_shared<lib::AppState>();
-  // The Discord presence's "clear now" (mark the activity cleared, close the connection without
-  // waiting); empty while no presence is registered.
+  std::shared_ptr<discord_presence::DiscordPresence> discord_presence;
+  // The presence's "clear now" (mark the activity cleared, close the connection without waiting);
+  // empty while no presence is registered.
   std::function<void()> clear_presence_now;
   std::shared_ptr<lib::LaunchGateState> launch_gate = std::make_shared<lib::LaunchGateState>();
 };

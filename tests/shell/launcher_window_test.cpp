@@ -151,5 +151,21 @@ TEST_F(LauncherWindow, ClosingHidesItAndASecondLaunchBringsItToTheFront) {
   EXPECT_NE(session.log().find("launch handed over"), std::string::npos);
 }
 
+TEST_F(LauncherWindow, ALauncherOfAnotherSessionStopsAtTheInstanceLock) {
+  // Same user data, another runtime folder: the single-instance socket is not found, the lock is.
+  fs::create_directory(session.tmp / "other-run");
+  fs::permissions(session.tmp / "other-run", fs::perms::owner_all);
+  ASSERT_TRUE(wait_until([&] { return session.log().find("page loaded") != std::string::npos; }, 60s));
+  Child other = session.launch({}, {{"XDG_RUNTIME_DIR", (session.tmp / "other-run").string()}});
+  const auto code = other.wait_exit(60s);
+  EXPECT_EQ(code, 101);
+  EXPECT_FALSE(probe.find(other.pid())) << "a refused launcher must not leave a window";
+  EXPECT_NE(session.log().find("Failed to setup app: error encountered during setup hook: Orvex Ulmar Launcher est "
+                               "déjà ouvert sur cette machine."),
+            std::string::npos)
+      << session.log();
+  EXPECT_TRUE(launcher.running());
+}
+
 }  // namespace
 }  // namespace orvex::shell
