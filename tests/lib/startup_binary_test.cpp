@@ -73,6 +73,13 @@ ChildRun run_launcher(std::vector<std::string> env, const fs::path& cwd) {
   return run;
 }
 
+// The child gets no display: the launcher prepares its logs, then stops where it needs the window
+// (the application cannot be built: exit code 101). Everything these tests look at happens before.
+void expect_stopped_without_display(const ChildRun& run) {
+  EXPECT_EQ(run.exit_code, 101) << run.err;
+  EXPECT_NE(run.err.find("cannot open the display"), std::string::npos) << run.err;
+}
+
 std::vector<std::string> split_lines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
@@ -118,7 +125,7 @@ TEST(LauncherBinary, WritesTheStartedLineIntoLauncherLog) {
     auto env = c.env;
     env.push_back("XDG_DATA_HOME=" + data.path().string());
     const auto run = run_launcher(env, data.path());
-    EXPECT_EQ(run.exit_code, 0) << run.err;
+    expect_stopped_without_display(run);
     EXPECT_EQ(run.out, "");
 
     const auto log_file = data / kLogs / "launcher.log";
@@ -142,7 +149,7 @@ TEST(LauncherBinary, AFailedRotationIsTheLineAfterTheStartedLine) {
   data.write_file(kLogs / "launcher.log.1" / "keep", "x");
 
   const auto run = run_launcher({"XDG_DATA_HOME=" + data.path().string(), "NO_COLOR=1"}, data.path());
-  EXPECT_EQ(run.exit_code, 0) << run.err;
+  expect_stopped_without_display(run);
 
   const auto lines = split_lines(test::read_whole_file(logs / "launcher.log"));
   ASSERT_EQ(lines.size(), 3u);
@@ -166,19 +173,19 @@ TEST(LauncherBinary, LogsGoToStandardOutputWhenLauncherLogCannotBeOpened) {
     test::TempDir data;
     c.prepare(data);
     const auto run = run_launcher({"XDG_DATA_HOME=" + data.path().string(), "NO_COLOR=1"}, data.path());
-    EXPECT_EQ(run.exit_code, 0);
+    expect_stopped_without_display(run);
     // The start-up goes on, and nothing counts as a warning.
     const auto lines = split_lines(run.out);
     ASSERT_EQ(lines.size(), 1u) << run.out;
     EXPECT_EQ(launcher_message(lines[0], "INFO"), kStarted) << lines[0];
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err.find("WARN"), std::string::npos) << run.err;
   }
 }
 
 TEST(LauncherBinary, WithoutAnyDataFolderTheLogsGoUnderTheWorkingFolder) {
   test::TempDir cwd;
   const auto run = run_launcher({}, cwd.path());
-  EXPECT_EQ(run.exit_code, 0) << run.err;
+  expect_stopped_without_display(run);
   EXPECT_EQ(run.out, "");
   const auto log_file = cwd / kLogs / "launcher.log";
   ASSERT_TRUE(fs::is_regular_file(log_file));
