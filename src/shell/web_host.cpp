@@ -27,6 +27,8 @@ void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason
 
 WebHost::WebHost(const ApplicationContext& context, WebHostOptions options)
     : app_context_(context), options_(options), context_(webkit_web_context_new()) {
+  // One page, no browsing history: the smallest cache model.
+  webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   register_page_scheme(context_.get(), app_context_.content_security_policy);
   if (options_.automation) webkit_web_context_set_automation_allowed(context_.get(), TRUE);
 }
@@ -36,6 +38,9 @@ WebKitWebView* WebHost::create_main_web_view() {
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
+  // The page is a plain document: software drawing starts faster than bringing up GL, which the
+  // launcher's page never needs.
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,                             //
                                             "web-context", context_.get(),                   //
