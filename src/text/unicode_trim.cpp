@@ -9,10 +9,7 @@ bool is_unicode_whitespace(char32_t c) {
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
-namespace {
-
-// Decodes the code point starting at `pos`; answers its length, 0 for an invalid sequence.
-std::size_t decode_at(std::string_view s, std::size_t pos, char32_t& out) {
+std::size_t decode_utf8_at(std::string_view s, std::size_t pos, char32_t& out) {
   const auto b0 = static_cast<std::uint8_t>(s[pos]);
   std::size_t len = b0 < 0x80 ? 1 : (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xE ? 3 : (b0 >> 3) == 0x1E ? 4 : 0;
   if (len == 0 || pos + len > s.size()) return 0;
@@ -25,6 +22,8 @@ std::size_t decode_at(std::string_view s, std::size_t pos, char32_t& out) {
   out = c;
   return len;
 }
+
+namespace {
 
 // Start of the code point that ends right before `end`.
 std::size_t previous_start(std::string_view s, std::size_t end) {
@@ -39,7 +38,7 @@ std::string_view trim_unicode_whitespace(std::string_view text) {
   std::size_t begin = 0;
   while (begin < text.size()) {
     char32_t c = 0;
-    const auto len = decode_at(text, begin, c);
+    const auto len = decode_utf8_at(text, begin, c);
     if (len == 0 || !is_unicode_whitespace(c)) break;
     begin += len;
   }
@@ -47,7 +46,7 @@ std::string_view trim_unicode_whitespace(std::string_view text) {
   while (end > begin) {
     const auto start = previous_start(text, end);
     char32_t c = 0;
-    const auto len = decode_at(text, start, c);
+    const auto len = decode_utf8_at(text, start, c);
     if (len == 0 || start + len != end || !is_unicode_whitespace(c)) break;
     end = start;
   }
