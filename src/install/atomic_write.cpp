@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "install/fd_write.hpp"
+#include "platform/fd_write.hpp"
 #include "platform/os_error.hpp"
 #include "platform/unique_fd.hpp"
 
@@ -23,7 +23,7 @@ std::expected<void, std::string> write_file_atomically(const fs::path& file, std
   {
     platform::UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (!fd) return std::unexpected(platform::os_error_text(errno));
-    error = write_all(fd.get(), bytes);
+    error = platform::write_all(fd.get(), bytes);
     if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
     if (error == 0 && ::close(fd.release()) != 0) error = errno;
   }

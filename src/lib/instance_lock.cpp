@@ -8,7 +8,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "install/fd_write.hpp"
+#include "platform/fd_write.hpp"
 #include "install/path_text.hpp"
 #include "lib/instance_lock_age.hpp"
 #include "lib/instance_lock_files.hpp"
@@ -63,7 +63,7 @@ Attempt create_lock(const fs::path& dir, const fs::path& lock, const InstanceLoc
   if (try_lock_exclusive(file.get()) == FileLock::held_elsewhere) return std::unexpected(EEXIST);
   if (::ftruncate(file.get(), 0) != 0) return std::unexpected(errno);
   // A failure leaves the temporary for the clean-up of a later start.
-  if (const int error = install::write_all(file.get(), records::serialize_launcher_lock(record)); error != 0) {
+  if (const int error = platform::write_all(file.get(), records::serialize_launcher_lock(record)); error != 0) {
     return std::unexpected(error);
   }
   if (::fsync(file.get()) != 0) return std::unexpected(errno);

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <string>
 
-#include "install/fd_write.hpp"
+#include "platform/fd_write.hpp"
 
 namespace orvex::lib {
 
@@ -32,7 +32,7 @@ const LockFileOps& system_lock_file_ops() {
 std::expected<platform::UniqueFd, int> write_lock_file(platform::UniqueFd file, std::string_view record) {
   std::string bytes(record);
   bytes += '\n';
-  if (const int error = install::write_all(file.get(), bytes); error != 0) return std::unexpected(error);
+  if (const int error = platform::write_all(file.get(), bytes); error != 0) return std::unexpected(error);
   ::fsync(file.get());
   return file;
 }

@@ -7,29 +7,16 @@
 #include <cerrno>
 
 #include "logging/line_format.hpp"
+#include "platform/fd_write.hpp"
 #include "platform/os_error.hpp"
 
 namespace orvex::log {
 
 namespace {
 
-// Answers 0 or the errno of the failure.
-int write_all(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = ::write(fd, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return 0;
-}
-
 void report_failure(const std::string& name, int error_number) {
   const auto text = fmt::format("log: cannot write a line to {}: {}\n", name, platform::os_error_text(error_number));
-  (void)write_all(STDERR_FILENO, text.data(), text.size());
+  (void)platform::write_all(STDERR_FILENO, text);
 }
 
 }  // namespace
@@ -56,7 +43,7 @@ void LineWriter::write(const Event& event) {
   int error_number;
   {
     std::lock_guard lock(mutex_);
-    error_number = write_all(fd_, line.data(), line.size());
+    error_number = platform::write_all(fd_, std::string_view(line.data(), line.size()));
   }
   if (error_number != 0) report_failure(name_, error_number);
 }

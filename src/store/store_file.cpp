@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "json/parse.hpp"
+#include "platform/fd_write.hpp"
 #include "platform/os_error.hpp"
 #include "platform/unique_fd.hpp"
 
@@ -18,19 +19,6 @@ namespace orvex::store {
 namespace fs = std::filesystem;
 
 namespace {
-
-// 0 or the errno of the failed write.
-int write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return 0;
-}
 
 std::expected<std::string, int> read_all(int fd) {
   std::string out;
@@ -99,7 +87,7 @@ std::expected<void, std::string> write_private_file_atomically(const fs::path& f
     if (!fd) return failure(errno);
     // The umask may have taken bits away; the file must be exactly 0600 whatever it is.
     if (::fchmod(fd.get(), 0600) != 0) error = errno;
-    if (error == 0) error = write_all(fd.get(), bytes);
+    if (error == 0) error = platform::write_all(fd.get(), bytes);
     if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
     if (error == 0 && ::close(fd.release()) != 0) error = errno;
   }

@@ -1,11 +1,11 @@
-#include "install/fd_write.hpp"
+#include "platform/fd_write.hpp"
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
 
-namespace orvex::install {
+namespace orvex::platform {
 
 int write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -19,4 +19,4 @@ int write_all(int fd, std::string_view bytes) {
   return 0;
 }
 
-}  // namespace orvex::install
+}  // namespace orvex::platform

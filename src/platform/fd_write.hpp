@@ -3,9 +3,9 @@
 
 #include <string_view>
 
-namespace orvex::install {
+namespace orvex::platform {
 
 // 0, or the errno value of the write that failed.
 int write_all(int fd, std::string_view bytes);
 
-}  // namespace orvex::install
+}  // namespace orvex::platform
