@@ -1,0 +1,31 @@
+// Replacing a file's whole content so that a reader sees either the old bytes or the new ones: a
+// new file written beside it under a temporary name of its own, flushed to disk, renamed over it,
+// and the folder's entry flushed too. Every file the launcher owns is written this way.
+#pragma once
+
+#include <sys/types.h>
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace orvex::platform {
+
+struct AtomicWriteOptions {
+  // The new file's mode, set exactly (whatever the umask) from its first byte.
+  mode_t mode = 0644;
+  // Creates the parent folder (and its parents) when missing.
+  bool create_parent = false;
+};
+
+// The error is the operating system's text; the temporary file is removed on every failure, and the
+// old file is then untouched.
+std::expected<void, std::string> write_file_atomically(const std::filesystem::path& file, std::string_view bytes,
+                                                       AtomicWriteOptions options = {});
+
+// The temporary name used beside `file`: pid and a counter, so that two processes, or two writes
+// of one process, never share one.
+std::filesystem::path temporary_name_beside(const std::filesystem::path& file);
+
+}  // namespace orvex::platform
