@@ -34,6 +34,10 @@ const CommandTable& application_commands() {
     add_host_commands(t);
     add_presence_commands(t);
     add_install_commands(t);
+    add_utility_commands(t);
+    add_vault_commands(t);
+    add_modpack_state_commands(t);
+    add_verify_commands(t);
     return t;
   }();
   return table;

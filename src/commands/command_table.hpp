@@ -44,6 +44,10 @@ class CommandTable {
 void add_host_commands(CommandTable& table);      // is_auth_gated_build
 void add_presence_commands(CommandTable& table);  // the three Discord presence commands
 void add_install_commands(CommandTable& table);   // get_install_location
+void add_utility_commands(CommandTable& table);   // folders, platform, file digest, free space, folders opened and picked
+void add_vault_commands(CommandTable& table);     // token encryption and the custom-token checks
+void add_modpack_state_commands(CommandTable& table);  // cached signed manifest, install path
+void add_verify_commands(CommandTable& table);    // verify_modpack
 
 // Every command of this build.
 const CommandTable& application_commands();
