@@ -8,7 +8,16 @@
 #include <string>
 #include <string_view>
 
+namespace orvex::commands {
+struct AppHandle;
+}
+
 namespace orvex::paths {
+
+// A whole folder or file path from the page, confined to the launcher's data folder and the install
+// root the player chose; answers the canonical path, which the caller works on from then on.
+std::expected<std::filesystem::path, std::string> confine_to_allowed_roots(const commands::AppHandle& app,
+                                                                           std::string_view path, bool must_exist);
 
 // A relative path from a manifest or the local install record, under an install root.
 std::expected<std::filesystem::path, std::string> safe_join_install_path(const std::filesystem::path& root,
