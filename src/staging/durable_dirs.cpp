@@ -1,0 +1,54 @@
+#include "staging/durable_dirs.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+#include "platform/os_error.hpp"
+#include "platform/unique_fd.hpp"
+
+namespace orvex::staging {
+
+namespace fs = std::filesystem;
+
+std::expected<void, std::string> sync_directory(const fs::path& dir) {
+  platform::UniqueFd fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd) return std::unexpected(platform::os_error_text(errno));
+  if (::fsync(fd.get()) != 0) return std::unexpected(platform::os_error_text(errno));
+  return {};
+}
+
+std::expected<void, std::string> create_directories_durably(const fs::path& dir) {
+  // The missing folders, deepest first.
+  std::vector<fs::path> missing;
+  for (fs::path at = dir; !at.empty() && !entry_exists(at); at = at.parent_path()) {
+    missing.push_back(at);
+    if (at == at.parent_path()) break;
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (::mkdir(it->c_str(), 0755) != 0 && errno != EEXIST) {
+      return std::unexpected(platform::os_error_text(errno));
+    }
+    if (auto synced = sync_directory(it->parent_path()); !synced) return synced;
+  }
+  // Something that is not a folder where one must be.
+  struct stat info{};
+  if (::stat(dir.c_str(), &info) != 0) return std::unexpected(platform::os_error_text(errno));
+  if (!S_ISDIR(info.st_mode)) return std::unexpected(platform::os_error_text(ENOTDIR));
+  return {};
+}
+
+std::expected<void, std::string> rename_entry(const fs::path& from, const fs::path& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return std::unexpected(platform::os_error_text(errno));
+  return {};
+}
+
+bool entry_exists(const fs::path& path) {
+  struct stat info{};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+}  // namespace orvex::staging

@@ -1,0 +1,24 @@
+// Folder operations whose effect must survive a power cut: a rename is only durable once the
+// folders holding the old and the new name are flushed, and a new folder once its parent is.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+
+namespace orvex::staging {
+
+// Flushes a folder's entries to disk; the error is the operating system's text.
+std::expected<void, std::string> sync_directory(const std::filesystem::path& dir);
+
+// Creates `dir` and its missing parents, flushing the parent of each folder it created.
+std::expected<void, std::string> create_directories_durably(const std::filesystem::path& dir);
+
+// Renames `from` to `to` (replacing a file there) without following links; the error is the
+// operating system's text.
+std::expected<void, std::string> rename_entry(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Whether something, a dangling link included, is at `path`.
+bool entry_exists(const std::filesystem::path& path);
+
+}  // namespace orvex::staging
