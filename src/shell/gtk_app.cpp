@@ -15,6 +15,7 @@
 #include "shell/gtk_window.hpp"
 #include "shell/log_target.hpp"
 #include "shell/main_window.hpp"
+#include "shell/desktop_open.hpp"
 #include "shell/setup_app.hpp"
 
 namespace orvex::shell {
@@ -70,13 +71,38 @@ GtkApp::~GtkApp() {
 void GtkApp::create_main_window() {
   const WindowConfig* config = shell_.context().window(kMainWindowLabel);
   if (!config || main_window_) return;
-  main_view_ = web_.create_main_web_view();
+  page_calls_ = make_page_calls();
+  auto main = web_.create_main_web_view([calls = page_calls_](commands::Invocation call) {
+    route_page_call(*calls, std::move(call));
+  });
+  main_view_ = main.view;
+  main_bridge_ = std::move(main.bridge);
+  page_calls_->listeners = &main_bridge_->listeners();
   GtkWindow* window = create_app_window(*config, main_view_, shell_.context().default_window_icon);
   main_window_ = GTK_WIDGET(window);
   auto handle = std::make_shared<GtkWindowHandle>(config->label, window);
   shell_.add_window(handle);
   g_signal_connect(window, "delete-event", G_CALLBACK(&GtkApp::on_delete), this);
   g_signal_connect(main_view_, "close", G_CALLBACK(&GtkApp::on_view_close), this);
+}
+
+std::shared_ptr<PageCallContext> GtkApp::make_page_calls() {
+  auto app = std::make_shared<commands::AppHandle>();
+  app->app_state = shell_.states().app_state;
+  app->discord_presence = shell_.states().discord_presence;
+  auto calls = std::make_shared<PageCallContext>();
+  calls->app = std::move(app);
+  calls->commands = &commands::application_commands();
+  calls->window = [this](std::string_view label) { return shell_.window(label); };
+  calls->store = &store::page_store_commands();
+  calls->version = shell_.context().version;
+  calls->open_url = [this](std::string_view url) -> std::expected<void, std::string> {
+    if (!shell_.context().open_url.allows(url)) {
+      return std::unexpected("URL not allowed to be opened: " + std::string(url));
+    }
+    return open_with_desktop_handler(url);
+  };
+  return calls;
 }
 
 gboolean GtkApp::on_loop_ready(gpointer data) {

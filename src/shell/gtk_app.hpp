@@ -13,6 +13,7 @@
 
 #include "shell/app_builder.hpp"
 #include "shell/app_context.hpp"
+#include "shell/page_calls.hpp"
 #include "shell/shell_app.hpp"
 #include "shell/single_instance.hpp"
 #include "shell/web_host.hpp"
@@ -46,6 +47,7 @@ class GtkApp {
   static gboolean on_terminate_signal(gpointer self);
 
   void create_main_window();
+  std::shared_ptr<PageCallContext> make_page_calls();
 
   AppBuilder builder_;
   ShellApp shell_;
@@ -56,6 +58,9 @@ class GtkApp {
   GMainLoop* loop_ = nullptr;
   GtkWidget* main_window_ = nullptr;
   WebKitWebView* main_view_ = nullptr;
+  std::shared_ptr<PageBridge> main_bridge_;
+  // What the page's calls reach: commands, windows, the store, event subscriptions.
+  std::shared_ptr<PageCallContext> page_calls_;
 };
 
 // This process handed its launch to the running launcher and ends with code 0.

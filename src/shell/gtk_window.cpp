@@ -61,4 +61,32 @@ void GtkWindowHandle::set_focus() {
   on_main_loop(window_.get(), [](GtkWindow* w) { gtk_window_present_with_time(w, focus_time(w)); });
 }
 
+void GtkWindowHandle::minimize() {
+  on_main_loop(window_.get(), [](GtkWindow* w) { gtk_window_iconify(w); });
+}
+
+void GtkWindowHandle::toggle_maximize() {
+  on_main_loop(window_.get(), [](GtkWindow* w) {
+    if (!gtk_window_get_resizable(w)) return;
+    if (gtk_window_is_maximized(w)) {
+      gtk_window_unmaximize(w);
+    } else {
+      gtk_window_maximize(w);
+    }
+  });
+}
+
+void GtkWindowHandle::start_dragging() {
+  on_main_loop(window_.get(), [](GtkWindow* w) {
+    // The page asks right after its own button press: the pointer is where that press was.
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(w));
+    GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (!pointer) return;
+    int x = 0, y = 0;
+    gdk_device_get_position(pointer, nullptr, &x, &y);
+    gtk_window_begin_move_drag(w, 1, x, y, GDK_CURRENT_TIME);
+  });
+}
+
 }  // namespace orvex::shell

@@ -19,6 +19,9 @@ class GtkWindowHandle final : public WindowHandle {
   void hide() override;
   void unminimize() override;
   void set_focus() override;
+  void minimize() override;
+  void toggle_maximize() override;
+  void start_dragging() override;
 
   GtkWindow* gtk_window() const { return window_.get(); }
 

@@ -3,6 +3,11 @@
 #include <memory>
 #include <string_view>
 
+#include "assets/decode.hpp"
+#include "assets/lookup.hpp"
+#include "assets/security_policy.hpp"
+#include "logging/log.hpp"
+#include "shell/log_target.hpp"
 #include "shell/page_assets.hpp"
 
 namespace orvex::shell {
@@ -27,21 +32,33 @@ void handle_request(WebKitURISchemeRequest* request, gpointer data) {
   if (!uri.starts_with(prefix)) return finish_not_found(request);
 
   const char* path = webkit_uri_scheme_request_get_path(request);
-  auto asset = find_page_asset(path ? path : "/");
+  auto asset = assets::lookup(path && *path ? path : "/");
   if (!asset) return finish_not_found(request);
+  auto body = assets::decode(*asset);
+  if (!body) {
+    log::error(kShellLogTarget, "page asset {} unreadable: {}", asset->path, body.error());
+    return finish_not_found(request);
+  }
 
-  GBytes* bytes = g_bytes_new_static(asset->body.data(), asset->body.size());
+  // The response owns the decoded bytes.
+  auto* owned = new std::string(std::move(*body));
+  GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
+                                             [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
+  const gint64 size = gint64(g_bytes_get_size(bytes));
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   g_bytes_unref(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, gint64(asset->body.size()));
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
   g_object_unref(stream);
+  const std::string content_type(asset->content_type);
   webkit_uri_scheme_response_set_status(response, 200, nullptr);
-  webkit_uri_scheme_response_set_content_type(response, std::string(asset->mime_type).c_str());
+  webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
   // The header list replaces the response's own content type: it is repeated there.
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Type", std::string(asset->mime_type).c_str());
-  if (asset->mime_type == "text/html")
-    soup_message_headers_append(headers, "Content-Security-Policy", scheme->policy.c_str());
+  soup_message_headers_append(headers, "Content-Type", content_type.c_str());
+  if (content_type.starts_with("text/html")) {
+    const std::string policy = assets::security_policy_header(scheme->policy, asset->path);
+    soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
+  }
   soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);

@@ -2,7 +2,6 @@
 
 #include "logging/log.hpp"
 #include "shell/log_target.hpp"
-#include "shell/page_channel.hpp"
 #include "shell/page_scheme.hpp"
 
 namespace orvex::shell {
@@ -33,7 +32,7 @@ WebHost::WebHost(const ApplicationContext& context, WebHostOptions options)
   if (options_.automation) webkit_web_context_set_automation_allowed(context_.get(), TRUE);
 }
 
-WebKitWebView* WebHost::create_main_web_view() {
+WebHost::MainView WebHost::create_main_web_view(PageCallHandler calls) {
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
@@ -49,13 +48,14 @@ WebKitWebView* WebHost::create_main_web_view() {
                                             "is-controlled-by-automation", options_.automation,  //
                                             nullptr));
   g_object_unref(settings);
-  attach_page_channel(manager, view, placeholder_page_handler(app_context_.version));
   g_object_unref(manager);
+  auto bridge = PageBridge::attach(view, "main", std::move(calls));
+  refuse_outside_navigation(view);
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
   webkit_web_view_load_uri(view, kPageEntryUrl);
-  return view;
+  return {view, std::move(bridge)};
 }
 
 }  // namespace orvex::shell

@@ -6,6 +6,7 @@
 #include <webkit2/webkit2.h>
 
 #include "shell/app_context.hpp"
+#include "shell/page_bridge.hpp"
 #include "shell/gobject_ptr.hpp"
 
 namespace orvex::shell {
@@ -22,9 +23,14 @@ class WebHost {
   WebKitWebContext* web_context() const { return context_.get(); }
   bool automation() const { return options_.automation; }
 
-  // Builds the view of window `main` with its own content manager and starts loading the page.
-  // The view is floating, for its window to own.
-  WebKitWebView* create_main_web_view();
+  // Builds the view of window `main` with its own content manager and the page bridge (calls go
+  // to `calls`), refuses navigation away from the page, and starts loading it. The view is
+  // floating, for its window to own.
+  struct MainView {
+    WebKitWebView* view;
+    std::shared_ptr<PageBridge> bridge;
+  };
+  MainView create_main_web_view(PageCallHandler calls);
 
  private:
   const ApplicationContext& app_context_;

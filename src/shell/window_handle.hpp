@@ -16,6 +16,11 @@ class WindowHandle {
   virtual void hide() = 0;
   virtual void unminimize() = 0;
   virtual void set_focus() = 0;
+  // The page's own title bar.
+  virtual void minimize() = 0;
+  virtual void toggle_maximize() = 0;
+  // Starts moving the window with the pointer, as a press on a title bar does.
+  virtual void start_dragging() = 0;
 };
 
 // What happens to a window, as far as the window-event handler cares.

@@ -53,6 +53,9 @@ class FakeWindow final : public WindowHandle {
   void hide() override { journal_->add(label_ + ".hide"); }
   void unminimize() override { journal_->add(label_ + ".unminimize"); }
   void set_focus() override { journal_->add(label_ + ".set_focus"); }
+  void minimize() override { journal_->add(label_ + ".minimize"); }
+  void toggle_maximize() override { journal_->add(label_ + ".toggle_maximize"); }
+  void start_dragging() override { journal_->add(label_ + ".start_dragging"); }
 
  private:
   std::string label_;

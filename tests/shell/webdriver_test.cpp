@@ -135,11 +135,12 @@ TEST(WebDriver, DrivesTheRealLauncherInAutomationMode) {
   ASSERT_FALSE(id.empty()) << session.body;
   EXPECT_EQ(children_running(driver.pid(), launcher_binary()).size(), 1u);
 
-  // The stand-in page's own script has run and got the host's answer through the page channel.
-  const std::string script = R"({"script":"const done = arguments[0]; const check = () => { const p = window.__ORVEX_PAGE__; if (p && p.version) done([document.title, location.href, p.version]); else setTimeout(check, 20); }; check();","args":[]})";
+  // The real page with its bridge: a command answered by the host, through the injected global.
+  const std::string script =
+      R"({"script":"const done = arguments[0]; const ipc = window.__ORVEX_IPC__; if (!ipc) { done('no bridge'); return; } ipc.invoke('is_auth_gated_build', {}).then((answer) => done([document.title, location.href, answer]), (error) => done(String(error)));","args":[]})";
   const Reply result = request("POST", base + "/session/" + id + "/execute/async", script);
   EXPECT_EQ(result.status, 200) << result.body;
-  EXPECT_NE(result.body.find(R"(["Orvex Ulmar Launcher","orvex://localhost/","2.0.10"])"), std::string::npos)
+  EXPECT_NE(result.body.find(R"(["Orvex Ulmar Launcher","orvex://localhost/",true])"), std::string::npos)
       << result.body;
 
   const Reply ended = request("DELETE", base + "/session/" + id);

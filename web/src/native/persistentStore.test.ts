@@ -10,7 +10,7 @@ async function loadModule() {
 function storeHandlers(data: Record<string, unknown>): Record<string, Handler> {
   return {
     'plugin:store|load': () => 7,
-    'plugin:store|get': ({ key }) => (String(key) in data ? data[String(key)] : null),
+    'plugin:store|get': ({ key }) => (String(key) in data ? [data[String(key)], true] : [null, false]),
     'plugin:store|set': ({ key, value }) => {
       data[String(key)] = value;
       return null;

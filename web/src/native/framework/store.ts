@@ -18,7 +18,11 @@ export interface HostStore {
 export async function loadStore(path: string, options: StoreOptions): Promise<HostStore> {
   const rid = await invoke<number>('plugin:store|load', { path, ...options });
   return {
-    get: <T>(key: string) => invoke<T | null>('plugin:store|get', { rid, key }).then((v) => v ?? null),
+    // The host answers [value, exists]; a missing key and a stored null both read as null.
+    get: <T>(key: string) =>
+      invoke<[T | null, boolean]>('plugin:store|get', { rid, key }).then(([value, exists]) =>
+        exists && value !== undefined ? value : null,
+      ),
     set: (key, value) => invoke<void>('plugin:store|set', { rid, key, value }),
     has: (key) => invoke<boolean>('plugin:store|has', { rid, key }),
     delete: (key) => invoke<boolean>('plugin:store|delete', { rid, key }),
