@@ -1,0 +1,14 @@
+#include "utility/pick_directory.hpp"
+
+namespace orvex::utility {
+
+std::expected<std::optional<std::string>, std::string> pick_directory(const commands::AppHandle& app) {
+  if (!app.pick_directory) {
+    return std::unexpected(std::string("Impossible d'ouvrir le selecteur de dossier: no folder chooser available"));
+  }
+  std::optional<std::string> chosen = app.pick_directory();
+  if (chosen && chosen->empty()) return std::nullopt;
+  return chosen;
+}
+
+}  // namespace orvex::utility
