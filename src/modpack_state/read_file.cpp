@@ -1,0 +1,29 @@
+#include "modpack_state/read_file.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/os_error.hpp"
+#include "platform/unique_fd.hpp"
+
+namespace orvex::modpack_state {
+
+std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& file) {
+  platform::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return std::unexpected(platform::os_error_text(errno));
+  std::string content;
+  char buffer[8192];
+  while (true) {
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n == 0) return content;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(platform::os_error_text(errno));
+    }
+    content.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+}  // namespace orvex::modpack_state

@@ -1,0 +1,13 @@
+// A whole small file read into memory, the operating system's text on failure (a missing file, a
+// folder where the file should be, a read error).
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+
+namespace orvex::modpack_state {
+
+std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& file);
+
+}  // namespace orvex::modpack_state
