@@ -46,12 +46,18 @@ std::expected<void, std::string> apply_staged_files(const fs::path& install_root
 
   std::vector<std::string> applied;
   std::set<fs::path> placed_in;
+  std::vector<fs::path> created_in_install;
   auto notify = [&](ApplyPoint point, std::size_t index) {
     if (probe) probe(point, index);
   };
   // Every failure puts back what this apply already moved, so the install is never left half new.
   auto undo_and_fail = [&](std::string text) -> std::expected<void, std::string> {
     rollback_transaction(install_root, *backup_dir, applied);
+    // The folders made for new files go too, innermost first; one that holds anything stays.
+    for (auto it = created_in_install.rbegin(); it != created_in_install.rend(); ++it) {
+      std::error_code ignored;
+      fs::remove(*it, ignored);
+    }
     return std::unexpected(std::move(text));
   };
 
@@ -66,7 +72,7 @@ std::expected<void, std::string> apply_staged_files(const fs::path& install_root
     auto backup = paths::safe_join_install_path(*backup_dir, rel);
     if (!backup) return undo_and_fail(backup.error());
 
-    if (auto made = create_directories_durably(target->parent_path()); !made) return undo_and_fail(made.error());
+    if (auto made = create_directories_durably(target->parent_path(), &created_in_install); !made) return undo_and_fail(made.error());
     if (auto made = create_directories_durably(backup->parent_path()); !made) return undo_and_fail(made.error());
 
     bool backed_up = false;

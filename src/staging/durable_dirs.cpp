@@ -21,7 +21,7 @@ std::expected<void, std::string> sync_directory(const fs::path& dir) {
   return {};
 }
 
-std::expected<void, std::string> create_directories_durably(const fs::path& dir) {
+std::expected<void, std::string> create_directories_durably(const fs::path& dir, std::vector<fs::path>* created) {
   // The missing folders, deepest first.
   std::vector<fs::path> missing;
   for (fs::path at = dir; !at.empty() && !entry_exists(at); at = at.parent_path()) {
@@ -29,8 +29,10 @@ std::expected<void, std::string> create_directories_durably(const fs::path& dir)
     if (at == at.parent_path()) break;
   }
   for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-    if (::mkdir(it->c_str(), 0755) != 0 && errno != EEXIST) {
-      return std::unexpected(platform::os_error_text(errno));
+    if (::mkdir(it->c_str(), 0755) != 0) {
+      if (errno != EEXIST) return std::unexpected(platform::os_error_text(errno));
+    } else if (created != nullptr) {
+      created->push_back(*it);
     }
     if (auto synced = sync_directory(it->parent_path()); !synced) return synced;
   }

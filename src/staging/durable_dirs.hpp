@@ -5,14 +5,17 @@
 #include <expected>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace orvex::staging {
 
 // Flushes a folder's entries to disk; the error is the operating system's text.
 std::expected<void, std::string> sync_directory(const std::filesystem::path& dir);
 
-// Creates `dir` and its missing parents, flushing the parent of each folder it created.
-std::expected<void, std::string> create_directories_durably(const std::filesystem::path& dir);
+// Creates `dir` and its missing parents, flushing the parent of each folder it created; each folder
+// made is appended to `created` (when given), outermost first.
+std::expected<void, std::string> create_directories_durably(const std::filesystem::path& dir,
+                                                            std::vector<std::filesystem::path>* created = nullptr);
 
 // Renames `from` to `to` (replacing a file there) without following links; the error is the
 // operating system's text.
