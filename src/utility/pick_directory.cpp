@@ -1,5 +1,7 @@
 #include "utility/pick_directory.hpp"
 
+#include "install/path_text.hpp"
+
 namespace orvex::utility {
 
 std::expected<std::optional<std::string>, std::string> pick_directory(const commands::AppHandle& app) {
@@ -7,8 +9,9 @@ std::expected<std::optional<std::string>, std::string> pick_directory(const comm
     return std::unexpected(std::string("Impossible d'ouvrir le selecteur de dossier: no folder chooser available"));
   }
   std::optional<std::string> chosen = app.pick_directory();
-  if (chosen && chosen->empty()) return std::nullopt;
-  return chosen;
+  if (!chosen || chosen->empty()) return std::nullopt;
+  // The page gets UTF-8; only bytes that are not UTF-8 change.
+  return install::lossy_utf8(*chosen);
 }
 
 }  // namespace orvex::utility
