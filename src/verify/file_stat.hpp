@@ -1,0 +1,23 @@
+// What verification and the install record read of a file's metadata (links followed).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+namespace orvex::verify {
+
+struct FileStat {
+  std::uint64_t size = 0;
+  // Whole seconds since the Unix epoch, truncated; none when the time lies before the epoch.
+  std::optional<std::uint64_t> mtime_seconds;
+  bool regular = false;
+};
+
+// None when the metadata cannot be read (absent, unreadable, a broken link).
+std::optional<FileStat> stat_file(const std::filesystem::path& path);
+
+// Whether the metadata can be read.
+bool exists_readable(const std::filesystem::path& path);
+
+}  // namespace orvex::verify

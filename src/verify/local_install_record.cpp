@@ -1,0 +1,98 @@
+#include "verify/local_install_record.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "paths/path_guards.hpp"
+#include "platform/atomic_file.hpp"
+#include "platform/os_error.hpp"
+#include "platform/unique_fd.hpp"
+#include "records/rfc3339.hpp"
+#include "text/unicode_trim.hpp"
+#include "verify/file_stat.hpp"
+#include "verify/relative_path.hpp"
+
+namespace orvex::verify {
+
+namespace {
+
+std::expected<std::string, std::string> read_whole(const std::filesystem::path& file) {
+  platform::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return std::unexpected(platform::os_error_text(errno));
+  std::string text;
+  char block[16 * 1024];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), block, sizeof block);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(platform::os_error_text(errno));
+    }
+    if (n == 0) break;
+    text.append(block, static_cast<std::size_t>(n));
+  }
+  return text;
+}
+
+bool is_utf8(std::string_view text) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
+    char32_t c;
+    const std::size_t length = text::decode_utf8_at(text, pos, c);
+    if (length == 0) return false;
+    pos += length;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::filesystem::path local_install_record_path(const std::filesystem::path& install_root) {
+  return install_root / kLocalInstallRecordName;
+}
+
+std::expected<records::LocalInstallManifest, std::string> read_local_install_manifest(
+    const std::filesystem::path& record_file) {
+  auto text = read_whole(record_file);
+  if (!text) return std::unexpected(std::move(text.error()));
+  if (!is_utf8(*text)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
+  return records::parse_local_install_manifest(*text);
+}
+
+std::expected<void, std::string> write_local_install_manifest(const std::filesystem::path& record_file,
+                                                             const records::ModpackManifest& manifest,
+                                                             const std::filesystem::path& install_root,
+                                                             std::span<const records::ManifestFile> files,
+                                                             const platform::Clock& clock) {
+  records::LocalInstallManifest record;
+  record.manifestId = manifest.id;
+  record.version = manifest.version;
+  record.files.reserve(files.size());
+  record.entries.reserve(files.size());
+  for (const records::ManifestFile& file : files) {
+    std::string rel = normalize_relative_path(file.path);
+    // A path the join refuses still gets an entry; its time is then looked up beside the root.
+    auto joined = paths::safe_join_install_path(install_root, file.path);
+    const std::filesystem::path location = joined ? std::move(*joined) : install_root / rel;
+    const auto stat = stat_file(location);
+
+    records::LocalFileEntry entry;
+    entry.path = rel;
+    if (!text::trim_unicode_whitespace(file.sha256).empty()) entry.sha256 = file.sha256;
+    entry.size = file.size;
+    if (stat) entry.mtime = stat->mtime_seconds;
+    entry.version = manifest.version;
+
+    record.files.push_back(std::move(rel));
+    record.entries.push_back(std::move(entry));
+  }
+  record.updatedAt = records::format_rfc3339(records::UtcTime::from(clock.now()), records::Rfc3339Form::offset);
+
+  return platform::write_file_atomically(record_file, records::serialize_local_install_manifest(record));
+}
+
+}  // namespace orvex::verify

@@ -1,0 +1,15 @@
+// The manifest's files that belong to one platform.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "records/manifest.hpp"
+
+namespace orvex::verify {
+
+// Copies, in manifest order, of the entries whose `platforms` is none, empty, or holds `platform`
+// exactly (case-sensitive, untrimmed).
+std::vector<records::ManifestFile> platform_files(const records::ModpackManifest& manifest, std::string_view platform);
+
+}  // namespace orvex::verify

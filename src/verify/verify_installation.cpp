@@ -1,0 +1,126 @@
+#include "verify/verify_installation.hpp"
+
+#include <atomic>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "paths/path_guards.hpp"
+#include "records/rfc3339.hpp"
+#include "text/unicode_trim.hpp"
+#include "verify/file_stat.hpp"
+#include "verify/hash_job.hpp"
+#include "verify/local_install_record.hpp"
+#include "verify/manifest_paths.hpp"
+#include "verify/platform_files.hpp"
+#include "verify/relative_path.hpp"
+
+namespace orvex::verify {
+
+namespace {
+
+struct RecordedFile {
+  std::uint64_t size;
+  std::uint64_t mtime;
+};
+using FastPathTable = std::unordered_map<std::string, RecordedFile>;
+
+// Entries with both a size and a time; a later duplicate replaces an earlier one.
+FastPathTable fast_path_table(const records::LocalInstallManifest& record) {
+  FastPathTable table;
+  table.reserve(record.entries.size());
+  for (const records::LocalFileEntry& entry : record.entries) {
+    if (!entry.size || !entry.mtime) continue;
+    table.insert_or_assign(normalize_relative_path(entry.path), RecordedFile{*entry.size, *entry.mtime});
+  }
+  return table;
+}
+
+bool trusted_by_record(const FastPathTable& table, const std::string& rel, const records::ManifestFile& file,
+                       const std::filesystem::path& absolute) {
+  if (table.empty()) return false;
+  const auto found = table.find(rel);
+  if (found == table.end() || found->second.size != file.size) return false;
+  const auto now = stat_file(absolute);
+  return now && now->mtime_seconds && now->size == found->second.size && *now->mtime_seconds == found->second.mtime;
+}
+
+std::string now_text(const platform::Clock& clock) {
+  return records::format_rfc3339(records::UtcTime::from(clock.now()), records::Rfc3339Form::offset);
+}
+
+}  // namespace
+
+std::expected<records::VerificationResult, std::string> verify_installation(
+    const records::ModpackManifest& manifest, const std::filesystem::path& install_root, std::string_view platform,
+    bool fast_path, const VerifyProgress& progress, const VerifyEnvironment& environment) {
+  const std::vector<records::ManifestFile> files = platform_files(manifest, platform);
+  records::VerificationResult result;
+
+  if (!exists_readable(install_root)) {
+    result.missing.reserve(files.size());
+    for (const records::ManifestFile& file : files) result.missing.push_back(normalize_relative_path(file.path));
+    result.checkedAt = now_text(*environment.clock);
+    result.valid = files.empty();
+    return result;
+  }
+
+  const std::filesystem::path record_file = local_install_record_path(install_root);
+  FastPathTable table;
+  if (fast_path && exists_readable(record_file)) {
+    // An unreadable record only costs the shortcut here; the stale list below reports it.
+    if (auto record = read_local_install_manifest(record_file)) table = fast_path_table(*record);
+  }
+
+  std::vector<HashJob> jobs;
+  std::vector<std::string> blank_digest;
+  for (const records::ManifestFile& file : files) {
+    std::string rel = normalize_relative_path(file.path);
+    auto absolute = paths::safe_join_install_path(install_root, rel);
+    if (!absolute) return std::unexpected(std::move(absolute.error()));
+    if (!exists_readable(*absolute)) {
+      result.missing.push_back(std::move(rel));
+      continue;
+    }
+    if (text::trim_unicode_whitespace(file.sha256).empty()) {
+      blank_digest.push_back(std::move(rel));
+      continue;
+    }
+    if (trusted_by_record(table, rel, file, *absolute)) continue;
+    const auto on_disk = stat_file(*absolute);
+    jobs.push_back(HashJob{std::move(rel), std::move(*absolute), file.sha256, on_disk ? on_disk->size : file.size});
+  }
+  result.corrupted = std::move(blank_digest);
+
+  std::uint64_t total = 0;
+  for (const HashJob& job : jobs) total += job.size;
+  if (progress) progress(0, total);
+  if (!jobs.empty()) {
+    std::atomic<std::uint64_t> counter{0};
+    const std::optional<std::size_t> processors =
+        environment.processors ? *environment.processors : available_processors();
+    auto differing = hash_files_parallel(jobs, hash_chunk_size(jobs.size(), processors), counter, total, progress,
+                                         environment.hooks);
+    if (!differing) return std::unexpected(std::move(differing.error()));
+    for (std::string& rel : *differing) result.corrupted.push_back(std::move(rel));
+  }
+  if (progress) progress(total, total);
+
+  if (exists_readable(record_file)) {
+    auto record = read_local_install_manifest(record_file);
+    if (!record) return std::unexpected(std::move(record.error()));
+    const ManifestPathSet current = collect_manifest_paths(files);
+    for (std::string& text : record->files) {
+      if (current.contains(text)) continue;
+      // Joined the way the install joins read it (backslash as "/"), so the removal that follows
+      // deletes exactly what is listed here.
+      if (exists_readable(install_root / normalize_relative_path(text))) result.stale.push_back(std::move(text));
+    }
+  }
+
+  result.checkedAt = now_text(*environment.clock);
+  result.valid = result.missing.empty() && result.corrupted.empty();
+  return result;
+}
+
+}  // namespace orvex::verify
