@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <set>
 
-#include "hashing/file_sha256.hpp"
 #include "install_fixture.hpp"
 #include "staging/apply.hpp"
 #include "staging/staging_guard.hpp"
 #include "support/temp_dir.hpp"
+#include "verify/verify_installation.hpp"
 
 namespace orvex::staging {
 namespace {
@@ -70,13 +70,17 @@ void apply_and_kill_at(const fs::path& install, const fs::path& staging, const s
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
 }
 
-// The manifest files that are not in place with their manifest digest.
-std::set<std::string> not_in_place(const fs::path& install, const std::vector<ManifestFile>& manifest) {
-  std::set<std::string> out;
-  for (const ManifestFile& file : manifest) {
-    auto digest = hashing::file_sha256_hex(install / file.path);
-    if (!digest || *digest != file.sha256) out.insert(file.path);
+// The files a full verification (no fast path) finds missing or corrupted.
+std::set<std::string> not_in_place(const fs::path& install, const std::vector<ManifestFile>& files) {
+  records::ModpackManifest manifest;
+  manifest.files = files;
+  const auto report = verify::verify_installation(manifest, install, "windows", /*fast_path=*/false);
+  if (!report) {
+    ADD_FAILURE() << report.error();
+    return {};
   }
+  std::set<std::string> out(report->missing.begin(), report->missing.end());
+  out.insert(report->corrupted.begin(), report->corrupted.end());
   return out;
 }
 
