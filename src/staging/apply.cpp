@@ -72,8 +72,12 @@ std::expected<void, std::string> apply_staged_files(const fs::path& install_root
     auto backup = paths::safe_join_install_path(*backup_dir, rel);
     if (!backup) return undo_and_fail(backup.error());
 
-    if (auto made = create_directories_durably(target->parent_path(), &created_in_install); !made) return undo_and_fail(made.error());
-    if (auto made = create_directories_durably(backup->parent_path()); !made) return undo_and_fail(made.error());
+    if (auto made = create_directories_durably(target->parent_path(), &created_in_install); !made) {
+      return undo_and_fail(made.error());
+    }
+    if (auto made = create_directories_durably(backup->parent_path()); !made) {
+      return undo_and_fail(made.error());
+    }
 
     bool backed_up = false;
     if (entry_exists(*target)) {

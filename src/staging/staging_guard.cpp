@@ -1,6 +1,5 @@
 #include "staging/staging_guard.hpp"
 
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <utility>
