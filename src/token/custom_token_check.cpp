@@ -23,7 +23,8 @@ std::expected<CustomTokenValidation, std::string> read_custom_token(std::string_
   auto decoded = codec::decode_base64_token_segment(payload_segment);
   if (!decoded) return std::unexpected(fmt::format("Décodage base64 échoué: {}", decoded.error()));
   const std::string_view payload(reinterpret_cast<const char*>(decoded->data()), decoded->size());
-  if (auto bad = vault::utf8_error(payload)) return std::unexpected(fmt::format("JWT payload UTF-8 invalide: {}", *bad));
+  if (auto bad = vault::utf8_error(payload))
+    return std::unexpected(fmt::format("JWT payload UTF-8 invalide: {}", *bad));
 
   auto claims = records::visit_jwt_claims(payload);
   if (!claims) return std::unexpected(fmt::format("JWT payload JSON invalide: {}", claims.error()));

@@ -21,12 +21,13 @@ namespace orvex::token {
 std::expected<CustomTokenValidation, std::string> read_custom_token(std::string_view jwt, std::int64_t now);
 
 // A sealed token: the vault's errors pass through unchanged, then those of read_custom_token.
-std::expected<CustomTokenValidation, std::string> check_custom_token(std::string_view blob_text,
-                                                                     const commands::AppHandle& app,
-                                                                     const platform::Clock& clock = platform::system_clock());
+std::expected<CustomTokenValidation, std::string> check_custom_token(
+    std::string_view blob_text, const commands::AppHandle& app,
+    const platform::Clock& clock = platform::system_clock());
 
 // The command body of validate_custom_token.
 std::expected<CustomTokenValidation, std::string> validate_custom_token(
-    std::string_view blob_text, const commands::AppHandle& app, const platform::Clock& clock = platform::system_clock());
+    std::string_view blob_text, const commands::AppHandle& app,
+    const platform::Clock& clock = platform::system_clock());
 
 }  // namespace orvex::token

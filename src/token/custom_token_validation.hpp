@@ -9,9 +9,9 @@
 namespace orvex::token {
 
 struct CustomTokenValidation {
-  std::string username;              // the `sub` claim
-  std::string expiresAt;             // RFC 3339 with +00:00, or "unknown"
-  bool valid = false;                // expiry later than now
+  std::string username;               // the `sub` claim
+  std::string expiresAt;              // RFC 3339 with +00:00, or "unknown"
+  bool valid = false;                 // expiry later than now
   std::int64_t remainingSeconds = 0;  // expiry minus now when positive, else 0
 };
 ORVEX_RECORD(CustomTokenValidation, "CustomTokenValidation",

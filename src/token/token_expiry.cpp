@@ -19,8 +19,6 @@ std::int64_t remaining_seconds(std::int64_t exp, std::int64_t now) {
   return difference;
 }
 
-std::int64_t unix_seconds(std::chrono::system_clock::time_point t) {
-  return records::UtcTime::from(t).seconds;
-}
+std::int64_t unix_seconds(std::chrono::system_clock::time_point t) { return records::UtcTime::from(t).seconds; }
 
 }  // namespace orvex::token

@@ -31,9 +31,9 @@ std::string openssl_error() {
 
 }  // namespace
 
-std::expected<std::vector<std::uint8_t>, std::string> seal_aes256_gcm(std::span<const std::uint8_t, aes_gcm_key_size> key,
-                                                                      std::span<const std::uint8_t, aes_gcm_nonce_size> nonce,
-                                                                      std::span<const std::uint8_t> plain) {
+std::expected<std::vector<std::uint8_t>, std::string> seal_aes256_gcm(
+    std::span<const std::uint8_t, aes_gcm_key_size> key, std::span<const std::uint8_t, aes_gcm_nonce_size> nonce,
+    std::span<const std::uint8_t> plain) {
   CipherCtx ctx(EVP_CIPHER_CTX_new());
   if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
       EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(nonce.size()), nullptr) != 1 ||
@@ -54,7 +54,8 @@ std::expected<std::vector<std::uint8_t>, std::string> seal_aes256_gcm(std::span<
   int n = 0;
   if (EVP_EncryptFinal_ex(ctx.get(), out.data() + written, &n) != 1) return std::unexpected(openssl_error());
   written += static_cast<std::size_t>(n);
-  if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(aes_gcm_tag_size), out.data() + written) != 1) {
+  if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(aes_gcm_tag_size), out.data() + written) !=
+      1) {
     return std::unexpected(openssl_error());
   }
   out.resize(written + aes_gcm_tag_size);

@@ -1,10 +1,11 @@
 // The cipher layer against published AES-256-GCM vectors, and the UTF-8 check.
+#include "vault/aes_gcm.hpp"
+
 #include <gtest/gtest.h>
 
 #include <array>
 
 #include "codec/hex.hpp"
-#include "vault/aes_gcm.hpp"
 #include "vault/utf8_check.hpp"
 
 namespace orvex::vault {
@@ -56,8 +57,9 @@ TEST(AesGcm, EveryAlterationFailsWithOneOpaqueText) {
     std::vector<std::uint8_t> sealed;
   };
   const std::vector<Case> cases = {
-      {"body", key, flipped_body}, {"tag", key, flipped_tag},         {"truncated", key, truncated},
-      {"shorter than a tag", key, too_short}, {"other key", other_key, sealed}, {"empty", key, {}},
+      {"body", key, flipped_body},      {"tag", key, flipped_tag},
+      {"truncated", key, truncated},    {"shorter than a tag", key, too_short},
+      {"other key", other_key, sealed}, {"empty", key, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -79,9 +81,9 @@ TEST(Utf8Check, FirstFaultIsDescribed) {
       {"\xEF\xBF\xBF\xF4\x8F\xBF\xBF", std::nullopt},  // U+FFFF, U+10FFFF
       {"ab\xFF", "invalid utf-8 sequence of 1 bytes from index 2"},
       {"\x80", "invalid utf-8 sequence of 1 bytes from index 0"},
-      {"\xC0\xAF", "invalid utf-8 sequence of 1 bytes from index 0"},      // overlong
-      {"\xE0\x80\xAF", "invalid utf-8 sequence of 1 bytes from index 0"},  // overlong
-      {"\xED\xA0\x80", "invalid utf-8 sequence of 1 bytes from index 0"},  // surrogate
+      {"\xC0\xAF", "invalid utf-8 sequence of 1 bytes from index 0"},          // overlong
+      {"\xE0\x80\xAF", "invalid utf-8 sequence of 1 bytes from index 0"},      // overlong
+      {"\xED\xA0\x80", "invalid utf-8 sequence of 1 bytes from index 0"},      // surrogate
       {"\xF4\x90\x80\x80", "invalid utf-8 sequence of 1 bytes from index 0"},  // above U+10FFFF
       {"x\xE2\x82z", "invalid utf-8 sequence of 2 bytes from index 1"},
       {"\xF0\x9F\x98z", "invalid utf-8 sequence of 3 bytes from index 0"},

@@ -1,5 +1,7 @@
 // The device key file: created owner-only, reused, replaced only when damaged, never overwritten
 // when it cannot be read.
+#include "vault/device_key.hpp"
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,7 +9,6 @@
 #include <filesystem>
 
 #include "support/log_capture.hpp"
-#include "vault/device_key.hpp"
 #include "vault/token_vault.hpp"
 #include "vault_fixture.hpp"
 
@@ -16,7 +17,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string bytes_of(const DeviceKey& key) { return {reinterpret_cast<const char*>(key.bytes().data()), key.bytes().size()}; }
+std::string bytes_of(const DeviceKey& key) {
+  return {reinterpret_cast<const char*>(key.bytes().data()), key.bytes().size()};
+}
 
 class DeviceKeyTest : public ::testing::Test, protected test_support::VaultFolder {
  protected:
@@ -97,8 +100,7 @@ TEST_F(DeviceKeyTest, UnreadableKeyFileIsReportedAndLeftAsItIs) {
          fs::create_symlink("elsewhere", f.key_path);
        },
        "Lecture de la clef: Too many levels of symbolic links (os error 40)"},
-      {"the data folder is a file",
-       [](VaultFolder& f) { f.dir.write_file("data", "not a folder"); },
+      {"the data folder is a file", [](VaultFolder& f) { f.dir.write_file("data", "not a folder"); },
        "Lecture de la clef: Not a directory (os error 20)"},
   };
   for (const Case& c : cases) {
@@ -107,7 +109,8 @@ TEST_F(DeviceKeyTest, UnreadableKeyFileIsReportedAndLeftAsItIs) {
     c.plant(folder);
     std::vector<std::pair<fs::path, std::string>> before;
     for (const auto& e : fs::recursive_directory_iterator(folder.dir.path())) {
-      before.emplace_back(e.path(), e.is_regular_file() && !e.is_symlink() ? orvex::test::read_whole_file(e.path()) : "");
+      before.emplace_back(e.path(),
+                          e.is_regular_file() && !e.is_symlink() ? orvex::test::read_whole_file(e.path()) : "");
     }
     for (const char* command : {"load", "encrypt", "decrypt"}) {
       SCOPED_TRACE(command);
@@ -124,7 +127,8 @@ TEST_F(DeviceKeyTest, UnreadableKeyFileIsReportedAndLeftAsItIs) {
     }
     std::vector<std::pair<fs::path, std::string>> after;
     for (const auto& e : fs::recursive_directory_iterator(folder.dir.path())) {
-      after.emplace_back(e.path(), e.is_regular_file() && !e.is_symlink() ? orvex::test::read_whole_file(e.path()) : "");
+      after.emplace_back(e.path(),
+                         e.is_regular_file() && !e.is_symlink() ? orvex::test::read_whole_file(e.path()) : "");
     }
     EXPECT_EQ(after, before);
   }
@@ -166,7 +170,9 @@ TEST_F(DeviceKeyTest, CreationSteps) {
     ASSERT_FALSE(key);
     EXPECT_TRUE(key.error().starts_with(c.expected_start)) << key.error();
     EXPECT_FALSE(fs::is_regular_file(path));
-    if (std::string_view(c.name) == "rename refused") EXPECT_FALSE(fs::exists(device_key_temporary_path(path)));
+    if (std::string_view(c.name) == "rename refused") {
+      EXPECT_FALSE(fs::exists(device_key_temporary_path(path)));
+    }
   }
 }
 

@@ -1,4 +1,6 @@
 // Sealing and opening tokens: the blob's form, and every way a blob is refused.
+#include "vault/token_vault.hpp"
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -6,7 +8,6 @@
 
 #include "codec/base64.hpp"
 #include "json/parse.hpp"
-#include "vault/token_vault.hpp"
 #include "vault_fixture.hpp"
 
 namespace orvex::vault {
@@ -27,7 +28,8 @@ class TokenVaultTest : public ::testing::Test, protected test_support::VaultFold
 };
 
 TEST_F(TokenVaultTest, RoundTripAndBlobForm) {
-  const std::vector<std::string> tokens = {"", "a", "eyJhbGciOi.eyJzdWIi.sig", "accentué … 😀", std::string(100000, 'x')};
+  const std::vector<std::string> tokens = {"", "a", "eyJhbGciOi.eyJzdWIi.sig", "accentué … 😀",
+                                           std::string(100000, 'x')};
   for (const std::string& token : tokens) {
     SCOPED_TRACE(token.substr(0, 20));
     const std::string blob = seal(token);
@@ -82,8 +84,7 @@ TEST_F(TokenVaultTest, RefusedBlobs) {
     std::string expected;  // the clear text, or "error:" + the text (or its start, ending in "…")
   };
   const std::vector<Case> cases = {
-      {"extra key", fmt::format(R"( {{"v":1,"nonce":"{}","ciphertext":"{}","x":[true]}} )", nonce, ciphertext),
-       "abcd"},
+      {"extra key", fmt::format(R"( {{"v":1,"nonce":"{}","ciphertext":"{}","x":[true]}} )", nonce, ciphertext), "abcd"},
       {"nonce twice", fmt::format(R"({{"nonce":"{}","nonce":"{}","ciphertext":"{}"}})", nonce, nonce, ciphertext),
        "error:Echec parsing du blob chiffre: …"},
       {"ciphertext missing", fmt::format(R"({{"nonce":"{}"}})", nonce), "error:Echec parsing du blob chiffre: …"},
@@ -96,7 +97,8 @@ TEST_F(TokenVaultTest, RefusedBlobs) {
       {"nonce of 16 bytes, broken ciphertext", blob_text(nonce16, "-_"),
        "error:Nonce AES-GCM invalide: attendu 12 octets, reçu 16."},
       {"nonce of 0 bytes", blob_text("", ciphertext), "error:Nonce AES-GCM invalide: attendu 12 octets, reçu 0."},
-      {"nonce url-safe", blob_text("-" + nonce.substr(1), ciphertext), "error:Decodage du nonce: Invalid symbol 45, offset 0."},
+      {"nonce url-safe", blob_text("-" + nonce.substr(1), ciphertext),
+       "error:Decodage du nonce: Invalid symbol 45, offset 0."},
       {"ciphertext without padding", blob_text(nonce, unpadded), "error:Decodage du ciphertext: Invalid padding."},
       {"ciphertext with -", blob_text(nonce, "-" + ciphertext.substr(1)),
        "error:Decodage du ciphertext: Invalid symbol 45, offset 0."},

@@ -76,7 +76,8 @@ TEST_F(VaultCommandsTest, SealOpenAndCheckThroughTheCommands) {
   EXPECT_EQ(*opened, json::Value("mon jeton"));
 
   // An expired custom token and one far in the future (the real clock runs here).
-  const std::string expired = *call("encrypt_token", object("token", jwt(R"({"sub":"alice","exp":1,"type":"custom"})")))->if_string();
+  const std::string expired =
+      *call("encrypt_token", object("token", jwt(R"({"sub":"alice","exp":1,"type":"custom"})")))->if_string();
   const std::string lasting =
       *call("encrypt_token", object("token", jwt(R"({"sub":"bob","exp":32503680000,"type":"custom"})")))->if_string();
 
