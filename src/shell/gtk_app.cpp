@@ -16,6 +16,7 @@
 #include "shell/log_target.hpp"
 #include "shell/main_window.hpp"
 #include "shell/desktop_open.hpp"
+#include "shell/folder_picker.hpp"
 #include "shell/setup_app.hpp"
 
 namespace orvex::shell {
@@ -90,6 +91,8 @@ std::shared_ptr<PageCallContext> GtkApp::make_page_calls() {
   auto app = std::make_shared<commands::AppHandle>();
   app->app_state = shell_.states().app_state;
   app->discord_presence = shell_.states().discord_presence;
+  // Modal over window `main`; the bridge holds back other calls until it is closed.
+  app->pick_directory = [this] { return run_folder_picker(main_window_ ? GTK_WINDOW(main_window_) : nullptr); };
   auto calls = std::make_shared<PageCallContext>();
   calls->app = std::move(app);
   calls->commands = &commands::application_commands();
