@@ -5,7 +5,7 @@
 
 namespace orvex::bundle {
 
-// Empty, absolute, holding "\", or with an empty, "." or ".." segment between "/": so "a//b",
+// Empty, absolute, holding "\" or a NUL byte, or with an empty, "." or ".." segment between "/": so "a//b",
 // "./a", "a/" and "../x" are all hostile, while "a..b" and "..." are names like any other.
 bool is_hostile_entry_path(std::string_view path);
 

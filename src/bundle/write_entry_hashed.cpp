@@ -37,7 +37,8 @@ std::expected<EntryWrite, std::string> write_entry_hashed(ByteReader& entry, con
     if (*n > expected_size - total) return SizeMismatch{};
     total += *n;
     EVP_DigestUpdate(ctx.get(), block.data(), *n);
-    if (const int error = platform::write_all(fd.get(), std::string_view(reinterpret_cast<const char*>(block.data()), *n));
+    if (const int error =
+            platform::write_all(fd.get(), std::string_view(reinterpret_cast<const char*>(block.data()), *n));
         error != 0) {
       return std::unexpected(fmt::format("write {}: {}", temp_path.string(), platform::os_error_text(error)));
     }

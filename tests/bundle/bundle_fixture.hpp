@@ -78,7 +78,8 @@ inline std::string tar(const std::vector<Member>& members, bool end_blocks = tru
     const std::uint64_t size = m.header_size.value_or(m.data.size());
     std::string name = m.path, prefix;
     switch (m.naming) {
-      case Member::Naming::plain: break;
+      case Member::Naming::plain:
+        break;
       case Member::Naming::ustar_prefix: {
         const auto slash = m.path.rfind('/');
         prefix = m.path.substr(0, slash);

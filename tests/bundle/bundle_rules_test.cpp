@@ -111,15 +111,30 @@ TEST(CappedReader, HandsOutTheBudgetThenFailsEvenAtTheStreamsEnd) {
 
 TEST(EntryPath, HostileAndOrdinaryPaths) {
   struct Case {
-    const char* path;
+    std::string_view path;
     bool hostile;
   };
   const std::vector<Case> cases = {
-      {"../x", true},      {"/x", true},         {"a//b", true},        {"./a", true},
-      {"a/", true},        {"a\\b", true},       {"", true},            {"a/./b", true},
-      {"a/../b", true},    {"..", true},         {".", true},           {"a/..", true},
-      {"\\x", true},       {"mods/a.jar", false}, {"a..b", false},      {"...", false},
-      {".hidden", false},  {"config/..x/y", false}, {"é/ü.txt", false},
+      {"../x", true},
+      {"/x", true},
+      {"a//b", true},
+      {"./a", true},
+      {"a/", true},
+      {"a\\b", true},
+      {"", true},
+      {"a/./b", true},
+      {"a/../b", true},
+      {"..", true},
+      {".", true},
+      {"a/..", true},
+      {"\\x", true},
+      {std::string_view("a\0b", 3), true},
+      {"mods/a.jar", false},
+      {"a..b", false},
+      {"...", false},
+      {".hidden", false},
+      {"config/..x/y", false},
+      {"é/ü.txt", false},
   };
   for (const auto& c : cases) EXPECT_EQ(is_hostile_entry_path(c.path), c.hostile) << '"' << c.path << '"';
 }
@@ -130,9 +145,9 @@ TEST(TarEntryTypeName, NamesOfTheRefusedKinds) {
     const char* name;
   };
   const std::vector<Case> cases = {
-      {'0', "Regular"},   {'\0', "Regular"},      {'1', "Link"},          {'2', "Symlink"},
-      {'3', "Char"},      {'4', "Block"},         {'5', "Directory"},     {'6', "Fifo"},
-      {'7', "Continuous"}, {'S', "GNUSparse"},    {'g', "XGlobalHeader"}, {'V', "Other(86)"},
+      {'0', "Regular"},    {'\0', "Regular"},  {'1', "Link"},          {'2', "Symlink"},
+      {'3', "Char"},       {'4', "Block"},     {'5', "Directory"},     {'6', "Fifo"},
+      {'7', "Continuous"}, {'S', "GNUSparse"}, {'g', "XGlobalHeader"}, {'V', "Other(86)"},
   };
   for (const auto& c : cases) {
     const auto flag = static_cast<std::uint8_t>(c.flag);

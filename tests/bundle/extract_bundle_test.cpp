@@ -2,10 +2,9 @@
 // WARN line, and what survives a broken or oversized stream.
 #include "bundle/extract_bundle.hpp"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <fmt/format.h>
 
 #include <algorithm>
 #include <cctype>
@@ -81,9 +80,20 @@ TEST_F(ExtractBundle, ServesOnlyThePlannedRegularEntry) {
   EXPECT_FALSE(fs::exists(tmp / "evil"));
 }
 
+TEST_F(ExtractBundle, AnEmptyPlanServesNothing) {
+  const auto outcome = extract({{"a", "x"}, {"b/c", "y"}}, {});
+  EXPECT_EQ(outcome, BundleOutcome{});
+  EXPECT_THAT(warnings,
+              ElementsAre("Bundle: entrée hors manifeste rejetée: a", "Bundle: entrée hors manifeste rejetée: b/c"));
+  EXPECT_THAT(staged_files(), IsEmpty());
+}
+
 TEST_F(ExtractBundle, HostilePathsAreRefusedEvenWhenPlanned) {
-  for (const std::string path : {"../x", "/x", "a//b", "./a", "a/", "a\\b"}) {
-    const auto outcome = extract({{path, "payload"}, {"ok.txt", "fine"}}, {{path, want("payload")}, {"ok.txt", want("fine")}});
+  // A pax record carries a path byte for byte, a NUL included.
+  const std::vector<std::string> hostile = {"../x", "/x", "a//b", "./a", "a/", "a\\b", std::string("a\0b", 3)};
+  for (const std::string& path : hostile) {
+    Member member{path, "payload", '0', {}, Member::Naming::pax_path};
+    const auto outcome = extract({member, {"ok.txt", "fine"}}, {{path, want("payload")}, {"ok.txt", want("fine")}});
     EXPECT_EQ(outcome.served_paths, std::set<std::string>{"ok.txt"}) << path;
     EXPECT_THAT(warnings, ElementsAre("Bundle: chemin hostile rejeté: " + path)) << path;
     EXPECT_THAT(staged_files(), ElementsAre("ok.txt")) << path;
@@ -325,21 +335,31 @@ TEST_F(ExtractBundle, InterruptedStreamsKeepWhatWasServed) {
   std::string broken_header = tarball;
   broken_header[1024 + 10] ^= 0x20;
   const std::vector<Case> cases = {
-      {"unplanned entries past the slack", test::gzip(test::tar(past_slack)), small,
+      {"unplanned entries past the slack",
+       test::gzip(test::tar(past_slack)),
+       small,
        {"Bundle: entrée hors manifeste rejetée: filler", interrupted + spent},
        {"a"}},
-      {"the budget runs out inside a planned entry", test::gzip(test::tar(into_planned)), big,
+      {"the budget runs out inside a planned entry",
+       test::gzip(test::tar(into_planned)),
+       big,
        {"Bundle: entrée hors manifeste rejetée: filler",
         "Bundle: lecture/écriture échouée pour big — fichier jeté: read entry: " + spent, interrupted + spent},
        {"a"}},
-      {"gzip bomb", test::gzip(test::tar(bomb)), {{"a", want("first")}, {"pack.bin", want("tiny")}},
+      {"gzip bomb",
+       test::gzip(test::tar(bomb)),
+       {{"a", want("first")}, {"pack.bin", want("tiny")}},
        {"Bundle: taille inattendue pour pack.bin — fichier jeté (per-file reprendra).", interrupted + spent},
        {"a"}},
-      {"gzip stream cut short", packed.substr(0, packed.size() / 2), {{"a", want("first")}, {"noise", want(noise)}},
+      {"gzip stream cut short",
+       packed.substr(0, packed.size() / 2),
+       {{"a", want("first")}, {"noise", want(noise)}},
        {"Bundle: lecture/écriture échouée pour noise — fichier jeté: read entry: gzip: unexpected end of stream",
         interrupted + "gzip: unexpected end of stream"},
        {"a"}},
-      {"broken second header", test::gzip(broken_header), small,
+      {"broken second header",
+       test::gzip(broken_header),
+       small,
        {interrupted + "archive header checksum mismatch"},
        {"a"}},
   };

@@ -1,4 +1,6 @@
 // The tar reader over archives of several writers' forms, and the ways a stream can break.
+#include "bundle/tar_reader.hpp"
+
 #include <archive.h>
 #include <archive_entry.h>
 #include <gtest/gtest.h>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "bundle/gzip_reader.hpp"
-#include "bundle/tar_reader.hpp"
 #include "bundle_fixture.hpp"
 
 namespace orvex::bundle {
