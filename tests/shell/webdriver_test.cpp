@@ -8,7 +8,11 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include "json/parse.hpp"
+#include "json/writer.hpp"
+#include "records/record.hpp"
 #include "shell/desktop_session.hpp"
+#include "utility/detect_platform.hpp"
 #include "support/temp_dir.hpp"
 
 namespace orvex::shell {
@@ -142,6 +146,21 @@ TEST(WebDriver, DrivesTheRealLauncherInAutomationMode) {
   EXPECT_EQ(result.status, 200) << result.body;
   EXPECT_NE(result.body.find(R"(["Orvex Ulmar Launcher","orvex://localhost/",true])"), std::string::npos)
       << result.body;
+
+  // The token vault and the platform through the same bridge: a token comes back whole and is never
+  // in the clear in its encrypted form; the platform is this machine's identity.
+  const std::string vault_script =
+      R"({"script":"const done = arguments[0]; const ipc = window.__ORVEX_IPC__; (async () => { const secret = 'jeton-\u00e9-' + 'x'.repeat(40); const blob = await ipc.invoke('encrypt_token', { token: secret }); const back = await ipc.invoke('decrypt_token', { encrypted: blob }); const platform = await ipc.invoke('detect_platform', {}); return [back === secret, blob.includes(secret), platform]; })().then(done, (e) => done('failed: ' + String(e && e.message || e)));","args":[]})";
+  const Reply vault = request("POST", base + "/session/" + id + "/execute/async", vault_script);
+  EXPECT_EQ(vault.status, 200) << vault.body;
+  const std::string identity = json::to_compact(records::to_value(utility::detect_platform()));
+  // Compared as JSON values: the driver lists members in its own order.
+  auto answer = json::parse(vault.body);
+  ASSERT_TRUE(answer) << vault.body;
+  const json::Value* value = answer->find("value");
+  ASSERT_NE(value, nullptr) << vault.body;
+  EXPECT_EQ(json::to_compact(*value), "[true,false," + identity + "]");
+  EXPECT_TRUE(fs::exists(tmp / "data" / "fr.vesk-lorn.orvex-ulmar" / ".device.key"));
 
   const Reply ended = request("DELETE", base + "/session/" + id);
   EXPECT_EQ(ended.status, 200) << ended.body;
