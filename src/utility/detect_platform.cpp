@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "install/path_text.hpp"
-#include "utility/platform_identity.hpp"
+#include "platform/platform_identity.hpp"
 
 namespace orvex::utility {
 
@@ -44,11 +44,11 @@ std::optional<std::string> os_release_pretty_name(std::string_view os_release) {
 
 records::PlatformInfo detect_platform(const std::filesystem::path& os_release) {
   records::PlatformInfo info;
-  info.os = platform_identity.os;
-  info.arch = platform_identity.arch;
-  info.platform = platform_identity.platform;
-  info.name = platform_identity.name;
-  info.supported = platform_supported;
+  info.os = platform::platform_identity.os;
+  info.arch = platform::platform_identity.arch;
+  info.platform = platform::platform_identity.platform;
+  info.name = platform::platform_identity.name;
+  info.supported = platform::platform_supported;
   info.version = "unknown";
   std::ifstream in(os_release, std::ios::binary);
   if (in) {

@@ -9,7 +9,7 @@
 #include "utility/app_paths.hpp"
 #include "utility/call_command.hpp"
 #include "utility/detect_platform.hpp"
-#include "utility/platform_identity.hpp"
+#include "platform/platform_identity.hpp"
 
 namespace orvex::utility {
 namespace {
@@ -82,10 +82,10 @@ TEST(DetectPlatformTest, PrettyNameOfOsRelease) {
 TEST(DetectPlatformTest, IdentityOfTheBuildAndTheSystemName) {
   test::TempDir tmp;
   auto info = detect_platform(tmp.write_file("os-release", "PRETTY_NAME=\"Test OS 1\"\n"));
-  EXPECT_EQ(info.os, platform_identity.os);
-  EXPECT_EQ(info.arch, platform_identity.arch);
-  EXPECT_EQ(info.platform, platform_identity.platform);
-  EXPECT_EQ(info.name, platform_identity.name);
+  EXPECT_EQ(info.os, platform::platform_identity.os);
+  EXPECT_EQ(info.arch, platform::platform_identity.arch);
+  EXPECT_EQ(info.platform, platform::platform_identity.platform);
+  EXPECT_EQ(info.name, platform::platform_identity.name);
   EXPECT_EQ(info.supported, info.platform != "unknown");
   EXPECT_EQ(info.version, "Test OS 1");
   EXPECT_EQ(detect_platform(tmp / "missing").version, "unknown");

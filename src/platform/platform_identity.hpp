@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-namespace orvex::utility {
+namespace orvex::platform {
 
 struct PlatformIdentity {
   std::string_view os;
@@ -25,4 +25,4 @@ inline constexpr PlatformIdentity platform_identity{"unknown", "unknown", "unkno
 
 inline constexpr bool platform_supported = platform_identity.platform != "unknown";
 
-}  // namespace orvex::utility
+}  // namespace orvex::platform
