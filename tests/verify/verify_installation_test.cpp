@@ -273,6 +273,56 @@ TEST(VerifyInstallation, FailuresEndTheWholeVerification) {
   }
 }
 
+// Large installs look at their files on several threads: the lists and the failure reported must
+// still follow the manifest's order.
+TEST(VerifyInstallation, LargeInstallsKeepTheManifestOrder) {
+  struct Case {
+    std::vector<std::size_t> refused_at;  // indices whose path climbs out of the root
+    std::size_t processors;
+  };
+  const Case cases[] = {{{}, 8}, {{}, 3}, {{1500, 700}, 8}, {{50, 1900}, 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.refused_at.size() << " refused, " << c.processors << " processors");
+    InstallFixture fx;
+    fx.make_root();
+    const std::string digest_before = fx.sha256_of("before");
+    Strings missing, blank, mismatched;
+    for (std::size_t i = 0; i < 2000; ++i) {
+      const std::string rel = fmt::format("mods/d{}/f{:04}", i % 7, i);
+      if (std::find(c.refused_at.begin(), c.refused_at.end(), i) != c.refused_at.end()) {
+        fx.add_listed("../" + rel, "x");
+      } else if (i % 3 == 0) {
+        fx.add_listed(rel, "absent");
+        missing.push_back(rel);
+      } else if (i % 5 == 0) {
+        fx.write(rel, "changed");
+        fx.list(rel, digest_before, 7);
+        mismatched.push_back(rel);
+      } else if (i % 11 == 0) {
+        fx.write(rel, "blank");
+        fx.list(rel, "", 5);
+        blank.push_back(rel);
+      } else {
+        fx.add(rel, rel);
+      }
+    }
+    VerifyEnvironment environment{.processors = std::optional<std::size_t>(c.processors)};
+    auto result = verify_installation(fx.manifest(), fx.root(), "x", false, {}, environment);
+    if (!c.refused_at.empty()) {
+      const std::size_t first = *std::min_element(c.refused_at.begin(), c.refused_at.end());
+      ASSERT_FALSE(result.has_value());
+      EXPECT_EQ(result.error(), fmt::format("Tentative de path traversal bloquee: {}",
+                                            (fx.root() / fmt::format("../mods/d{}/f{:04}", first % 7, first)).string()));
+      continue;
+    }
+    ASSERT_TRUE(result.has_value()) << result.error();
+    EXPECT_EQ(result->missing, missing);
+    Strings corrupted = blank;  // blank digests first, then the hashed mismatches
+    corrupted.insert(corrupted.end(), mismatched.begin(), mismatched.end());
+    EXPECT_EQ(result->corrupted, corrupted);
+  }
+}
+
 TEST(VerifyInstallation, CheckedAtIsTheClockInOffsetForm) {
   struct Case {
     std::chrono::nanoseconds since_epoch;
