@@ -32,7 +32,11 @@ void BM_InvokeRoundTrip(benchmark::State& state) {
   context.commands = &table;
   shell::testing::TestWebView page([&](commands::Invocation call) { shell::route_page_call(context, std::move(call)); },
                                    true);
-  if (!page.load("orvex://localhost/")) {
+  // Argument 1: a bare document of our origin instead of the page, to see what the page itself costs.
+  if (state.range(0) == 1) {
+    webkit_web_view_load_html(page.view(), "<!doctype html><p>x</p>", "orvex://localhost/blank");
+    shell::testing::spin_until([] { return false; }, std::chrono::milliseconds(1500));
+  } else if (!page.load("orvex://localhost/")) {
     state.SkipWithError("page did not load");
     return;
   }
@@ -64,6 +68,6 @@ void BM_InvokeRoundTrip(benchmark::State& state) {
   state.counters["median_ms"] = median;
   state.counters["p90_batch_ms"] = p99;
 }
-BENCHMARK(BM_InvokeRoundTrip)->UseManualTime()->Iterations(3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InvokeRoundTrip)->Arg(0)->Arg(1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

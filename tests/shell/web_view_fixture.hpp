@@ -18,13 +18,21 @@
 namespace orvex::shell::testing {
 
 // Iterates the default main context until `done` holds or `limit` passes.
+// Blocks in the loop's own poll, as the application does, so that a reply wakes it at once; a 10 ms
+// tick bounds each wait.
 inline bool spin_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
   const auto end = std::chrono::steady_clock::now() + limit;
+  const guint tick = g_timeout_add(10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+  bool reached = true;
   while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (std::chrono::steady_clock::now() > end) {
+      reached = false;
+      break;
+    }
+    g_main_context_iteration(nullptr, TRUE);
   }
-  return true;
+  g_source_remove(tick);
+  return reached;
 }
 
 inline bool gtk_ready() {
