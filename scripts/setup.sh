@@ -10,7 +10,7 @@ PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   clang-16 libc++-16-dev libc++abi-16-dev libclang-rt-16-dev
-  xvfb xauth openbox webkit2gtk-driver xdotool wmctrl x11-utils
+  xvfb xauth openbox webkit2gtk-driver xdotool wmctrl x11-utils dbus-daemon
   openjdk-17-jdk-headless openssl
   nodejs
 )
