@@ -111,6 +111,7 @@ std::shared_ptr<PageCallContext> GtkApp::make_page_calls() {
 gboolean GtkApp::on_loop_ready(gpointer data) {
   auto* self = static_cast<GtkApp*>(data);
   self->create_main_window();
+  log::debug(kShellLogTarget, "window main created");
   if (self->builder_.setup) {
     if (auto done = self->builder_.setup(self->shell_); !done) {
       const std::string message = setup_failure_message(done.error());
@@ -119,6 +120,7 @@ gboolean GtkApp::on_loop_ready(gpointer data) {
       self->shell_.exit(101);
     }
   }
+  log::debug(kShellLogTarget, "setup done");
   return G_SOURCE_REMOVE;
 }
 
@@ -196,6 +198,7 @@ std::expected<std::variant<std::unique_ptr<GtkApp>, Forwarded>, std::string> bui
   g_set_prgname("orvex-ulmar-launcher");
   g_set_application_name(context.product_name.c_str());
   if (!gtk_init_check(argc, argv)) return std::unexpected("cannot open the display");
+  log::debug(kShellLogTarget, "display open");
   return std::make_unique<GtkApp>(std::move(builder), context, launch, std::move(instance));
 }
 

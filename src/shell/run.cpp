@@ -76,6 +76,7 @@ int run(int argc, char** argv) {
                              context ? context->error() : "no result"));
 
   // 9: the application; a second launcher ends here.
+  log::debug(kShellLogTarget, "application context ready");
   auto built = build_application(std::move(builder), **context, std::move(launch), &argc, &argv);
   if (!built) return fatal(fmt::format("error while building the application: {}", built.error()));
   if (std::holds_alternative<Forwarded>(*built)) return 0;
