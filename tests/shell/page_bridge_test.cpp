@@ -177,6 +177,37 @@ TEST_F(PageBridgeTest, EventsReachThePageUnchanged) {
             "true");
 }
 
+TEST_F(PageBridgeTest, CallsWaitWhileASynchronousCommandRunsANestedLoop) {
+  // Like the folder chooser: a synchronous command that keeps a nested loop running for a while.
+  std::vector<std::string> order;
+  table_.add("pick_directory", commands::Mode::sync, [&](const json::Value&, const commands::AppHandle&) -> commands::Answer {
+    order.push_back("picker opened");
+    GMainLoop* nested = g_main_loop_new(nullptr, FALSE);
+    g_timeout_add(300, [](gpointer loop) -> gboolean {
+      g_main_loop_quit(static_cast<GMainLoop*>(loop));
+      return G_SOURCE_REMOVE;
+    }, nested);
+    g_main_loop_run(nested);
+    g_main_loop_unref(nested);
+    order.push_back("picker closed");
+    return "/chosen";
+  });
+  table_.add("detect_platform", commands::Mode::sync, [&](const json::Value&, const commands::AppHandle&) -> commands::Answer {
+    order.push_back("second call");
+    return "linux";
+  });
+  TestWebView page(handler(), true);
+  ASSERT_TRUE(page.load("orvex://localhost/"));
+  EXPECT_EQ(page.call(R"(
+      const ipc = window.__ORVEX_IPC__;
+      const first = ipc.invoke('pick_directory', {});
+      await new Promise((r) => setTimeout(r, 50));
+      const second = ipc.invoke('detect_platform', {});
+      return [await first, await second];)"),
+            R"(["/chosen","linux"])");
+  EXPECT_EQ(order, (std::vector<std::string>{"picker opened", "picker closed", "second call"}));
+}
+
 TEST_F(PageBridgeTest, AForeignPageCannotInvokeAnything) {
   ForeignPage foreign;
   TestWebView page(handler(), /*navigation_rule=*/false);
