@@ -5,7 +5,8 @@
 
 #include <fmt/format.h>
 
-#include "modpack_state/read_file.hpp"
+#include "platform/read_file.hpp"
+#include "verify/platform_files.hpp"
 #include "orvex/build_settings.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/os_error.hpp"
@@ -30,12 +31,6 @@ std::expected<records::ModpackManifest, std::string> verify_with_build_key(std::
   auto refused = trust::verify_signed_manifest(raw, "", true);
   if (refused) return std::unexpected(std::string("Chargement de la clé publique Ed25519: Invalid public key"));
   return std::unexpected(refused.error().to_string());
-}
-
-// A file with no platform list, or an empty one, is for every platform.
-bool applies_to(const records::ManifestFile& file, std::string_view platform) {
-  if (!file.platforms || file.platforms->empty()) return true;
-  return std::find(file.platforms->begin(), file.platforms->end(), platform) != file.platforms->end();
 }
 
 }  // namespace
@@ -70,7 +65,7 @@ std::expected<records::CachedManifestResult, std::string> load_cached_signed_man
   auto path = cached_manifest_path(app);
   if (!path) return std::unexpected(std::move(path.error()));
 
-  auto text = read_whole_file(*path);
+  auto text = platform::read_whole_file(*path);
   if (!text) return std::unexpected(fmt::format("Aucun manifest local signé disponible: {}", text.error()));
 
   auto file = records::visit_cached_signed_manifest_file(*text);
@@ -81,7 +76,7 @@ std::expected<records::CachedManifestResult, std::string> load_cached_signed_man
 
   if (file->platform != platform &&
       std::none_of(manifest->files.begin(), manifest->files.end(),
-                   [platform](const records::ManifestFile& f) { return applies_to(f, platform); })) {
+                   [platform](const records::ManifestFile& f) { return verify::file_belongs_to(f, platform); })) {
     return std::unexpected(
         fmt::format("Manifest local signé prévu pour {}, aucun fichier compatible {}.", file->platform, platform));
   }

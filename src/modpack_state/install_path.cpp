@@ -6,9 +6,9 @@
 
 #include "install/path_text.hpp"
 #include "modpack_state/pack_version.hpp"
-#include "modpack_state/read_file.hpp"
 #include "paths/path_guards.hpp"
 #include "records/local_install_manifest.hpp"
+#include "verify/local_install_record.hpp"
 
 namespace orvex::modpack_state {
 
@@ -16,13 +16,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view local_record_name = ".orvex-manifest.json";
-
 // The install record at the top of `dir`; none when missing, unreadable or not a valid record.
 std::optional<records::LocalInstallManifest> read_local_install_manifest_at(const fs::path& dir) {
-  const auto text = read_whole_file(dir / local_record_name);
-  if (!text) return std::nullopt;
-  auto record = records::parse_local_install_manifest(*text);
+  auto record = verify::read_local_install_manifest(verify::local_install_record_path(dir));
   if (!record) return std::nullopt;
   return std::move(*record);
 }

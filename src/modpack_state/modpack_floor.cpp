@@ -3,7 +3,7 @@
 #include "logging/log.hpp"
 #include "modpack_state/file_name.hpp"
 #include "modpack_state/pack_version.hpp"
-#include "modpack_state/read_file.hpp"
+#include "platform/read_file.hpp"
 #include "modpack_state/signed_manifest_gate.hpp"
 #include "platform/atomic_file.hpp"
 #include "text/unicode_trim.hpp"
@@ -15,7 +15,7 @@ namespace {
 std::optional<std::string> read_floor(const commands::AppHandle& app, std::string_view slug) {
   const auto path = modpack_floor_path(app, slug);
   if (!path) return std::nullopt;
-  const auto content = read_whole_file(*path);
+  const auto content = platform::read_whole_file(*path);
   if (!content) return std::nullopt;
   const std::string_view trimmed = text::trim_unicode_whitespace(*content);
   if (trimmed.empty()) return std::nullopt;

@@ -8,6 +8,7 @@
 #include "paths/path_guards.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/os_error.hpp"
+#include "platform/read_file.hpp"
 #include "platform/unique_fd.hpp"
 #include "records/rfc3339.hpp"
 #include "text/unicode_trim.hpp"
@@ -17,23 +18,6 @@
 namespace orvex::verify {
 
 namespace {
-
-std::expected<std::string, std::string> read_whole(const std::filesystem::path& file) {
-  platform::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) return std::unexpected(platform::os_error_text(errno));
-  std::string text;
-  char block[16 * 1024];
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), block, sizeof block);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(platform::os_error_text(errno));
-    }
-    if (n == 0) break;
-    text.append(block, static_cast<std::size_t>(n));
-  }
-  return text;
-}
 
 bool is_utf8(std::string_view text) {
   for (std::size_t pos = 0; pos < text.size();) {
@@ -57,7 +41,7 @@ std::filesystem::path local_install_record_path(const std::filesystem::path& ins
 
 std::expected<records::LocalInstallManifest, std::string> read_local_install_manifest(
     const std::filesystem::path& record_file) {
-  auto text = read_whole(record_file);
+  auto text = platform::read_whole_file(record_file);
   if (!text) return std::unexpected(std::move(text.error()));
   if (!is_utf8(*text)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
   return records::parse_local_install_manifest(*text);

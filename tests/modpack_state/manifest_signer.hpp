@@ -11,13 +11,11 @@
 #include <vector>
 
 #include <fmt/format.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
 
 #include "codec/base64.hpp"
-#include "codec/hex.hpp"
 #include "json/parse.hpp"
 #include "trust/canonical_json.hpp"
+#include "trust/signing_key.hpp"
 
 namespace orvex::test {
 
@@ -27,33 +25,13 @@ class ManifestSigner {
   static ManifestSigner fixture() {
     const auto pem = std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures" /
                      "test_manifest_signing_key.pem";
-    const std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_file(pem.c_str(), "r"), BIO_free);
-    if (!bio) throw std::runtime_error("cannot open " + pem.string());
-    return ManifestSigner(PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr));
+    return ManifestSigner(SigningKey::from_pem(pem.string()));
   }
 
-  static ManifestSigner fresh() { return ManifestSigner(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519")); }
+  static ManifestSigner fresh() { return ManifestSigner(SigningKey()); }
 
-  std::string public_key_hex() const {
-    std::vector<std::uint8_t> raw(32);
-    std::size_t len = raw.size();
-    if (EVP_PKEY_get_raw_public_key(key_.get(), raw.data(), &len) != 1 || len != 32) {
-      throw std::runtime_error("no raw public key");
-    }
-    return codec::encode_hex(raw);
-  }
-
-  std::vector<std::uint8_t> sign_bytes(std::string_view message) const {
-    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    std::vector<std::uint8_t> sig(64);
-    std::size_t len = sig.size();
-    if (!ctx || EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key_.get()) != 1 ||
-        EVP_DigestSign(ctx.get(), sig.data(), &len, reinterpret_cast<const unsigned char*>(message.data()),
-                       message.size()) != 1) {
-      throw std::runtime_error("Ed25519 signing failed");
-    }
-    return sig;
-  }
+  std::string public_key_hex() const { return key_->public_key_hex(); }
+  std::vector<std::uint8_t> sign_bytes(std::string_view message) const { return key_->sign(message); }
 
   // Base64 signature over the canonical bytes of `manifest_text`.
   std::string signature_of(std::string_view manifest_text) const {
@@ -72,10 +50,8 @@ class ManifestSigner {
   }
 
  private:
-  explicit ManifestSigner(EVP_PKEY* key) : key_(key, EVP_PKEY_free) {
-    if (!key) throw std::runtime_error("no Ed25519 key");
-  }
-  std::shared_ptr<EVP_PKEY> key_;
+  explicit ManifestSigner(SigningKey key) : key_(std::make_shared<SigningKey>(std::move(key))) {}
+  std::shared_ptr<SigningKey> key_;
 };
 
 // A complete manifest object without `signature`. `files` is the JSON array of its files.

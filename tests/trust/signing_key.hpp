@@ -1,4 +1,5 @@
-// A fresh Ed25519 key pair for a test, made with OpenSSL, and signatures over given bytes.
+// An Ed25519 key pair for a test (fresh, or read from a PEM file), made with OpenSSL, and signatures
+// over given bytes.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include <openssl/evp.h>
+#include <openssl/pem.h>
 
 #include "codec/base64.hpp"
 #include "codec/hex.hpp"
@@ -19,6 +21,12 @@ class SigningKey {
  public:
   SigningKey() : key_(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519")) {
     if (!key_) throw std::runtime_error("Ed25519 key generation failed");
+  }
+
+  static SigningKey from_pem(const std::string& file) {
+    const std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_file(file.c_str(), "r"), BIO_free);
+    if (!bio) throw std::runtime_error("cannot open " + file);
+    return SigningKey(PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr));
   }
 
   std::string public_key_hex() const {
@@ -45,6 +53,9 @@ class SigningKey {
   std::string sign_base64(std::string_view message) const { return codec::encode_base64(sign(message)); }
 
  private:
+  explicit SigningKey(EVP_PKEY* key) : key_(key) {
+    if (!key_) throw std::runtime_error("no Ed25519 key");
+  }
   struct Free {
     void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
   };

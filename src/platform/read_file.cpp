@@ -1,4 +1,4 @@
-#include "modpack_state/read_file.hpp"
+#include "platform/read_file.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,11 +8,11 @@
 #include "platform/os_error.hpp"
 #include "platform/unique_fd.hpp"
 
-namespace orvex::modpack_state {
+namespace orvex::platform {
 
 std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& file) {
-  platform::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) return std::unexpected(platform::os_error_text(errno));
+  UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return std::unexpected(os_error_text(errno));
   std::string content;
   char buffer[8192];
   while (true) {
@@ -20,10 +20,10 @@ std::expected<std::string, std::string> read_whole_file(const std::filesystem::p
     if (n == 0) return content;
     if (n < 0) {
       if (errno == EINTR) continue;
-      return std::unexpected(platform::os_error_text(errno));
+      return std::unexpected(os_error_text(errno));
     }
     content.append(buffer, static_cast<std::size_t>(n));
   }
 }
 
-}  // namespace orvex::modpack_state
+}  // namespace orvex::platform

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-namespace orvex::modpack_state {
+namespace orvex::platform {
 
 std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& file);
 
-}  // namespace orvex::modpack_state
+}  // namespace orvex::platform
