@@ -197,4 +197,60 @@ BENCHMARK(BM_StartupToPageScript)
     ->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
 
+// The same measure for a bare WebKitGTK view on the same display: what any page in a web view costs
+// here before the launcher does anything of its own.
+void BM_BareWebViewToScript(benchmark::State& state) {
+  Xvfb xvfb;
+  if (xvfb.display.empty()) {
+    state.SkipWithError("Xvfb did not start");
+    return;
+  }
+  const fs::path probe = fs::read_symlink("/proc/self/exe").parent_path() / "bare_webview_probe";
+  for (auto _ : state) {
+    const fs::path root = fs::temp_directory_path() / ("orvex-probe-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "run");
+    fs::permissions(root / "run", fs::perms::owner_all);
+    int fds[2];
+    if (::pipe(fds) != 0) {
+      state.SkipWithError("pipe");
+      return;
+    }
+    std::vector<std::string> argv{probe.string()};
+    std::vector<std::string> env{"DISPLAY=" + xvfb.display, "HOME=" + root.string(),
+                                 "XDG_RUNTIME_DIR=" + (root / "run").string(), "PATH=/usr/bin:/bin"};
+    std::vector<char*> args{argv[0].data(), nullptr};
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const auto start = Clock::now();
+    pid_t pid = -1;
+    posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    char buffer[16];
+    const bool ok = ::read(fds[0], buffer, sizeof buffer) > 0;
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    ::close(fds[0]);
+    stop(pid);
+    fs::remove_all(root);
+    if (!ok) {
+      state.SkipWithError("the probe's script never ran");
+      return;
+    }
+    state.SetIterationTime(seconds);
+  }
+}
+
+BENCHMARK(BM_BareWebViewToScript)
+    ->Iterations(1)
+    ->Repetitions(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
