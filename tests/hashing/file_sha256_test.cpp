@@ -25,7 +25,9 @@ TEST(FileSha256Test, DigestsAndCountsEveryBlock) {
     auto digest = file_sha256_hex(file, &counter);
     ASSERT_TRUE(digest) << digest.error();
     EXPECT_EQ(digest->size(), 64u);
-    if (c.digest) EXPECT_EQ(*digest, c.digest);
+    if (c.digest) {
+      EXPECT_EQ(*digest, c.digest);
+    }
     EXPECT_EQ(counter.load(), 5 + c.content.size());
     EXPECT_EQ(file_sha256_hex(file).value(), *digest);
   }
