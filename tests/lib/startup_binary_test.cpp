@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -42,6 +44,13 @@ ChildRun run_launcher(std::vector<std::string> env, const fs::path& cwd) {
   test::TempDir streams;
   const auto out_path = streams / "stdout";
   const auto err_path = streams / "stderr";
+  // A runtime folder of its own: launchers of tests running at once must not find each other's
+  // single-instance socket and hand their launch over.
+  if (std::none_of(env.begin(), env.end(), [](const std::string& e) { return e.starts_with("XDG_RUNTIME_DIR="); })) {
+    const auto runtime = streams.make_dir("run");
+    fs::permissions(runtime, fs::perms::owner_all);
+    env.push_back("XDG_RUNTIME_DIR=" + runtime.string());
+  }
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
