@@ -23,6 +23,13 @@ fs::path temporary_name_beside(const fs::path& file) {
   return temporary;
 }
 
+std::expected<void, std::string> sync_directory(const fs::path& dir) {
+  UniqueFd fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd) return std::unexpected(os_error_text(errno));
+  if (::fsync(fd.get()) != 0) return std::unexpected(os_error_text(errno));
+  return {};
+}
+
 std::expected<void, std::string> write_file_atomically(const fs::path& file, std::string_view bytes,
                                                        AtomicWriteOptions options) {
   const fs::path parent = file.parent_path();
@@ -49,9 +56,7 @@ std::expected<void, std::string> write_file_atomically(const fs::path& file, std
     return std::unexpected(os_error_text(error));
   }
   // The new name made durable; if this fails the file is complete all the same.
-  if (UniqueFd dir(::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); dir) {
-    ::fsync(dir.get());
-  }
+  (void)sync_directory(parent);
   return {};
 }
 

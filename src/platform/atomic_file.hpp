@@ -24,6 +24,10 @@ struct AtomicWriteOptions {
 std::expected<void, std::string> write_file_atomically(const std::filesystem::path& file, std::string_view bytes,
                                                        AtomicWriteOptions options = {});
 
+// Flushes a folder's entries to disk, so that a rename or a new name in it survives a power cut; the
+// error is the operating system's text.
+std::expected<void, std::string> sync_directory(const std::filesystem::path& dir);
+
 // The temporary name used beside `file`: pid and a counter, so that two processes, or two writes
 // of one process, never share one.
 std::filesystem::path temporary_name_beside(const std::filesystem::path& file);

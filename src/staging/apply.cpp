@@ -10,6 +10,7 @@
 #include "logging/log.hpp"
 #include "paths/path_guards.hpp"
 #include "paths/path_text.hpp"
+#include "platform/atomic_file.hpp"
 #include "platform/os_error.hpp"
 #include "staging/durable_dirs.hpp"
 #include "staging/layout.hpp"
@@ -27,7 +28,7 @@ std::expected<fs::path, std::string> create_backup_dir(const fs::path& install_r
   if (auto made = create_directories_durably(backup_root); !made) return std::unexpected(made.error());
   const fs::path backup_dir = backup_root / stamp_name(std::chrono::system_clock::now());
   if (::mkdir(backup_dir.c_str(), 0755) != 0) return std::unexpected(platform::os_error_text(errno));
-  if (auto synced = sync_directory(backup_root); !synced) return std::unexpected(synced.error());
+  if (auto synced = platform::sync_directory(backup_root); !synced) return std::unexpected(synced.error());
   return backup_dir;
 }
 
@@ -80,7 +81,7 @@ std::expected<void, std::string> apply_staged_files(const fs::path& install_root
     }
 
     bool backed_up = false;
-    if (entry_exists(*target)) {
+    if (paths::entry_exists(*target)) {
       // A folder is not an earlier version of a file: moving it away would take the player's
       // content with it when the backup is cleared.
       if (is_directory_entry(*target)) {
@@ -88,7 +89,7 @@ std::expected<void, std::string> apply_staged_files(const fs::path& install_root
             fmt::format("Application transaction impossible pour {}: {}", rel, platform::os_error_text(EISDIR)));
       }
       // The same path twice in one plan: the first previous version must not be overwritten.
-      if (entry_exists(*backup)) {
+      if (paths::entry_exists(*backup)) {
         return undo_and_fail(
             fmt::format("Backup transaction impossible pour {}: {}", rel, platform::os_error_text(EEXIST)));
       }
@@ -97,7 +98,7 @@ std::expected<void, std::string> apply_staged_files(const fs::path& install_root
       }
       backed_up = true;
       // The previous version must be durably in the backup before its name is taken.
-      if (auto synced = sync_directory(backup->parent_path()); !synced) {
+      if (auto synced = platform::sync_directory(backup->parent_path()); !synced) {
         (void)rename_entry(*backup, *target);
         return undo_and_fail(fmt::format("Backup transaction impossible pour {}: {}", rel, synced.error()));
       }
@@ -115,7 +116,7 @@ std::expected<void, std::string> apply_staged_files(const fs::path& install_root
 
   // The backups may only go once the new names are on disk.
   for (const fs::path& dir : placed_in) {
-    if (auto synced = sync_directory(dir); !synced) {
+    if (auto synced = platform::sync_directory(dir); !synced) {
       log::warn(kStagingLogTarget, "Sauvegarde de transaction conservée ({}): {}", backup_dir->string(),
                 synced.error());
       return {};

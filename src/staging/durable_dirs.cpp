@@ -1,30 +1,23 @@
 #include "staging/durable_dirs.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <vector>
 
+#include "paths/path_text.hpp"
+#include "platform/atomic_file.hpp"
 #include "platform/os_error.hpp"
-#include "platform/unique_fd.hpp"
 
 namespace orvex::staging {
 
 namespace fs = std::filesystem;
 
-std::expected<void, std::string> sync_directory(const fs::path& dir) {
-  platform::UniqueFd fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd) return std::unexpected(platform::os_error_text(errno));
-  if (::fsync(fd.get()) != 0) return std::unexpected(platform::os_error_text(errno));
-  return {};
-}
-
 std::expected<void, std::string> create_directories_durably(const fs::path& dir, std::vector<fs::path>* created) {
   // The missing folders, deepest first.
   std::vector<fs::path> missing;
-  for (fs::path at = dir; !at.empty() && !entry_exists(at); at = at.parent_path()) {
+  for (fs::path at = dir; !at.empty() && !paths::entry_exists(at); at = at.parent_path()) {
     missing.push_back(at);
     if (at == at.parent_path()) break;
   }
@@ -34,7 +27,7 @@ std::expected<void, std::string> create_directories_durably(const fs::path& dir,
     } else if (created != nullptr) {
       created->push_back(*it);
     }
-    if (auto synced = sync_directory(it->parent_path()); !synced) return synced;
+    if (auto synced = platform::sync_directory(it->parent_path()); !synced) return synced;
   }
   // Something that is not a folder where one must be.
   struct stat info{};
@@ -48,9 +41,5 @@ std::expected<void, std::string> rename_entry(const fs::path& from, const fs::pa
   return {};
 }
 
-bool entry_exists(const fs::path& path) {
-  struct stat info{};
-  return ::lstat(path.c_str(), &info) == 0;
-}
 
 }  // namespace orvex::staging

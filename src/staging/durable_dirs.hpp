@@ -9,9 +9,6 @@
 
 namespace orvex::staging {
 
-// Flushes a folder's entries to disk; the error is the operating system's text.
-std::expected<void, std::string> sync_directory(const std::filesystem::path& dir);
-
 // Creates `dir` and its missing parents, flushing the parent of each folder it created; each folder
 // made is appended to `created` (when given), outermost first.
 std::expected<void, std::string> create_directories_durably(const std::filesystem::path& dir,
@@ -20,8 +17,5 @@ std::expected<void, std::string> create_directories_durably(const std::filesyste
 // Renames `from` to `to` (replacing a file there) without following links; the error is the
 // operating system's text.
 std::expected<void, std::string> rename_entry(const std::filesystem::path& from, const std::filesystem::path& to);
-
-// Whether something, a dangling link included, is at `path`.
-bool entry_exists(const std::filesystem::path& path);
 
 }  // namespace orvex::staging

@@ -3,6 +3,8 @@
 #include <set>
 
 #include "paths/path_guards.hpp"
+#include "paths/path_text.hpp"
+#include "platform/atomic_file.hpp"
 #include "staging/durable_dirs.hpp"
 
 namespace orvex::staging {
@@ -15,7 +17,7 @@ void rollback_transaction(const fs::path& install_root, const fs::path& backup_d
   for (auto it = applied.rbegin(); it != applied.rend(); ++it) {
     auto target = paths::safe_join_install_path(install_root, *it);
     auto backup = paths::safe_join_install_path(backup_dir, *it);
-    if (backup && entry_exists(*backup)) {
+    if (backup && paths::entry_exists(*backup)) {
       // Renamed over the new version rather than after deleting it: if the rename fails, the
       // previous version is still whole in the backup folder.
       if (!target) continue;
@@ -27,7 +29,7 @@ void rollback_transaction(const fs::path& install_root, const fs::path& backup_d
       if (fs::remove(*target, ignored)) touched.insert(target->parent_path());
     }
   }
-  for (const fs::path& dir : touched) (void)sync_directory(dir);
+  for (const fs::path& dir : touched) (void)platform::sync_directory(dir);
 }
 
 }  // namespace orvex::staging

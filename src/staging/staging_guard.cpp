@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "logging/log.hpp"
+#include "paths/path_text.hpp"
 #include "platform/os_error.hpp"
-#include "staging/durable_dirs.hpp"
 #include "staging/layout.hpp"
 
 namespace orvex::staging {
@@ -45,7 +45,7 @@ void StagingGuard::remove_now() noexcept {
 std::expected<StagingGuard, std::string> prepare_staging_dir(const fs::path& install_root,
                                                              const platform::Clock& clock) {
   const fs::path base_dir = install_root / kStagingDirName;
-  if (entry_exists(base_dir)) {
+  if (paths::entry_exists(base_dir)) {
     std::error_code ec;
     fs::remove_all(base_dir, ec);
     if (ec) {

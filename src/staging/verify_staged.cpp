@@ -7,9 +7,8 @@
 
 #include "hashing/file_sha256.hpp"
 #include "paths/path_guards.hpp"
-#include "platform/os_error.hpp"
-#include "staging/durable_dirs.hpp"
 #include "paths/path_text.hpp"
+#include "platform/os_error.hpp"
 #include "text/unicode_trim.hpp"
 
 namespace orvex::staging {
@@ -20,7 +19,7 @@ std::expected<void, std::string> verify_staged_files(const std::filesystem::path
     const std::string rel = paths::normalize_separators(file.path);
     auto staged = paths::safe_join_install_path(staging_dir, file.path);
     if (!staged) return std::unexpected(staged.error());
-    if (!entry_exists(*staged)) return std::unexpected(fmt::format("Fichier staging manquant: {}", rel));
+    if (!paths::entry_exists(*staged)) return std::unexpected(fmt::format("Fichier staging manquant: {}", rel));
 
     struct stat info{};
     if (::stat(staged->c_str(), &info) != 0) return std::unexpected(platform::os_error_text(errno));

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "logging/log.hpp"
+#include "platform/atomic_file.hpp"
 #include "platform/fd_write.hpp"
 #include "platform/os_error.hpp"
 #include "platform/unique_fd.hpp"
@@ -53,12 +54,6 @@ std::expected<KeyFileContent, std::string> read_key_file(const fs::path& path) {
   }
   content.head.truncate(std::min(content.length, content.head.size()));
   return content;
-}
-
-void sync_folder(const fs::path& folder) {
-  if (platform::UniqueFd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); dir) {
-    ::fsync(dir.get());
-  }
 }
 
 }  // namespace
@@ -107,7 +102,7 @@ std::expected<DeviceKey, std::string> create_device_key(const fs::path& path) {
     ::unlink(temporary.c_str());
     return std::unexpected(fmt::format("Finalisation de la clef: {}", platform::os_error_text(error)));
   }
-  sync_folder(parent);
+  (void)platform::sync_directory(parent);
   return key;
 }
 

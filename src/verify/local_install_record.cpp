@@ -1,39 +1,15 @@
 #include "verify/local_install_record.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
+#include "install/path_text.hpp"
 #include "paths/path_guards.hpp"
 #include "platform/atomic_file.hpp"
-#include "platform/os_error.hpp"
 #include "platform/read_file.hpp"
-#include "platform/unique_fd.hpp"
 #include "records/rfc3339.hpp"
 #include "text/unicode_trim.hpp"
 #include "verify/file_stat.hpp"
 #include "verify/relative_path.hpp"
 
 namespace orvex::verify {
-
-namespace {
-
-bool is_utf8(std::string_view text) {
-  for (std::size_t pos = 0; pos < text.size();) {
-    if (static_cast<unsigned char>(text[pos]) < 0x80) {
-      ++pos;
-      continue;
-    }
-    char32_t c;
-    const std::size_t length = text::decode_utf8_at(text, pos, c);
-    if (length == 0) return false;
-    pos += length;
-  }
-  return true;
-}
-
-}  // namespace
 
 std::filesystem::path local_install_record_path(const std::filesystem::path& install_root) {
   return install_root / kLocalInstallRecordName;
@@ -43,7 +19,7 @@ std::expected<records::LocalInstallManifest, std::string> read_local_install_man
     const std::filesystem::path& record_file) {
   auto text = platform::read_whole_file(record_file);
   if (!text) return std::unexpected(std::move(text.error()));
-  if (!is_utf8(*text)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
+  if (!install::is_valid_utf8(*text)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
   return records::parse_local_install_manifest(*text);
 }
 
