@@ -28,6 +28,13 @@ namespace orvex::shell::testing {
 
 using Env = std::map<std::string, std::string>;
 
+// The launcher under test: CTest names the build folder; run by hand, the binary sits one folder
+// above the test program.
+inline std::filesystem::path launcher_binary() {
+  if (const char* dir = std::getenv("ORVEX_TEST_BINARY_DIR")) return std::filesystem::path(dir) / "orvex-ulmar-launcher";
+  return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "orvex-ulmar-launcher";
+}
+
 // Polls `done` every 50 ms until it holds or `limit` passes; `tick` runs between polls.
 inline bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit,
                        const std::function<void()>& tick = {}) {

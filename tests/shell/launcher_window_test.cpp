@@ -13,15 +13,10 @@ using namespace std::chrono_literals;
 using testing::Child;
 using testing::Display;
 using testing::Env;
+using testing::launcher_binary;
 using testing::Geometry;
 using testing::WindowProbe;
 using testing::wait_until;
-
-// CTest names the build folder; run by hand, the binary sits one folder above this test program.
-fs::path launcher_binary() {
-  if (const char* dir = std::getenv("ORVEX_TEST_BINARY_DIR")) return fs::path(dir) / "orvex-ulmar-launcher";
-  return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "orvex-ulmar-launcher";
-}
 
 // One user's session: a display, private data and runtime folders, and the launcher's environment.
 struct LauncherSession {

@@ -20,6 +20,7 @@ using namespace std::chrono_literals;
 using testing::Child;
 using testing::Display;
 using testing::Env;
+using testing::launcher_binary;
 using testing::WindowProbe;
 using testing::wait_until;
 
@@ -38,12 +39,6 @@ struct ErrorFree {
   }
 };
 using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
-
-// CTest names the build folder; run by hand, the binary sits one folder above this test program.
-fs::path launcher_binary() {
-  if (const char* dir = std::getenv("ORVEX_TEST_BINARY_DIR")) return fs::path(dir) / "orvex-ulmar-launcher";
-  return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "orvex-ulmar-launcher";
-}
 
 std::string read_text(const fs::path& file) {
   std::ifstream in(file);

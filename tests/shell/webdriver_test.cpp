@@ -23,12 +23,8 @@ using namespace std::chrono_literals;
 using testing::Child;
 using testing::Display;
 using testing::Env;
+using testing::launcher_binary;
 using testing::wait_until;
-
-fs::path launcher_binary() {
-  if (const char* dir = std::getenv("ORVEX_TEST_BINARY_DIR")) return fs::path(dir) / "orvex-ulmar-launcher";
-  return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "orvex-ulmar-launcher";
-}
 
 std::optional<fs::path> webdriver_binary() {
   for (const char* path : {"/usr/bin/WebKitWebDriver", "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/WebKitWebDriver"})
