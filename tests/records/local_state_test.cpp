@@ -11,21 +11,15 @@
 #include "records/jwt_claims.hpp"
 #include "records/local_install_manifest.hpp"
 #include "records/minecraft_session_lock.hpp"
+#include "records/text_reader.hpp"
 
 namespace {
 
 namespace json = orvex::json;
 using namespace orvex::records;
 
-// Any of the text readers, reduced to its error ("" when the record read).
-using Reader = std::function<std::string(std::string_view)>;
-template <class F>
-Reader reader(F read) {
-  return [read](std::string_view text) {
-    auto r = read(text);
-    return r ? std::string() : r.error();
-  };
-}
+using orvex::test::Reader;
+using orvex::test::reader;
 
 struct ReadCase {
   const char* label;

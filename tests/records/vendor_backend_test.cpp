@@ -9,20 +9,15 @@
 #include "records/backend.hpp"
 #include "records/encrypted_blob.hpp"
 #include "records/java_vendor.hpp"
+#include "records/text_reader.hpp"
 
 namespace {
 
 namespace json = orvex::json;
 using namespace orvex::records;
 
-using Reader = std::function<std::string(std::string_view)>;
-template <class F>
-Reader reader(F read) {
-  return [read](std::string_view text) {
-    auto r = read(text);
-    return r ? std::string() : r.error();
-  };
-}
+using orvex::test::Reader;
+using orvex::test::reader;
 
 struct ReplyCase {
   const char* label;
