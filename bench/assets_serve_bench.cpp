@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "assets/asset_table.hpp"
-#include "assets/decode.hpp"
-#include "assets/lookup.hpp"
-#include "assets/security_policy.hpp"
+#include "app/assets/asset_table.hpp"
+#include "app/assets/decode.hpp"
+#include "app/assets/lookup.hpp"
+#include "app/assets/security_policy.hpp"
 
 namespace {
 

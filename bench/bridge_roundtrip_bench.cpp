@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "commands/command_table.hpp"
-#include "json/parse.hpp"
-#include "shell/page_calls.hpp"
-#include "web_view_fixture.hpp"
+#include "app/commands/command_table.hpp"
+#include "base/json/parse.hpp"
+#include "shell/bridge/page_calls.hpp"
+#include "shell/web_view_fixture.hpp"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "http/http_client.hpp"
+#include "net/http/http_client.hpp"
 
 namespace {
 

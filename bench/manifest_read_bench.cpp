@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "records/manifest.hpp"
+#include "sync/manifest/manifest.hpp"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "commands/app_handle.hpp"
-#include "hashing/file_sha256.hpp"
-#include "platform/process_spawn.hpp"
-#include "utility/calculate_sha256.hpp"
+#include "app/commands/app_handle.hpp"
+#include "base/hashing/file_sha256.hpp"
+#include "base/platform/process_spawn.hpp"
+#include "app/utility/calculate_sha256.hpp"
 
 namespace {
 

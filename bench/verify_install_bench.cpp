@@ -18,11 +18,11 @@
 
 #include <fmt/format.h>
 
-#include "hashing/file_sha256.hpp"
-#include "records/manifest.hpp"
-#include "verify/hash_files_parallel.hpp"
-#include "verify/local_install_record.hpp"
-#include "verify/verify_installation.hpp"
+#include "base/hashing/file_sha256.hpp"
+#include "sync/manifest/manifest.hpp"
+#include "sync/verify/hash_files_parallel.hpp"
+#include "sync/verify/local_install_record.hpp"
+#include "sync/verify/verify_installation.hpp"
 
 namespace {
 

@@ -11,14 +11,14 @@
 #include <fmt/format.h>
 #include <openssl/evp.h>
 
-#include "codec/base64.hpp"
-#include "codec/hex.hpp"
-#include "json/parse.hpp"
-#include "logging/filter.hpp"
-#include "logging/sink.hpp"
-#include "trust/canonical_json.hpp"
-#include "trust/ed25519.hpp"
-#include "trust/verify_signed_manifest.hpp"
+#include "base/codec/base64.hpp"
+#include "base/codec/hex.hpp"
+#include "base/json/parse.hpp"
+#include "base/logging/filter.hpp"
+#include "base/logging/sink.hpp"
+#include "net/trust/canonical_json.hpp"
+#include "net/trust/ed25519.hpp"
+#include "sync/manifest/verify_signed_manifest.hpp"
 
 namespace {
 

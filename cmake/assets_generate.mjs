@@ -92,8 +92,8 @@ const out = `// Generated from the page build by cmake/assets_generate.mjs; do n
 #include <span>
 #include <string_view>
 
-#include "assets/asset_table.hpp"
-#include "assets/content_type.hpp"
+#include "app/assets/asset_table.hpp"
+#include "app/assets/content_type.hpp"
 
 namespace orvex::assets {
 

@@ -1,7 +1,7 @@
 // The executable's entry: everything starts in run().
 #include <malloc.h>
 
-#include "shell/run.hpp"
+#include "shell/setup/run.hpp"
 
 int main(int argc, char** argv) {
   // Page assets are decoded into fresh buffers of a few hundred KiB for each request; kept in the

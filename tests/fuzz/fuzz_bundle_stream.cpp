@@ -5,10 +5,10 @@
 #include <cstring>
 #include <span>
 
-#include "bundle/byte_reader.hpp"
-#include "bundle/capped_reader.hpp"
-#include "bundle/gzip_reader.hpp"
-#include "bundle/tar_reader.hpp"
+#include "sync/bundle/byte_reader.hpp"
+#include "sync/bundle/capped_reader.hpp"
+#include "sync/bundle/gzip_reader.hpp"
+#include "sync/bundle/tar_reader.hpp"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "json/parse.hpp"
-#include "json/writer.hpp"
+#include "base/json/parse.hpp"
+#include "base/json/writer.hpp"
 
 namespace json = orvex::json;
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "json/parse.hpp"
-#include "records/manifest.hpp"
+#include "base/json/parse.hpp"
+#include "sync/manifest/manifest.hpp"
 
 namespace json = orvex::json;
 namespace records = orvex::records;

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "trust/host_parser.hpp"
-#include "trust/ip_address.hpp"
-#include "trust/url_parser.hpp"
+#include "net/trust/host_parser.hpp"
+#include "net/trust/ip_address.hpp"
+#include "net/trust/url_parser.hpp"
 
 namespace trust = orvex::trust;
 

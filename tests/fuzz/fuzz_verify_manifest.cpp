@@ -11,13 +11,13 @@
 
 #include <openssl/evp.h>
 
-#include "codec/base64.hpp"
-#include "codec/hex.hpp"
-#include "json/parse.hpp"
-#include "json/writer.hpp"
-#include "logging/log.hpp"
-#include "trust/canonical_json.hpp"
-#include "trust/verify_signed_manifest.hpp"
+#include "base/codec/base64.hpp"
+#include "base/codec/hex.hpp"
+#include "base/json/parse.hpp"
+#include "base/json/writer.hpp"
+#include "base/logging/log.hpp"
+#include "net/trust/canonical_json.hpp"
+#include "sync/manifest/verify_signed_manifest.hpp"
 
 namespace json = orvex::json;
 namespace trust = orvex::trust;

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "shell/app_context.hpp"
-#include "shell/shell_app.hpp"
-#include "shell/tray.hpp"
-#include "shell/window_handle.hpp"
+#include "shell/setup/app_context.hpp"
+#include "shell/setup/shell_app.hpp"
+#include "shell/tray/tray.hpp"
+#include "shell/window/window_handle.hpp"
 
 namespace orvex::shell::testing {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <thread>
 
-#include "shell/content_policy.hpp"
-#include "shell/page_bridge.hpp"
-#include "shell/page_scheme.hpp"
+#include "shell/bridge/content_policy.hpp"
+#include "shell/bridge/page_bridge.hpp"
+#include "shell/bridge/page_scheme.hpp"
 
 namespace orvex::shell::testing {
 

@@ -12,8 +12,8 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "json/parse.hpp"
-#include "json/writer.hpp"
+#include "base/json/parse.hpp"
+#include "base/json/writer.hpp"
 
 namespace orvex::test {
 namespace fs = std::filesystem;

@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-#include "json/value.hpp"
+#include "base/json/value.hpp"
 
 namespace orvex::test {
 

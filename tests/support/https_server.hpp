@@ -26,8 +26,8 @@
 #include <thread>
 #include <vector>
 
-#include "http/http_headers.hpp"
-#include "http/test_transport.hpp"
+#include "net/http/http_headers.hpp"
+#include "net/http/test_transport.hpp"
 
 namespace orvex::test {
 

@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "logging/filter.hpp"
-#include "logging/log.hpp"
-#include "logging/sink.hpp"
+#include "base/logging/filter.hpp"
+#include "base/logging/log.hpp"
+#include "base/logging/sink.hpp"
 
 namespace orvex::test {
 

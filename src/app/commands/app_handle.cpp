@@ -1,0 +1,12 @@
+#include "app/commands/app_handle.hpp"
+
+#include "base/platform/dirs.hpp"
+
+namespace orvex::commands {
+
+std::expected<std::filesystem::path, std::string> AppHandle::data_dir() const {
+  if (app_data_dir) return app_data_dir();
+  return platform::app_data_dir();
+}
+
+}  // namespace orvex::commands

@@ -1,0 +1,40 @@
+#include "app/launcher_install/launcher_backups.hpp"
+
+#include <system_error>
+
+#include "base/text/path_text.hpp"
+#include "base/logging/log.hpp"
+
+namespace orvex::install {
+
+namespace fs = std::filesystem;
+
+bool is_launcher_backup_name(std::string_view entry, std::string_view name) {
+  if (!entry.starts_with(name)) return false;
+  const std::string_view rest = entry.substr(name.size());
+  return rest == ".old" || rest == ".bak" || rest.starts_with(".old-") || rest.starts_with(".bak-");
+}
+
+void cleanup_old_launcher_backups(const fs::path& path) {
+  const auto parent = parent_part(path);
+  const auto name = file_name_part(path);
+  if (!parent || !name || !is_valid_utf8(name->native())) return;
+
+  std::error_code error;
+  fs::directory_iterator it(parent->empty() ? fs::path(".") : *parent, error);
+  if (error) return;
+  for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
+    const fs::path entry = it->path();
+    if (!is_launcher_backup_name(lossy_path_text(entry.filename()), name->native())) continue;
+    log::info(kInstallLogTarget, "Cleaning up old launcher backup: {}", lossy_path_text(entry));
+    std::error_code ignored;
+    // A link to a folder is removed as a link: its target belongs to someone else.
+    if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
+      fs::remove_all(entry, ignored);
+    } else {
+      fs::remove(entry, ignored);
+    }
+  }
+}
+
+}  // namespace orvex::install

@@ -1,0 +1,105 @@
+#include "app/startup/instance_lock_judge.hpp"
+
+#include <fcntl.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <limits>
+
+#include "base/text/path_text.hpp"
+#include "app/startup/instance_lock_age.hpp"
+#include "app/startup/instance_lock_names.hpp"
+#include "base/platform/process_info.hpp"
+#include "app/startup/launcher_lock.hpp"
+
+namespace orvex::lib {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::optional<std::string> read_utf8(int fd) {
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  if (!install::is_valid_utf8(text)) return std::nullopt;
+  return text;
+}
+
+std::optional<std::string> file_name_text(const fs::path& path) {
+  auto name = install::file_name_part(path);
+  if (!name) return std::nullopt;
+  return install::lossy_path_text(*name);
+}
+
+// The name the lock gives its owner: its own `exe`, or ours when it wrote none.
+std::optional<std::string> lock_side_name(const records::LauncherLock& record, const InstanceLockOptions& self) {
+  if (!record.exe.empty()) return file_name_text(fs::path(record.exe));
+  if (!self.exe) return std::nullopt;
+  return file_name_text(*self.exe);
+}
+
+// The running process's executable name, else the short name the system reports for it.
+std::string process_side_name(pid_t pid) {
+  if (auto exe = platform::process_exe_path(pid)) {
+    if (auto name = file_name_text(without_deleted_mark(std::move(*exe)))) return *name;
+  }
+  if (auto name = platform::process_name(pid)) return install::lossy_utf8(*name);
+  return {};
+}
+
+LockVerdict fresh_or_stale(const fs::path& lock, const InstanceLockOptions& self) {
+  return is_lock_fresh(lock, self.clock->now()) ? LockVerdict::live : LockVerdict::stale;
+}
+
+}  // namespace
+
+FoundLock inspect_lock(const fs::path& lock) {
+  FoundLock found;
+  // Non-blocking so that a FIFO put in the lock's place cannot hang the start.
+  found.file = platform::UniqueFd(::open(lock.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!found.file) return found;
+  found.holder = try_lock_exclusive(found.file.get());
+  found.text = read_utf8(found.file.get());
+  return found;
+}
+
+LockVerdict judge_lock(const FoundLock& found, const fs::path& lock, const InstanceLockOptions& self) {
+  if (found.holder == FileLock::held_elsewhere) return LockVerdict::live;
+  if (!found.text) return LockVerdict::stale;
+  const auto record = records::parse_launcher_lock(*found.text);
+  if (!record) return LockVerdict::stale;
+
+  if (record->pid == self.pid) {
+    // Nobody holds it: what named our pid was a launcher that has ended. Without flock we cannot
+    // tell, and a lock that may be live is kept.
+    return found.holder == FileLock::taken ? LockVerdict::stale : LockVerdict::live;
+  }
+  if (record->pid > static_cast<std::uint32_t>(std::numeric_limits<pid_t>::max())) return LockVerdict::stale;
+  const auto pid = static_cast<pid_t>(record->pid);
+  if (!platform::process_alive(pid)) return LockVerdict::stale;
+
+  const auto lock_name = lock_side_name(*record, self);
+  if (!lock_name) return fresh_or_stale(lock, self);
+  const std::string process_name = process_side_name(pid);
+  if (process_name.empty()) return fresh_or_stale(lock, self);
+  return same_executable_name(process_name, *lock_name) ? LockVerdict::live : LockVerdict::stale;
+}
+
+void remove_stale_lock(const fs::path& lock, FoundLock found) {
+  // Still holding the flock, so no other launcher judging at the same time removes it twice.
+  if (found.holder == FileLock::taken && !names_open_file(lock, found.file.get())) return;
+  ::unlink(lock.c_str());
+}
+
+}  // namespace orvex::lib

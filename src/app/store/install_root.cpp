@@ -1,0 +1,35 @@
+#include "app/store/install_root.hpp"
+
+#include "base/logging/log.hpp"
+#include "app/store/store_file.hpp"
+#include "app/store/store_name.hpp"
+
+namespace orvex::store {
+
+std::optional<std::string> install_root_of_settings(const json::Value& settings) {
+  const json::Value* general = settings.find("general");
+  if (general == nullptr) return std::nullopt;
+  const json::Value* root = general->find("installRoot");
+  if (root == nullptr || !root->is_string()) return std::nullopt;
+  return *root->if_string();
+}
+
+std::optional<std::string> persisted_install_root(const StoreRegistry& stores) {
+  if (auto store = stores.find(page_store_file)) {
+    auto settings = store->get("settings");
+    return settings ? install_root_of_settings(*settings) : std::nullopt;
+  }
+  auto file = stores.file_path(page_store_file);
+  if (!file) return std::nullopt;
+  auto data = read_store_file(*file);
+  if (!data) {
+    log::debug("orvex_ulmar_launcher_lib::store", "installRoot not read: {}", data.error());
+    return std::nullopt;
+  }
+  auto settings = data->find("settings");
+  return settings == data->end() ? std::nullopt : install_root_of_settings(settings->second);
+}
+
+std::optional<std::string> persisted_install_root() { return persisted_install_root(process_stores()); }
+
+}  // namespace orvex::store

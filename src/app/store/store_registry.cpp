@@ -1,0 +1,81 @@
+#include "app/store/store_registry.hpp"
+
+#include <fmt/format.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "base/logging/log.hpp"
+#include "base/platform/dirs.hpp"
+#include "app/store/store_name.hpp"
+
+namespace orvex::store {
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr std::string_view log_target = "orvex_ulmar_launcher_lib::store";
+}
+
+StoreRegistry::StoreRegistry(FolderResolver folder, StoreConfig config)
+    : folder_(std::move(folder)), config_(std::move(config)) {}
+
+StoreRegistry::~StoreRegistry() = default;
+
+std::expected<fs::path, std::string> StoreRegistry::file_path(std::string_view name) const {
+  if (auto checked = check_store_name(name); !checked) return std::unexpected(std::move(checked.error()));
+  auto folder = folder_();
+  if (!folder) return std::unexpected(fmt::format("app_data_dir unavailable: {}", folder.error()));
+  return *folder / std::string(name);
+}
+
+std::expected<std::shared_ptr<Store>, std::string> StoreRegistry::open(std::string_view name) {
+  std::lock_guard lock(mutex_);
+  if (auto it = stores_.find(name); it != stores_.end()) return it->second;
+  auto file = file_path(name);
+  if (!file) return std::unexpected(std::move(file.error()));
+  auto opened = Store::open(std::move(*file), config_);
+  if (!opened) return std::unexpected(std::move(opened.error()));
+  std::shared_ptr<Store> store = std::move(*opened);
+  stores_.emplace(std::string(name), store);
+  return store;
+}
+
+std::shared_ptr<Store> StoreRegistry::find(std::string_view name) const {
+  std::lock_guard lock(mutex_);
+  auto it = stores_.find(name);
+  return it == stores_.end() ? nullptr : it->second;
+}
+
+std::expected<void, std::string> StoreRegistry::flush_all() {
+  std::vector<std::shared_ptr<Store>> open_stores;
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& [name, store] : stores_) open_stores.push_back(store);
+  }
+  std::expected<void, std::string> first = {};
+  for (const auto& store : open_stores) {
+    auto flushed = store->flush();
+    if (!flushed && first) first = std::move(flushed);
+  }
+  return first;
+}
+
+StoreRegistry& process_stores() {
+  // Never destroyed: worker threads may still read or change a store while statics are torn down
+  // at exit. A change still pending at a normal exit is written by the exit hook instead.
+  alignas(StoreRegistry) static unsigned char storage[sizeof(StoreRegistry)];
+  static StoreRegistry* const stores = [] {
+    auto* made = std::construct_at(reinterpret_cast<StoreRegistry*>(storage), [] { return platform::app_data_dir(); });
+    std::atexit([] {
+      if (auto flushed = flush_process_stores(); !flushed) log::error(log_target, "{}", flushed.error());
+    });
+    return made;
+  }();
+  return *stores;
+}
+
+std::expected<void, std::string> flush_process_stores() { return process_stores().flush_all(); }
+
+}  // namespace orvex::store

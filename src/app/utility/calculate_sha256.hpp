@@ -1,0 +1,15 @@
+// calculate_sha256: the digest of a file inside the launcher's data folder.
+#pragma once
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "app/commands/app_handle.hpp"
+
+namespace orvex::utility {
+
+// 64 lower-case hexadecimal digits, or the refusal or system error text.
+std::expected<std::string, std::string> calculate_sha256(const commands::AppHandle& app, std::string_view path);
+
+}  // namespace orvex::utility

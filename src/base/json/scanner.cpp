@@ -1,0 +1,576 @@
+#include "base/json/scanner.hpp"
+
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <locale.h>
+
+namespace orvex::json {
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Bytes a string scan must stop at: the closing quote, an escape, a control character.
+bool needs_attention(char c) { return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20; }
+
+void push_utf8(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+bool is_valid_utf8(std::string_view s) {
+  std::size_t i = 0;
+  const std::size_t n = s.size();
+  while (i < n) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    if (b0 < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t len;
+    std::uint32_t cp;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+      len = 2;
+      cp = b0 & 0x1F;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+      len = 3;
+      cp = b0 & 0x0F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+      len = 4;
+      cp = b0 & 0x07;
+    } else {
+      return false;
+    }
+    if (i + len > n) return false;
+    for (std::size_t k = 1; k < len; ++k) {
+      const auto b = static_cast<unsigned char>(s[i + k]);
+      if ((b & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (b & 0x3F);
+    }
+    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+        (cp >= 0xD800 && cp <= 0xDFFF)) {
+      return false;
+    }
+    i += len;
+  }
+  return true;
+}
+
+// Correctly rounded; false when the value is too large for a double (underflow gives 0).
+bool parse_double(std::string_view lexeme, double& out) {
+#if defined(__cpp_lib_to_chars)
+  const auto res = std::from_chars(lexeme.data(), lexeme.data() + lexeme.size(), out);
+  if (res.ec == std::errc()) return true;
+#endif
+  // libc++ has no floating-point from_chars; the "C" locale keeps '.' the decimal point whatever
+  // the process locale says.
+  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  const std::string copy(lexeme);
+  out = strtod_l(copy.c_str(), nullptr, c_locale);
+  return !std::isinf(out);
+}
+
+}  // namespace
+
+Unexpected Number::unexpected() const {
+  switch (kind) {
+    case Kind::unsigned_integer: return Unexpected::of_u64(u);
+    case Kind::signed_integer: return Unexpected::of_i64(i);
+    case Kind::floating: return Unexpected::of_f64(f);
+  }
+  return {};
+}
+
+bool Scanner::fail_at(std::size_t index, std::string message) {
+  error_ = error_at(text_, index, std::move(message));
+  return false;
+}
+
+bool Scanner::fail(ErrorCode code) { return fail_at(pos_, std::string(message_of(code))); }
+
+bool Scanner::fail_peek(ErrorCode code) {
+  return fail_at(pos_ < text_.size() ? pos_ + 1 : text_.size(), std::string(message_of(code)));
+}
+
+bool Scanner::fail_message(std::string message) { return fail_at(pos_, std::move(message)); }
+
+bool Scanner::enter() {
+  if (--remaining_depth_ == 0) return fail_peek(ErrorCode::recursion_limit_exceeded);
+  return true;
+}
+
+bool Scanner::begin(char open, std::string_view expected) {
+  const int c = peek_ws();
+  if (c == eof) return fail_peek(ErrorCode::eof_while_parsing_value);
+  if (c != static_cast<unsigned char>(open)) return invalid_type(expected);
+  if (!enter()) return false;
+  ++pos_;
+  return true;
+}
+
+Scanner::Step Scanner::next_element(bool& first) {
+  int c = peek_ws();
+  if (c == ']') {
+    close();
+    return Step::end;
+  }
+  if (c == ',' && !first) {
+    ++pos_;
+    c = peek_ws();
+    if (c == ']') return fail_peek(ErrorCode::trailing_comma), Step::failed;
+    if (c == eof) return fail_peek(ErrorCode::eof_while_parsing_value), Step::failed;
+    return Step::item;
+  }
+  if (c == eof) return fail_peek(ErrorCode::eof_while_parsing_list), Step::failed;
+  if (first) {
+    first = false;
+    return Step::item;
+  }
+  fail_peek(ErrorCode::expected_list_comma_or_end);
+  return Step::failed;
+}
+
+Scanner::Step Scanner::next_key(bool& first, std::string_view& key) {
+  int c = peek_ws();
+  if (c == '}') {
+    close();
+    return Step::end;
+  }
+  if (c == ',' && !first) {
+    ++pos_;
+    c = peek_ws();
+  } else if (c == eof) {
+    fail_peek(ErrorCode::eof_while_parsing_object);
+    return Step::failed;
+  } else if (first) {
+    first = false;
+  } else {
+    fail_peek(ErrorCode::expected_object_comma_or_end);
+    return Step::failed;
+  }
+  if (c == '"') {
+    ++pos_;
+    return string(key) ? Step::item : Step::failed;
+  }
+  if (c == '}') {
+    fail_peek(ErrorCode::trailing_comma);
+  } else if (c == eof) {
+    fail_peek(ErrorCode::eof_while_parsing_value);
+  } else {
+    fail_peek(ErrorCode::key_must_be_a_string);
+  }
+  return Step::failed;
+}
+
+bool Scanner::colon() {
+  const int c = peek_ws();
+  if (c == ':') {
+    ++pos_;
+    return true;
+  }
+  if (c == eof) return fail_peek(ErrorCode::eof_while_parsing_object);
+  return fail_peek(ErrorCode::expected_colon);
+}
+
+bool Scanner::ident(std::string_view rest) {
+  for (const char want : rest) {
+    if (pos_ >= text_.size()) return fail(ErrorCode::eof_while_parsing_value);
+    if (text_[pos_++] != want) return fail(ErrorCode::expected_some_ident);
+  }
+  return true;
+}
+
+bool Scanner::string(std::string_view& out) {
+  std::size_t start = pos_;
+  bool copied = false;
+  const std::size_t n = text_.size();
+  for (;;) {
+    while (pos_ < n && !needs_attention(text_[pos_])) ++pos_;
+    if (pos_ == n) return fail(ErrorCode::eof_while_parsing_string);
+    const char c = text_[pos_];
+    if (c == '"') {
+      if (copied) {
+        scratch_.append(text_.data() + start, pos_ - start);
+        out = scratch_;
+      } else {
+        out = text_.substr(start, pos_ - start);
+      }
+      ++pos_;
+      if (!is_valid_utf8(out)) return fail(ErrorCode::invalid_unicode_code_point);
+      return true;
+    }
+    if (c == '\\') {
+      if (!copied) {
+        scratch_.clear();
+        copied = true;
+      }
+      scratch_.append(text_.data() + start, pos_ - start);
+      ++pos_;
+      if (!escape()) return false;
+      start = pos_;
+      continue;
+    }
+    ++pos_;
+    return fail(ErrorCode::control_character_while_parsing_string);
+  }
+}
+
+bool Scanner::escape() {
+  if (pos_ >= text_.size()) return fail(ErrorCode::eof_while_parsing_string);
+  switch (text_[pos_++]) {
+    case '"': scratch_ += '"'; return true;
+    case '\\': scratch_ += '\\'; return true;
+    case '/': scratch_ += '/'; return true;
+    case 'b': scratch_ += '\b'; return true;
+    case 'f': scratch_ += '\f'; return true;
+    case 'n': scratch_ += '\n'; return true;
+    case 'r': scratch_ += '\r'; return true;
+    case 't': scratch_ += '\t'; return true;
+    case 'u': return unicode_escape();
+    default: return fail(ErrorCode::invalid_escape);
+  }
+}
+
+bool Scanner::hex4(std::uint32_t& out) {
+  if (pos_ + 4 > text_.size()) {
+    pos_ = text_.size();
+    return fail(ErrorCode::eof_while_parsing_string);
+  }
+  out = 0;
+  for (int k = 0; k < 4; ++k) {
+    const int v = hex_value(text_[pos_++]);
+    if (v < 0) return fail(ErrorCode::invalid_escape);
+    out = (out << 4) | static_cast<std::uint32_t>(v);
+  }
+  return true;
+}
+
+bool Scanner::unicode_escape() {
+  std::uint32_t n1 = 0;
+  if (!hex4(n1)) return false;
+  if (n1 >= 0xDC00 && n1 <= 0xDFFF) return fail(ErrorCode::lone_leading_surrogate_in_hex_escape);
+  if (n1 < 0xD800 || n1 > 0xDBFF) {
+    push_utf8(scratch_, n1);
+    return true;
+  }
+  // A leading surrogate must be followed by an escaped trailing one.
+  for (const char want : {'\\', 'u'}) {
+    if (pos_ >= text_.size()) return fail(ErrorCode::eof_while_parsing_string);
+    if (text_[pos_++] != want) return fail(ErrorCode::unexpected_end_of_hex_escape);
+  }
+  std::uint32_t n2 = 0;
+  if (!hex4(n2)) return false;
+  if (n2 < 0xDC00 || n2 > 0xDFFF) return fail(ErrorCode::lone_leading_surrogate_in_hex_escape);
+  push_utf8(scratch_, (((n1 - 0xD800) << 10) | (n2 - 0xDC00)) + 0x10000);
+  return true;
+}
+
+bool Scanner::skip_string() {
+  const std::size_t n = text_.size();
+  for (;;) {
+    while (pos_ < n && !needs_attention(text_[pos_])) ++pos_;
+    if (pos_ == n) return fail(ErrorCode::eof_while_parsing_string);
+    const char c = text_[pos_];
+    if (c == '"') {
+      ++pos_;
+      return true;
+    }
+    if (c != '\\') return fail(ErrorCode::control_character_while_parsing_string);
+    ++pos_;
+    if (!skip_escape()) return false;
+  }
+}
+
+bool Scanner::skip_escape() {
+  if (pos_ >= text_.size()) return fail(ErrorCode::eof_while_parsing_string);
+  switch (text_[pos_++]) {
+    case '"':
+    case '\\':
+    case '/':
+    case 'b':
+    case 'f':
+    case 'n':
+    case 'r':
+    case 't': return true;
+    case 'u': {
+      // Surrogates are not checked here: the value is not used.
+      std::uint32_t ignored = 0;
+      return hex4(ignored);
+    }
+    default: return fail(ErrorCode::invalid_escape);
+  }
+}
+
+bool Scanner::number(Number& out) {
+  const std::size_t start = pos_;
+  const std::size_t n = text_.size();
+  bool positive = true;
+  if (pos_ < n && text_[pos_] == '-') {
+    ++pos_;
+    positive = false;
+  }
+  if (pos_ >= n) return fail(ErrorCode::eof_while_parsing_value);
+  const char first = text_[pos_++];
+  std::uint64_t significand = 0;
+  constexpr std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
+  if (first == '0') {
+    // Only one leading zero.
+    if (pos_ < n && is_digit(text_[pos_])) return fail_peek(ErrorCode::invalid_number);
+  } else if (first >= '1' && first <= '9') {
+    significand = static_cast<std::uint64_t>(first - '0');
+    while (pos_ < n && is_digit(text_[pos_])) {
+      const auto digit = static_cast<std::uint64_t>(text_[pos_] - '0');
+      if (significand > max / 10 || (significand == max / 10 && digit > max % 10)) {
+        // Too long for u64: it becomes a double.
+        while (pos_ < n && is_digit(text_[pos_])) ++pos_;
+        return number_tail(start, positive, true, out);
+      }
+      ++pos_;
+      significand = significand * 10 + digit;
+    }
+  } else {
+    return fail(ErrorCode::invalid_number);
+  }
+  if (pos_ < n && (text_[pos_] == '.' || text_[pos_] == 'e' || text_[pos_] == 'E')) {
+    return number_tail(start, positive, significand != 0, out);
+  }
+  if (positive) {
+    out = Number{.kind = Number::Kind::unsigned_integer, .u = significand};
+  } else if (significand != 0 && significand <= (std::uint64_t{1} << 63)) {
+    out = Number{.kind = Number::Kind::signed_integer, .i = static_cast<std::int64_t>(0 - significand)};
+  } else {
+    // -0 and negatives beyond i64 are doubles.
+    out = Number{.kind = Number::Kind::floating, .f = -static_cast<double>(significand)};
+  }
+  return true;
+}
+
+bool Scanner::number_tail(std::size_t start, bool positive, bool nonzero, Number& out) {
+  const std::size_t n = text_.size();
+  if (pos_ < n && text_[pos_] == '.') {
+    ++pos_;
+    std::size_t digits = 0;
+    while (pos_ < n && is_digit(text_[pos_])) {
+      nonzero = nonzero || text_[pos_] != '0';
+      ++pos_;
+      ++digits;
+    }
+    if (digits == 0) {
+      return fail_peek(pos_ >= n ? ErrorCode::eof_while_parsing_value : ErrorCode::invalid_number);
+    }
+  }
+  if (pos_ < n && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
+    ++pos_;
+    bool positive_exp = true;
+    if (pos_ < n && (text_[pos_] == '+' || text_[pos_] == '-')) {
+      positive_exp = text_[pos_] == '+';
+      ++pos_;
+    }
+    if (pos_ >= n) return fail(ErrorCode::eof_while_parsing_value);
+    const char c = text_[pos_++];
+    if (!is_digit(c)) return fail(ErrorCode::invalid_number);
+    std::int32_t exp = c - '0';
+    constexpr std::int32_t max = std::numeric_limits<std::int32_t>::max();
+    while (pos_ < n && is_digit(text_[pos_])) {
+      const std::int32_t digit = text_[pos_++] - '0';
+      if (exp > max / 10 || (exp == max / 10 && digit > max % 10)) {
+        // An exponent beyond i32: infinity is refused, anything that tends to zero is zero.
+        if (nonzero && positive_exp) return fail(ErrorCode::number_out_of_range);
+        while (pos_ < n && is_digit(text_[pos_])) ++pos_;
+        out = Number{.kind = Number::Kind::floating, .f = positive ? 0.0 : -0.0};
+        return true;
+      }
+      exp = exp * 10 + digit;
+    }
+  }
+  double value = 0;
+  if (!parse_double(text_.substr(start, pos_ - start), value)) return fail(ErrorCode::number_out_of_range);
+  out = Number{.kind = Number::Kind::floating, .f = value};
+  return true;
+}
+
+bool Scanner::skip_number() {
+  const std::size_t n = text_.size();
+  if (pos_ < n && text_[pos_] == '-') ++pos_;
+  const char first = pos_ < n ? text_[pos_++] : '\0';
+  if (first == '0') {
+    if (pos_ < n && is_digit(text_[pos_])) return fail_peek(ErrorCode::invalid_number);
+  } else if (first >= '1' && first <= '9') {
+    while (pos_ < n && is_digit(text_[pos_])) ++pos_;
+  } else {
+    return fail(ErrorCode::invalid_number);
+  }
+  if (pos_ < n && text_[pos_] == '.') {
+    ++pos_;
+    const std::size_t digits_at = pos_;
+    while (pos_ < n && is_digit(text_[pos_])) ++pos_;
+    if (pos_ == digits_at) return fail_peek(ErrorCode::invalid_number);
+  }
+  if (pos_ < n && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
+    ++pos_;
+    if (pos_ < n && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
+    const char c = pos_ < n ? text_[pos_++] : '\0';
+    if (!is_digit(c)) return fail(ErrorCode::invalid_number);
+    while (pos_ < n && is_digit(text_[pos_])) ++pos_;
+  }
+  return true;
+}
+
+bool Scanner::invalid_type(std::string_view expected) {
+  Unexpected found;
+  std::string_view text;
+  Number number_value;
+  switch (peek_ws()) {
+    case 'n':
+      ++pos_;
+      if (!ident("ull")) return false;
+      found.kind = Unexpected::Kind::null;
+      break;
+    case 't':
+      ++pos_;
+      if (!ident("rue")) return false;
+      found = Unexpected{.kind = Unexpected::Kind::boolean, .boolean = true};
+      break;
+    case 'f':
+      ++pos_;
+      if (!ident("alse")) return false;
+      found = Unexpected{.kind = Unexpected::Kind::boolean, .boolean = false};
+      break;
+    case '-':
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9':
+      if (!number(number_value)) return false;
+      found = number_value.unexpected();
+      break;
+    case '"':
+      ++pos_;
+      if (!string(text)) return false;
+      found = Unexpected{.kind = Unexpected::Kind::string, .s = text};
+      break;
+    // Brackets are named without being read: the error stands before them.
+    case '[': found.kind = Unexpected::Kind::sequence; break;
+    case '{': found.kind = Unexpected::Kind::map; break;
+    default: return fail_peek(ErrorCode::expected_some_value);
+  }
+  return fail_message(invalid_type_message(found, expected));
+}
+
+// Iterative, with the same depth bound as everything else: an unknown key cannot smuggle in a
+// nesting that the rest of the reader would refuse.
+bool Scanner::skip_value() {
+  char frames[max_depth + 1];
+  int top = 0;
+  for (;;) {
+    const int c = peek_ws();
+    bool opened = false;
+    switch (c) {
+      case eof: return fail_peek(ErrorCode::eof_while_parsing_value);
+      case 'n':
+        ++pos_;
+        if (!ident("ull")) return false;
+        break;
+      case 't':
+        ++pos_;
+        if (!ident("rue")) return false;
+        break;
+      case 'f':
+        ++pos_;
+        if (!ident("alse")) return false;
+        break;
+      case '-':
+      case '0':
+      case '1':
+      case '2':
+      case '3':
+      case '4':
+      case '5':
+      case '6':
+      case '7':
+      case '8':
+      case '9':
+        if (!skip_number()) return false;
+        break;
+      case '"':
+        ++pos_;
+        if (!skip_string()) return false;
+        break;
+      case '[':
+      case '{':
+        if (!enter()) return false;
+        ++pos_;
+        frames[top++] = static_cast<char>(c);
+        opened = true;
+        break;
+      default: return fail_peek(ErrorCode::expected_some_value);
+    }
+    if (top == 0) return true;
+    bool accept_comma = !opened;
+    char frame = frames[top - 1];
+    for (;;) {
+      const int d = peek_ws();
+      if (d == ',' && accept_comma) {
+        ++pos_;
+        break;
+      }
+      if ((d == ']' && frame == '[') || (d == '}' && frame == '{')) {
+        close();
+        if (--top == 0) return true;
+        frame = frames[top - 1];
+        accept_comma = true;
+        continue;
+      }
+      if (d == eof) {
+        return fail_peek(frame == '[' ? ErrorCode::eof_while_parsing_list : ErrorCode::eof_while_parsing_object);
+      }
+      if (accept_comma) {
+        return fail_peek(frame == '[' ? ErrorCode::expected_list_comma_or_end
+                                      : ErrorCode::expected_object_comma_or_end);
+      }
+      break;
+    }
+    if (frame == '{') {
+      const int k = peek_ws();
+      if (k == eof) return fail_peek(ErrorCode::eof_while_parsing_object);
+      if (k != '"') return fail_peek(ErrorCode::key_must_be_a_string);
+      ++pos_;
+      if (!skip_string() || !colon()) return false;
+    }
+  }
+}
+
+bool Scanner::finish() {
+  if (peek_ws() != eof) return fail_peek(ErrorCode::trailing_characters);
+  return true;
+}
+
+}  // namespace orvex::json

@@ -1,0 +1,109 @@
+#include "base/platform/process_spawn.hpp"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <csignal>
+#include <memory>
+#include <utility>
+
+#include "base/platform/os_error.hpp"
+
+extern char** environ;
+
+namespace orvex::platform {
+
+namespace {
+
+struct FileActions {
+  posix_spawn_file_actions_t actions;
+  FileActions() { posix_spawn_file_actions_init(&actions); }
+  ~FileActions() { posix_spawn_file_actions_destroy(&actions); }
+  FileActions(const FileActions&) = delete;
+  FileActions& operator=(const FileActions&) = delete;
+};
+
+struct SpawnAttributes {
+  posix_spawnattr_t attributes;
+  SpawnAttributes() { posix_spawnattr_init(&attributes); }
+  ~SpawnAttributes() { posix_spawnattr_destroy(&attributes); }
+  SpawnAttributes(const SpawnAttributes&) = delete;
+  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+};
+
+std::expected<int, std::string> wait_for(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return std::unexpected(os_error_text(errno));
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return status;
+}
+
+}  // namespace
+
+ChildProcess::~ChildProcess() {
+  if (pid_ > 0) (void)wait_for(pid_);
+}
+
+std::expected<int, std::string> ChildProcess::wait() {
+  if (pid_ <= 0) return std::unexpected(os_error_text(ECHILD));
+  auto code = wait_for(std::exchange(pid_, -1));
+  return code;
+}
+
+std::expected<ChildProcess, std::string> start_detached(std::string_view program, const std::vector<std::string>& args) {
+  std::string name(program);
+  std::vector<char*> argv;
+  argv.reserve(args.size() + 2);
+  argv.push_back(name.data());
+  std::vector<std::string> copies(args);
+  for (std::string& arg : copies) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  FileActions files;
+  // A failure to set an action up is reported as the spawn's own result.
+  for (int fd : {0, 1, 2}) {
+    if (int rc = posix_spawn_file_actions_addopen(&files.actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+        rc != 0) {
+      return std::unexpected(os_error_text(rc));
+    }
+  }
+  if (int rc = posix_spawn_file_actions_addclosefrom_np(&files.actions, 3); rc != 0) {
+    return std::unexpected(os_error_text(rc));
+  }
+  SpawnAttributes attributes;
+  if (int rc = posix_spawnattr_setflags(&attributes.attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK |
+                                                                     POSIX_SPAWN_SETSIGDEF);
+      rc != 0) {
+    return std::unexpected(os_error_text(rc));
+  }
+  // The child starts with no blocked signal and default handlers, whatever the launcher's threads use.
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes.attributes, &none);
+  sigset_t all;
+  sigfillset(&all);
+  sigdelset(&all, SIGKILL);
+  sigdelset(&all, SIGSTOP);
+  posix_spawnattr_setsigdefault(&attributes.attributes, &all);
+
+  pid_t pid = -1;
+  if (int rc = ::posix_spawnp(&pid, name.c_str(), &files.actions, &attributes.attributes, argv.data(), environ);
+      rc != 0) {
+    return std::unexpected(os_error_text(rc));
+  }
+  return ChildProcess(pid);
+}
+
+std::expected<int, std::string> run_detached(std::string_view program, const std::vector<std::string>& args) {
+  auto child = start_detached(program, args);
+  if (!child) return std::unexpected(child.error());
+  return child->wait();
+}
+
+}  // namespace orvex::platform

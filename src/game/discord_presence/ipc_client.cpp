@@ -1,0 +1,170 @@
+#include "game/discord_presence/ipc_client.hpp"
+
+#include <fmt/format.h>
+
+#include "game/discord_presence/ipc_folders.hpp"
+#include "game/discord_presence/ipc_nonce.hpp"
+#include "base/json/parse.hpp"
+#include "base/json/writer.hpp"
+#include "orvex/build_settings.hpp"
+
+namespace orvex::discord_presence {
+namespace {
+
+// Discord sends a handful of events at most before the frame we wait for; more means it is not
+// answering us, and each read is bounded by the time-out anyway.
+constexpr int max_skipped_frames = 32;
+
+const std::string* string_member(const json::Value& v, std::string_view key) {
+  const json::Value* member = v.find(key);
+  return member != nullptr ? member->if_string() : nullptr;
+}
+
+// The message of an ERROR event or of a close frame's payload, when it has one.
+std::string refusal_text(const json::Value& v) {
+  const json::Value* data = v.find("data");
+  const json::Value& body = data != nullptr ? *data : v;
+  if (const std::string* message = string_member(body, "message")) return *message;
+  return "no reason given";
+}
+
+std::string close_frame_text(const IpcFrame& frame) {
+  auto parsed = json::parse(frame.payload);
+  return parsed ? refusal_text(*parsed) : std::string("no reason given");
+}
+
+}  // namespace
+
+DiscordIpcConfig default_discord_ipc_config() {
+  return DiscordIpcConfig{
+      .client_id = std::string(build::discord_application_id),
+      .folders = discord_ipc_folders(platform::process_env()),
+  };
+}
+
+std::expected<DiscordIpcClient, std::string> DiscordIpcClient::connect(const DiscordIpcConfig& config) {
+  for (const auto& folder : config.folders) {
+    for (int index = 0; index < ipc_socket_count; ++index) {
+      auto socket = IpcSocket::connect(folder / discord_ipc_socket_name(index), config.io_timeout);
+      if (!socket) continue;  // absent or stale: nothing listens there
+      DiscordIpcClient client(std::move(*socket));
+      if (auto done = client.handshake(config.client_id); !done) return std::unexpected(done.error());
+      return client;
+    }
+  }
+  return std::unexpected(std::string("Discord is not running"));
+}
+
+std::expected<IpcFrame, std::string> DiscordIpcClient::next_frame() {
+  for (int skipped = 0; skipped <= max_skipped_frames; ++skipped) {
+    auto frame = socket_->receive_frame();
+    if (!frame || frame->opcode != ipc_opcode::ping) return frame;
+    if (auto sent = socket_->send_frame(ipc_opcode::pong, frame->payload); !sent) {
+      return std::unexpected(sent.error());
+    }
+  }
+  return std::unexpected(std::string("Discord keeps pinging"));
+}
+
+std::expected<void, std::string> DiscordIpcClient::handshake(const std::string& client_id) {
+  std::string payload;
+  json::Writer w(payload);
+  w.begin_object();
+  w.key("v");
+  w.u64(1);
+  w.key("client_id");
+  w.string(client_id);
+  w.end_object();
+  if (auto sent = socket_->send_frame(ipc_opcode::handshake, payload); !sent) return sent;
+
+  for (int skipped = 0; skipped <= max_skipped_frames; ++skipped) {
+    auto frame = next_frame();
+    if (!frame) return std::unexpected(frame.error());
+    if (frame->opcode == ipc_opcode::close) {
+      return std::unexpected(fmt::format("handshake refused: {}", close_frame_text(*frame)));
+    }
+    if (frame->opcode != ipc_opcode::frame) continue;
+    auto message = json::parse(frame->payload);
+    if (!message) return std::unexpected(fmt::format("unreadable reply: {}", message.error().to_string()));
+    const std::string* evt = string_member(*message, "evt");
+    if (evt == nullptr) continue;
+    if (*evt == "READY") return {};
+    if (*evt == "ERROR") return std::unexpected(fmt::format("handshake refused: {}", refusal_text(*message)));
+  }
+  return std::unexpected(std::string("no READY from Discord"));
+}
+
+std::expected<void, std::string> DiscordIpcClient::send_activity_command(std::int64_t pid,
+                                                                         const json::Value* activity,
+                                                                         Reply reply) {
+  if (!socket_) return std::unexpected(std::string("connection closed"));
+  const std::string nonce = make_ipc_nonce();
+  std::string payload;
+  json::Writer w(payload);
+  w.begin_object();
+  w.key("cmd");
+  w.string("SET_ACTIVITY");
+  w.key("args");
+  w.begin_object();
+  w.key("pid");
+  w.i64(pid);
+  if (activity != nullptr) {
+    w.key("activity");
+    w.value(*activity);
+  }
+  w.end_object();
+  w.key("nonce");
+  w.string(nonce);
+  w.end_object();
+  if (auto sent = socket_->send_frame(ipc_opcode::frame, payload); !sent) return sent;
+  if (reply == Reply::no_wait) return {};
+
+  for (int skipped = 0; skipped <= max_skipped_frames; ++skipped) {
+    auto frame = next_frame();
+    if (!frame) return std::unexpected(frame.error());
+    if (frame->opcode == ipc_opcode::close) {
+      return std::unexpected(fmt::format("closed by Discord: {}", close_frame_text(*frame)));
+    }
+    if (frame->opcode != ipc_opcode::frame) continue;
+    auto message = json::parse(frame->payload);
+    if (!message) return std::unexpected(fmt::format("unreadable reply: {}", message.error().to_string()));
+    const std::string* reply_nonce = string_member(*message, "nonce");
+    if (reply_nonce == nullptr || *reply_nonce != nonce) continue;  // an event, or a late reply
+    const std::string* evt = string_member(*message, "evt");
+    if (evt != nullptr && *evt == "ERROR") {
+      return std::unexpected(fmt::format("SET_ACTIVITY refused: {}", refusal_text(*message)));
+    }
+    return {};
+  }
+  return std::unexpected(std::string("no reply to SET_ACTIVITY"));
+}
+
+std::expected<void, std::string> DiscordIpcClient::set_activity(std::int64_t pid, const json::Value& activity) {
+  return send_activity_command(pid, &activity, Reply::wait);
+}
+
+std::expected<void, std::string> DiscordIpcClient::clear_activity(std::int64_t pid, Reply reply) {
+  return send_activity_command(pid, nullptr, reply);
+}
+
+std::expected<void, std::string> DiscordIpcClient::close() {
+  if (!socket_) return {};
+  auto sent = socket_->send_frame(ipc_opcode::close, "{}");
+  socket_.reset();
+  return sent;
+}
+
+bool DiscordIpcClient::still_open() {
+  if (!socket_) return false;
+  for (int handled = 0; handled <= max_skipped_frames; ++handled) {
+    if (socket_->hung_up()) return false;
+    if (!socket_->readable()) return true;
+    // Something arrived between two changes: a ping, an event, or Discord's goodbye.
+    auto frame = socket_->receive_frame();
+    if (!frame || frame->opcode == ipc_opcode::close) return false;
+    if (frame->opcode == ipc_opcode::ping && !socket_->send_frame(ipc_opcode::pong, frame->payload)) return false;
+  }
+  return false;
+}
+
+}  // namespace orvex::discord_presence

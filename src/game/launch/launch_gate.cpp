@@ -1,0 +1,132 @@
+#include "game/launch/launch_gate.hpp"
+
+#include <fmt/format.h>
+
+#include <charconv>
+
+#include "base/text/unicode_trim.hpp"
+
+namespace orvex::lib {
+
+bool operator==(const LaunchGateVerdict::None&, const LaunchGateVerdict::None&) { return true; }
+bool operator==(const LaunchGateVerdict::CriticalUpdatePending& a, const LaunchGateVerdict::CriticalUpdatePending& b) {
+  return a.version == b.version;
+}
+bool operator==(const LaunchGateVerdict::BelowMinVersion& a, const LaunchGateVerdict::BelowMinVersion& b) {
+  return a.current == b.current && a.min_version == b.min_version;
+}
+
+std::optional<std::vector<std::uint64_t>> parse_version_parts(std::string_view text) {
+  // Build and pre-release suffixes are ignored: cut at the first '+' or '-'.
+  const auto cut = text.find_first_of("+-");
+  if (cut != std::string_view::npos) text = text.substr(0, cut);
+
+  std::vector<std::uint64_t> parts;
+  std::size_t start = 0;
+  while (true) {
+    const auto dot = text.find('.', start);
+    const auto part = text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+    if (part.empty()) return std::nullopt;
+    for (char c : part) {
+      if (c < '0' || c > '9') return std::nullopt;
+    }
+    std::uint64_t value = 0;
+    const auto [ptr, ec] = std::from_chars(part.data(), part.data() + part.size(), value);
+    if (ec != std::errc{} || ptr != part.data() + part.size()) return std::nullopt;
+    parts.push_back(value);
+    if (dot == std::string_view::npos) break;
+    start = dot + 1;
+  }
+  return parts;
+}
+
+LaunchGateVerdict launch_gate_verdict_of(const LaunchGateRecord& record) {
+  if (record.critical) {
+    return {LaunchGateVerdict::CriticalUpdatePending{record.critical_version}};
+  }
+  if (!record.min_version || !record.current_version) return {};
+  const auto min_text = text::trim_unicode_whitespace(*record.min_version);
+  const auto current_text = text::trim_unicode_whitespace(*record.current_version);
+  if (min_text.empty() || current_text.empty()) return {};
+  const auto min_parts = parse_version_parts(min_text);
+  const auto current_parts = parse_version_parts(current_text);
+  if (!min_parts || !current_parts) return {};
+
+  const auto length = std::max(min_parts->size(), current_parts->size());
+  for (std::size_t i = 0; i < length; ++i) {
+    const std::uint64_t current = i < current_parts->size() ? (*current_parts)[i] : 0;
+    const std::uint64_t minimum = i < min_parts->size() ? (*min_parts)[i] : 0;
+    if (current < minimum) {
+      return {LaunchGateVerdict::BelowMinVersion{std::string(current_text), std::string(min_text)}};
+    }
+    if (current > minimum) return {};
+  }
+  return {};
+}
+
+LaunchGateVerdict launch_gate_verdict(LaunchGateState& gate) {
+  LaunchGateRecord copy;
+  {
+    auto guard = gate.record.lock();
+    if (!guard) return {};
+    copy = **guard;
+  }
+  return launch_gate_verdict_of(copy);
+}
+
+std::optional<std::string> launch_gate_message(const LaunchGateVerdict& verdict) {
+  if (const auto* critical = std::get_if<LaunchGateVerdict::CriticalUpdatePending>(&verdict.value)) {
+    if (critical->version) {
+      return fmt::format(
+          "Mise à jour critique requise (version {}). Le lancement est bloqué tant que cette mise à jour n'est pas "
+          "installée.",
+          *critical->version);
+    }
+    return std::string(
+        "Mise à jour critique requise. Le lancement est bloqué tant que cette mise à jour n'est pas installée.");
+  }
+  if (const auto* below = std::get_if<LaunchGateVerdict::BelowMinVersion>(&verdict.value)) {
+    return fmt::format(
+        "Votre launcher ({}) est trop ancien (version minimale requise : {}). Mettez à jour pour pouvoir jouer.",
+        below->current, below->min_version);
+  }
+  return std::nullopt;
+}
+
+namespace {
+std::string debug_text(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+}  // namespace
+
+std::string launch_gate_debug(const LaunchGateVerdict& verdict) {
+  if (const auto* critical = std::get_if<LaunchGateVerdict::CriticalUpdatePending>(&verdict.value)) {
+    return fmt::format("CriticalUpdatePending {{ version: {} }}",
+                       critical->version ? fmt::format("Some({})", debug_text(*critical->version)) : "None");
+  }
+  if (const auto* below = std::get_if<LaunchGateVerdict::BelowMinVersion>(&verdict.value)) {
+    return fmt::format("BelowMinVersion {{ current: {}, min_version: {} }}", debug_text(below->current),
+                       debug_text(below->min_version));
+  }
+  return "None";
+}
+
+bool launch_gate_checked(LaunchGateState& gate) {
+  auto guard = gate.record.lock();
+  if (!guard) return false;
+  return (*guard)->checked;
+}
+
+void store_update_gate(LaunchGateState* gate, LaunchGateRecord record) {
+  if (gate == nullptr) return;
+  auto guard = gate->record.lock();
+  if (!guard) return;
+  **guard = std::move(record);
+}
+
+}  // namespace orvex::lib

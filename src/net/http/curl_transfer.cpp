@@ -1,0 +1,223 @@
+#include "net/http/curl_transfer.hpp"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <charconv>
+#include <exception>
+
+#include "net/http/curl_error.hpp"
+
+namespace orvex::http {
+
+namespace {
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
+    s.remove_suffix(1);
+  }
+  return s;
+}
+
+bool is_redirect_status(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// What the callbacks share during one perform.
+struct HopState {
+  CURL* easy = nullptr;
+  const StreamHandler* handler = nullptr;
+  bool stop_at_redirect = false;
+
+  long status = 0;
+  HttpHeaders headers;
+  bool redirect_pending = false;
+  bool head_delivered = false;
+  bool aborted = false;
+  std::exception_ptr failure;  // a callback threw: rethrown once curl is out of the way
+
+  HttpResponseHead head() const {
+    HttpResponseHead h;
+    h.status = status;
+    h.headers = headers;
+    char* url = nullptr;
+    if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url != nullptr) h.effective_url = url;
+    return h;
+  }
+
+  // False when the caller declined the head.
+  bool deliver_head() {
+    head_delivered = true;
+    if (!handler->on_head) return true;
+    return handler->on_head(head());
+  }
+};
+
+size_t on_header(char* data, size_t size, size_t count, void* user) {
+  auto& state = *static_cast<HopState*>(user);
+  const size_t total = size * count;
+  std::string_view line(data, total);
+  if (state.head_delivered) return total;  // trailers after the body are not part of the head
+
+  if (line.starts_with("HTTP/")) {
+    // A new head: an interim 1xx, a redirect curl follows, or the final answer.
+    state.headers.clear();
+    state.redirect_pending = false;
+    state.status = 0;
+    auto space = line.find(' ');
+    if (space != std::string_view::npos) {
+      std::string_view code = line.substr(space + 1, 3);
+      std::from_chars(code.data(), code.data() + code.size(), state.status);
+    }
+    return total;
+  }
+  if (trim(line).empty()) {
+    state.redirect_pending = state.stop_at_redirect && is_redirect_status(state.status) &&
+                             state.headers.contains("Location");
+    return total;
+  }
+  if ((line.front() == ' ' || line.front() == '\t') && !state.headers.empty()) {
+    // Obsolete line folding: the value goes on.
+    state.headers.continue_last(trim(line));
+    return total;
+  }
+  auto colon = line.find(':');
+  if (colon == std::string_view::npos) return total;
+  state.headers.add(std::string(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1))));
+  return total;
+}
+
+size_t on_body(char* data, size_t size, size_t count, void* user) {
+  auto& state = *static_cast<HopState*>(user);
+  const size_t total = size * count;
+  if (state.redirect_pending) return total;  // the body of a hop we follow ourselves
+  try {
+    if (!state.head_delivered && !state.deliver_head()) {
+      state.aborted = true;
+      return CURL_WRITEFUNC_ERROR;
+    }
+    if (state.handler->on_chunk && !state.handler->on_chunk(std::string_view(data, total))) {
+      state.aborted = true;
+      return CURL_WRITEFUNC_ERROR;
+    }
+  } catch (...) {
+    state.failure = std::current_exception();
+    state.aborted = true;
+    return CURL_WRITEFUNC_ERROR;
+  }
+  return total;
+}
+
+std::string range_text(const ByteRange& range) {
+  return range.last ? fmt::format("{}-{}", range.first, *range.last) : fmt::format("{}-", range.first);
+}
+
+}  // namespace
+
+std::expected<HopOutcome, HttpError> perform_hop(CURL* easy, const TransportSettings& settings, const Hop& hop,
+                                                 const StreamHandler& handler) {
+  std::array<char, CURL_ERROR_SIZE> error_buffer{};
+  HopState state;
+  state.easy = easy;
+  state.handler = &handler;
+  state.stop_at_redirect = hop.stop_at_redirect;
+
+  CurlSlist header_list;
+  bool has_expect = false;
+  if (hop.headers != nullptr) {
+    for (const auto& [name, value] : hop.headers->fields()) {
+      has_expect = has_expect || equals_ignore_case(name, "Expect");
+      // "Name;" is curl's way of sending a header with an empty value.
+      if (!header_list.append(value.empty() ? fmt::format("{};", name) : fmt::format("{}: {}", name, value))) {
+        return std::unexpected(HttpError{HttpErrorKind::other, "out of memory building the request headers"});
+      }
+    }
+  }
+  // Our bodies are in memory: waiting for "100 Continue" only adds a round trip.
+  if (!has_expect && !header_list.append("Expect:")) {
+    return std::unexpected(HttpError{HttpErrorKind::other, "out of memory building the request headers"});
+  }
+
+  const std::string url(hop.url);
+  const std::string method(hop.method);
+  const std::string range = hop.range ? range_text(*hop.range) : std::string();
+  const std::string& allowed = hop.later_hop ? settings.redirect_protocols : settings.protocols;
+
+  // Options of an earlier hop must not leak into this one; idle connections survive the reset.
+  curl_easy_reset(easy);
+  CURLcode rc = CURLE_OK;
+  auto set = [&](CURLoption option, auto value) {
+    if (rc == CURLE_OK) rc = curl_easy_setopt(easy, option, value);
+  };
+  set(CURLOPT_ERRORBUFFER, error_buffer.data());
+  set(CURLOPT_URL, url.c_str());
+  set(CURLOPT_NOSIGNAL, 1L);
+  set(CURLOPT_SHARE, settings.share);
+  set(CURLOPT_PROTOCOLS_STR, allowed.c_str());
+  set(CURLOPT_REDIR_PROTOCOLS_STR, settings.redirect_protocols.c_str());
+  set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  if (!settings.user_agent.empty()) set(CURLOPT_USERAGENT, settings.user_agent.c_str());
+  if (settings.curl_follows) {
+    set(CURLOPT_FOLLOWLOCATION, 1L);
+    set(CURLOPT_MAXREDIRS, static_cast<long>(settings.max_hops));
+  }
+  if (hop.timeout) set(CURLOPT_TIMEOUT_MS, static_cast<long>(hop.timeout->count()));
+  if (settings.connect_timeout) set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connect_timeout->count()));
+  if (settings.low_speed) {
+    set(CURLOPT_LOW_SPEED_LIMIT, settings.low_speed->bytes_per_second);
+    set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(settings.low_speed->duration.count()));
+  }
+  if (settings.decompress) set(CURLOPT_ACCEPT_ENCODING, "");
+  if (settings.ca_file) set(CURLOPT_CAINFO, settings.ca_file->c_str());
+  if (settings.resolve.get() != nullptr) set(CURLOPT_RESOLVE, settings.resolve.get());
+  if (!settings.no_proxy.empty()) set(CURLOPT_NOPROXY, settings.no_proxy.c_str());
+  set(CURLOPT_HTTPHEADER, header_list.get());
+  if (!range.empty()) set(CURLOPT_RANGE, range.c_str());
+
+  if (method == "HEAD") {
+    set(CURLOPT_NOBODY, 1L);
+  } else if (method == "GET" && hop.body.empty()) {
+    set(CURLOPT_HTTPGET, 1L);
+  } else {
+    set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(hop.body.size()));
+    set(CURLOPT_POSTFIELDS, hop.body.data());
+    if (method != "POST") set(CURLOPT_CUSTOMREQUEST, method.c_str());
+  }
+
+  set(CURLOPT_HEADERFUNCTION, &on_header);
+  set(CURLOPT_HEADERDATA, static_cast<void*>(&state));
+  set(CURLOPT_WRITEFUNCTION, &on_body);
+  set(CURLOPT_WRITEDATA, static_cast<void*>(&state));
+  if (rc != CURLE_OK) {
+    return std::unexpected(HttpError{HttpErrorKind::other, fmt::format("curl_easy_setopt: {}", curl_easy_strerror(rc))});
+  }
+
+  rc = curl_easy_perform(easy);
+
+  if (state.failure) std::rethrow_exception(state.failure);
+  if (rc != CURLE_OK) {
+    if (state.aborted) return std::unexpected(HttpError{HttpErrorKind::aborted, "transfer aborted by the caller"});
+    return std::unexpected(make_curl_error(rc, error_buffer.data()));
+  }
+
+  HopOutcome outcome;
+  if (state.redirect_pending) {
+    char* target = nullptr;
+    if (curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &target) != CURLE_OK || target == nullptr) {
+      return std::unexpected(HttpError{HttpErrorKind::other,
+                                       fmt::format("unusable redirect location: {}",
+                                                   state.headers.get("Location").value_or(""))});
+    }
+    outcome.redirect_to = target;
+    outcome.head = state.head();
+    return outcome;
+  }
+  if (!state.head_delivered && !state.deliver_head()) {
+    return std::unexpected(HttpError{HttpErrorKind::aborted, "transfer aborted by the caller"});
+  }
+  outcome.head = state.head();
+  return outcome;
+}
+
+}  // namespace orvex::http

@@ -1,0 +1,55 @@
+// One HTTP exchange on one easy handle: options set from the client's settings, head and body handed
+// to the caller's callbacks as they arrive.
+#pragma once
+
+#include <chrono>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "net/http/curl_handles.hpp"
+#include "net/http/http_client_config.hpp"
+#include "net/http/http_error.hpp"
+#include "net/http/http_request.hpp"
+#include "net/http/http_response.hpp"
+#include "net/http/stream_handler.hpp"
+
+namespace orvex::http {
+
+// A client's settings, resolved once when it is built (test transport merged in).
+struct TransportSettings {
+  std::string user_agent;
+  std::optional<std::chrono::milliseconds> connect_timeout;
+  std::optional<LowSpeedLimit> low_speed;
+  std::string protocols;
+  std::string redirect_protocols;
+  bool curl_follows = false;
+  unsigned max_hops = 0;
+  bool decompress = false;
+  std::optional<std::string> ca_file;
+  CurlSlist resolve;
+  std::string no_proxy;  // hosts mapped by the test transport never go through a proxy
+  CURLSH* share = nullptr;
+};
+
+struct Hop {
+  std::string_view method;
+  std::string_view url;
+  const HttpHeaders* headers = nullptr;
+  std::string_view body;
+  std::optional<ByteRange> range;
+  std::optional<std::chrono::milliseconds> timeout;  // what is left of the total
+  bool later_hop = false;                            // a redirect target we follow ourselves
+  bool stop_at_redirect = false;                     // give a redirect back instead of delivering it
+};
+
+struct HopOutcome {
+  HttpResponseHead head;
+  std::optional<std::string> redirect_to;  // absolute target, when stopped at a redirect
+};
+
+std::expected<HopOutcome, HttpError> perform_hop(CURL* easy, const TransportSettings& settings, const Hop& hop,
+                                                 const StreamHandler& handler);
+
+}  // namespace orvex::http

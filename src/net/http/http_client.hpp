@@ -1,0 +1,42 @@
+// The launcher's HTTP client: built once per use (transfers, Java, updates, support, commands) from
+// its own settings, then shared between threads through a shared_ptr.
+#pragma once
+
+#include <expected>
+#include <memory>
+#include <string>
+
+#include "net/http/http_client_config.hpp"
+#include "net/http/http_error.hpp"
+#include "net/http/http_request.hpp"
+#include "net/http/http_response.hpp"
+#include "net/http/stream_handler.hpp"
+
+namespace orvex::http {
+
+class HttpClient {
+ public:
+  struct Impl;
+  explicit HttpClient(std::unique_ptr<Impl> impl);
+  ~HttpClient();
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+
+  // The whole body in memory: for API calls and small files.
+  std::expected<HttpResponse, HttpError> request(const HttpRequest& request) const;
+
+  // The body piece by piece, never held whole: for downloads. Answers the final head.
+  std::expected<HttpResponseHead, HttpError> stream(const HttpRequest& request, const StreamHandler& handler) const;
+
+  // The settings as given to the factory (before any test transport was merged in).
+  const HttpClientConfig& config() const;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// The one factory of clients. Fails only when libcurl cannot be set up or a setting is refused by it;
+// the error is libcurl's text.
+std::expected<std::shared_ptr<HttpClient>, std::string> make_http_client(HttpClientConfig config);
+
+}  // namespace orvex::http

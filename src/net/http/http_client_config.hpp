@@ -1,0 +1,39 @@
+// The settings one client is built with. Every network user of the launcher has its own.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "net/http/redirect_policy.hpp"
+
+namespace orvex::http {
+
+// Abort when fewer than `bytes_per_second` arrive over `duration`: a stall guard for long downloads
+// whose total time cannot be bounded.
+struct LowSpeedLimit {
+  long bytes_per_second = 1;
+  std::chrono::seconds duration{30};
+};
+
+struct HttpClientConfig {
+  std::string user_agent;
+  // Whole request, from the start of the connection until the body is read; zero means none.
+  std::chrono::milliseconds total_timeout{0};
+  std::optional<std::chrono::milliseconds> connect_timeout;
+  std::optional<LowSpeedLimit> low_speed;
+  RedirectPolicy redirects;
+  // Schemes the request URL may use, in curl's list form ("https", "http,https").
+  std::string protocols = "https";
+  // Schemes a redirect may lead to; empty means the same as `protocols`.
+  std::string redirect_protocols;
+  // Ask for and decode compressed bodies (never for ranged downloads, whose offsets are on the raw body).
+  bool decompress = false;
+
+  // Trust and name mappings for in-process tests; a release build leaves them empty.
+  std::optional<std::string> ca_file;
+  std::vector<std::string> resolve;  // "host:port:address", as CURLOPT_RESOLVE reads them
+};
+
+}  // namespace orvex::http

@@ -1,0 +1,41 @@
+#include "net/http/shared_client.hpp"
+
+#include <fmt/format.h>
+
+#include <stdexcept>
+
+#include "base/logging/log.hpp"
+#include "orvex/build_settings.hpp"
+
+namespace orvex::http {
+
+HttpClientConfig shared_client_config() {
+  HttpClientConfig config;
+  config.user_agent = fmt::format("OrvexUlmarLauncher/{}", orvex::build::version);
+  config.total_timeout = std::chrono::seconds(15);
+  // Redirects as a browser would take them, but never from HTTPS down to plain HTTP: the launcher
+  // token request carries credentials.
+  config.redirects = RedirectPolicy::follow(10);
+  config.protocols = "http,https";
+  config.redirect_protocols = "https";
+  return config;
+}
+
+namespace {
+std::shared_ptr<HttpClient> build_shared_client() {
+  auto client = make_http_client(shared_client_config());
+  if (!client) {
+    log::error("orvex::http", "Failed to create HTTP client: {}", client.error());
+    throw std::runtime_error("Failed to create HTTP client");
+  }
+  return std::move(*client);
+}
+}  // namespace
+
+const std::shared_ptr<HttpClient>& http_client() {
+  // A static local: one build, and callers arriving meanwhile wait for it.
+  static const std::shared_ptr<HttpClient> client = build_shared_client();
+  return client;
+}
+
+}  // namespace orvex::http

@@ -1,0 +1,80 @@
+#include "net/trust/curl_host_match.hpp"
+
+#include <memory>
+
+#include <curl/curl.h>
+#include <idn2.h>
+
+namespace orvex::trust {
+namespace {
+
+struct UrlFree {
+  void operator()(CURLU* u) const { curl_url_cleanup(u); }
+};
+struct CurlTextFree {
+  void operator()(char* p) const { curl_free(p); }
+};
+struct Idn2TextFree {
+  void operator()(char* p) const { idn2_free(p); }
+};
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool is_ascii(std::string_view s) {
+  for (const char c : s) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+// libcurl turns a non-ASCII host into its ASCII form only when it connects, with these flags and
+// this fallback (its URL API's own conversion is not usable in this version). Done here the same
+// way, from UTF-8.
+std::optional<std::string> to_ace_as_libcurl_does(const char* host) {
+  char* raw = nullptr;
+  int rc = idn2_lookup_u8(reinterpret_cast<const std::uint8_t*>(host), reinterpret_cast<std::uint8_t**>(&raw),
+                          IDN2_NFC_INPUT | IDN2_NONTRANSITIONAL);
+  if (rc != IDN2_OK) {
+    idn2_free(raw);
+    raw = nullptr;
+    rc = idn2_lookup_u8(reinterpret_cast<const std::uint8_t*>(host), reinterpret_cast<std::uint8_t**>(&raw),
+                        IDN2_TRANSITIONAL);
+  }
+  const std::unique_ptr<char, Idn2TextFree> owned(raw);
+  if (rc != IDN2_OK || !owned) return std::nullopt;
+  return std::string(owned.get());
+}
+
+}  // namespace
+
+std::optional<std::string> curl_host_of(std::string_view url) {
+  // libcurl takes a C string: an embedded NUL would cut the URL short.
+  if (url.find('\0') != std::string_view::npos) return std::nullopt;
+  const std::unique_ptr<CURLU, UrlFree> handle(curl_url());
+  if (!handle) return std::nullopt;
+  const std::string text(url);
+  // The flags libcurl itself uses when it reads CURLOPT_URL.
+  if (curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
+    return std::nullopt;
+  }
+  char* raw = nullptr;
+  const CURLUcode rc = curl_url_get(handle.get(), CURLUPART_HOST, &raw, 0);
+  const std::unique_ptr<char, CurlTextFree> host(raw);
+  if (rc != CURLUE_OK || !host) return std::nullopt;
+  std::optional<std::string> out = is_ascii(host.get()) ? std::string(host.get()) : to_ace_as_libcurl_does(host.get());
+  if (!out) return std::nullopt;
+  for (char& c : *out) c = ascii_lower(c);
+  return out;
+}
+
+bool curl_host_matches(std::string_view url, std::string_view expected_host) {
+  if (expected_host.empty()) return false;
+  const auto host = curl_host_of(url);
+  if (!host || host->size() != expected_host.size()) return false;
+  for (std::size_t i = 0; i < host->size(); ++i) {
+    if ((*host)[i] != ascii_lower(expected_host[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace orvex::trust

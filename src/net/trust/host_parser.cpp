@@ -1,0 +1,162 @@
+#include "net/trust/host_parser.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+
+#include <fmt/format.h>
+#include <idn2.h>
+
+#include "net/trust/ip_address.hpp"
+
+namespace orvex::trust {
+namespace {
+
+bool is_forbidden_host_byte(unsigned char c) {
+  switch (c) {
+    case 0x00: case 0x09: case 0x0A: case 0x0D: case ' ': case '#': case '/': case ':': case '<':
+    case '>': case '?': case '@': case '[': case '\\': case ']': case '^': case '|':
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool is_forbidden_domain_byte(unsigned char c) {
+  return is_forbidden_host_byte(c) || c <= 0x1F || c == '%' || c == 0x7F;
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string percent_decode(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size() && hex_value(s[i + 1]) >= 0 && hex_value(s[i + 2]) >= 0) {
+      out += static_cast<char>(hex_value(s[i + 1]) * 16 + hex_value(s[i + 2]));
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool is_ascii(std::string_view s) {
+  for (const char c : s) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+bool has_punycode_label(std::string_view s) {
+  std::size_t start = 0;
+  while (start <= s.size()) {
+    const std::size_t dot = std::min(s.find('.', start), s.size());
+    const std::string_view label = s.substr(start, dot - start);
+    if (label.size() >= 4 && ascii_lower(label[0]) == 'x' && ascii_lower(label[1]) == 'n' && label[2] == '-' &&
+        label[3] == '-') {
+      return true;
+    }
+    start = dot + 1;
+  }
+  return false;
+}
+
+// Strict UTF-8 (no overlongs, no surrogates): a host that is not is refused, as the replacement
+// character it would decode to is refused by IDNA anyway.
+bool is_valid_utf8(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    if (b0 < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t len = 0;
+    std::uint32_t cp = 0;
+    if (b0 >= 0xC2 && b0 <= 0xDF) len = 2, cp = b0 & 0x1F;
+    else if (b0 >= 0xE0 && b0 <= 0xEF) len = 3, cp = b0 & 0x0F;
+    else if (b0 >= 0xF0 && b0 <= 0xF4) len = 4, cp = b0 & 0x07;
+    else return false;
+    if (i + len > s.size()) return false;
+    for (std::size_t k = 1; k < len; ++k) {
+      const auto b = static_cast<unsigned char>(s[i + k]);
+      if ((b & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (b & 0x3F);
+    }
+    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF)) {
+      return false;
+    }
+    i += len;
+  }
+  return true;
+}
+
+struct Idn2Free {
+  void operator()(char* p) const { idn2_free(p); }
+};
+
+std::optional<std::string> domain_to_ascii(const std::string& domain) {
+  // A plain ASCII name without punycode labels maps to its lower-case form; only the rest needs IDNA.
+  if (is_ascii(domain) && !has_punycode_label(domain)) {
+    std::string out = domain;
+    for (char& c : out) c = ascii_lower(c);
+    return out;
+  }
+  if (domain.find('\0') != std::string::npos) return std::nullopt;
+  char* raw = nullptr;
+  const int rc = idn2_to_ascii_8z(domain.c_str(), &raw, IDN2_NFC_INPUT | IDN2_NONTRANSITIONAL);
+  std::unique_ptr<char, Idn2Free> owned(raw);
+  if (rc != IDN2_OK || owned == nullptr) return std::nullopt;
+  std::string out(owned.get());
+  for (char& c : out) c = ascii_lower(c);
+  return out;
+}
+
+std::optional<std::string> parse_opaque_host(std::string_view input) {
+  std::string out;
+  for (const char ch : input) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (is_forbidden_host_byte(c)) return std::nullopt;
+    if (c < 0x20 || c > 0x7E) fmt::format_to(std::back_inserter(out), "%{:02X}", c);
+    else out += ch;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> parse_host(std::string_view input, bool special) {
+  if (!input.empty() && input.front() == '[') {
+    if (input.size() < 2 || input.back() != ']') return std::nullopt;
+    const auto v6 = parse_ipv6(input.substr(1, input.size() - 2));
+    if (!v6) return std::nullopt;
+    return "[" + serialize_ipv6(*v6) + "]";
+  }
+  if (!special) return parse_opaque_host(input);
+  if (input.empty()) return std::nullopt;
+
+  const std::string domain = percent_decode(input);
+  if (!is_valid_utf8(domain)) return std::nullopt;
+  auto ascii = domain_to_ascii(domain);
+  if (!ascii || ascii->empty()) return std::nullopt;
+  for (const char c : *ascii) {
+    if (is_forbidden_domain_byte(static_cast<unsigned char>(c))) return std::nullopt;
+  }
+  if (ends_in_a_number(*ascii)) {
+    const auto v4 = parse_ipv4(*ascii);
+    if (!v4) return std::nullopt;
+    return serialize_ipv4(*v4);
+  }
+  return ascii;
+}
+
+}  // namespace orvex::trust

@@ -1,0 +1,214 @@
+#include "net/trust/ip_address.hpp"
+
+#include <vector>
+
+#include <fmt/format.h>
+
+namespace orvex::trust {
+namespace {
+
+// Values beyond 32 bits only need to be known as too large.
+constexpr std::uint64_t too_large = std::uint64_t{1} << 40;
+
+int digit_in_radix(char c, int radix) {
+  int d = -1;
+  if (c >= '0' && c <= '9') d = c - '0';
+  else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+  else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+  return d >= 0 && d < radix ? d : -1;
+}
+
+std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) {
+  if (input.empty()) return std::nullopt;
+  int radix = 10;
+  if (input.size() >= 2 && input[0] == '0' && (input[1] == 'x' || input[1] == 'X')) {
+    radix = 16;
+    input.remove_prefix(2);
+  } else if (input.size() >= 2 && input[0] == '0') {
+    radix = 8;
+    input.remove_prefix(1);
+  }
+  std::uint64_t value = 0;
+  for (const char c : input) {
+    const int d = digit_in_radix(c, radix);
+    if (d < 0) return std::nullopt;
+    value = value * static_cast<std::uint64_t>(radix) + static_cast<std::uint64_t>(d);
+    if (value > too_large) value = too_large;
+  }
+  return value;
+}
+
+std::vector<std::string_view> split_dots(std::string_view s) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t dot = s.find('.', start);
+    if (dot == std::string_view::npos) {
+      parts.push_back(s.substr(start));
+      return parts;
+    }
+    parts.push_back(s.substr(start, dot - start));
+    start = dot + 1;
+  }
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool is_hex(char c) { return digit_in_radix(c, 16) >= 0; }
+
+}  // namespace
+
+bool ends_in_a_number(std::string_view host) {
+  auto parts = split_dots(host);
+  if (parts.back().empty()) {
+    if (parts.size() == 1) return false;
+    parts.pop_back();
+  }
+  const std::string_view last = parts.back();
+  if (!last.empty()) {
+    bool all_digits = true;
+    for (const char c : last) all_digits = all_digits && is_digit(c);
+    if (all_digits) return true;
+  }
+  return parse_ipv4_number(last).has_value();
+}
+
+std::optional<std::uint32_t> parse_ipv4(std::string_view text) {
+  auto parts = split_dots(text);
+  if (parts.back().empty() && parts.size() > 1) parts.pop_back();
+  if (parts.size() > 4) return std::nullopt;
+  std::vector<std::uint64_t> numbers;
+  for (const std::string_view part : parts) {
+    const auto n = parse_ipv4_number(part);
+    if (!n) return std::nullopt;
+    numbers.push_back(*n);
+  }
+  for (std::size_t i = 0; i + 1 < numbers.size(); ++i) {
+    if (numbers[i] > 255) return std::nullopt;
+  }
+  const std::uint64_t last = numbers.back();
+  if (last >= (std::uint64_t{1} << (8 * (5 - numbers.size())))) return std::nullopt;
+  std::uint64_t address = last;
+  for (std::size_t i = 0; i + 1 < numbers.size(); ++i) address += numbers[i] << (8 * (3 - i));
+  return static_cast<std::uint32_t>(address);
+}
+
+std::string serialize_ipv4(std::uint32_t a) {
+  return fmt::format("{}.{}.{}.{}", a >> 24, (a >> 16) & 0xFF, (a >> 8) & 0xFF, a & 0xFF);
+}
+
+std::optional<Ipv6Address> parse_ipv6(std::string_view s) {
+  Ipv6Address address{};
+  std::size_t piece = 0;
+  std::optional<std::size_t> compress;
+  std::size_t p = 0;
+  const std::size_t n = s.size();
+  auto at = [&](std::size_t i) { return i < n ? s[i] : '\0'; };
+
+  if (at(p) == ':') {
+    if (at(p + 1) != ':') return std::nullopt;
+    p += 2;
+    ++piece;
+    compress = piece;
+  }
+  while (p < n) {
+    if (piece == 8) return std::nullopt;
+    if (s[p] == ':') {
+      if (compress) return std::nullopt;
+      ++p;
+      ++piece;
+      compress = piece;
+      continue;
+    }
+    std::uint32_t value = 0;
+    std::size_t length = 0;
+    while (length < 4 && p < n && is_hex(s[p])) {
+      value = value * 16 + static_cast<std::uint32_t>(digit_in_radix(s[p], 16));
+      ++p;
+      ++length;
+    }
+    if (at(p) == '.') {
+      // An embedded IPv4 address fills the last two pieces.
+      if (length == 0) return std::nullopt;
+      p -= length;
+      if (piece > 6) return std::nullopt;
+      int numbers_seen = 0;
+      while (p < n) {
+        std::optional<std::uint32_t> v4_piece;
+        if (numbers_seen > 0) {
+          if (s[p] == '.' && numbers_seen < 4) ++p;
+          else return std::nullopt;
+        }
+        if (!is_digit(at(p))) return std::nullopt;
+        while (p < n && is_digit(s[p])) {
+          const auto number = static_cast<std::uint32_t>(s[p] - '0');
+          if (!v4_piece) v4_piece = number;
+          else if (*v4_piece == 0) return std::nullopt;
+          else v4_piece = *v4_piece * 10 + number;
+          if (*v4_piece > 255) return std::nullopt;
+          ++p;
+        }
+        address[piece] = static_cast<std::uint16_t>(address[piece] * 0x100 + *v4_piece);
+        ++numbers_seen;
+        if (numbers_seen == 2 || numbers_seen == 4) ++piece;
+      }
+      if (numbers_seen != 4) return std::nullopt;
+      break;
+    }
+    if (at(p) == ':') {
+      ++p;
+      if (p >= n) return std::nullopt;
+    } else if (p < n) {
+      return std::nullopt;
+    }
+    address[piece] = static_cast<std::uint16_t>(value);
+    ++piece;
+  }
+  if (compress) {
+    std::size_t swaps = piece - *compress;
+    piece = 7;
+    while (piece != 0 && swaps > 0) {
+      std::swap(address[piece], address[*compress + swaps - 1]);
+      --piece;
+      --swaps;
+    }
+  } else if (piece != 8) {
+    return std::nullopt;
+  }
+  return address;
+}
+
+std::string serialize_ipv6(const Ipv6Address& a) {
+  // The first longest run of at least two zero pieces.
+  std::optional<std::size_t> compress;
+  std::size_t best = 1;
+  for (std::size_t i = 0; i < 8;) {
+    if (a[i] != 0) {
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < 8 && a[j] == 0) ++j;
+    if (j - i > best) {
+      best = j - i;
+      compress = i;
+    }
+    i = j;
+  }
+  std::string out;
+  bool ignore_zero = false;
+  for (std::size_t i = 0; i < 8; ++i) {
+    if (ignore_zero && a[i] == 0) continue;
+    ignore_zero = false;
+    if (compress == i) {
+      out += i == 0 ? "::" : ":";
+      ignore_zero = true;
+      continue;
+    }
+    fmt::format_to(std::back_inserter(out), "{:x}", a[i]);
+    if (i != 7) out += ':';
+  }
+  return out;
+}
+
+}  // namespace orvex::trust

@@ -1,0 +1,147 @@
+#include "net/trust/url_parser.hpp"
+
+#include <array>
+#include <utility>
+
+#include "net/trust/host_parser.hpp"
+
+namespace orvex::trust {
+namespace {
+
+struct SpecialScheme {
+  std::string_view name;
+  std::optional<std::uint16_t> default_port;
+};
+
+constexpr std::array<SpecialScheme, 6> special_schemes{{
+    {"ftp", 21},
+    {"file", std::nullopt},
+    {"http", 80},
+    {"https", 443},
+    {"ws", 80},
+    {"wss", 443},
+}};
+
+const SpecialScheme* special_scheme(std::string_view scheme) {
+  for (const auto& s : special_schemes) {
+    if (s.name == scheme) return &s;
+  }
+  return nullptr;
+}
+
+bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Leading and trailing C0 controls and spaces go; tabs and line breaks go wherever they are.
+std::string preprocess(std::string_view in) {
+  auto strip = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
+  while (!in.empty() && strip(in.front())) in.remove_prefix(1);
+  while (!in.empty() && strip(in.back())) in.remove_suffix(1);
+  std::string out;
+  out.reserve(in.size());
+  for (const char c : in) {
+    if (c != '\t' && c != '\n' && c != '\r') out += c;
+  }
+  return out;
+}
+
+bool is_windows_drive_letter(std::string_view s) {
+  return s.size() == 2 && is_alpha(s[0]) && (s[1] == ':' || s[1] == '|');
+}
+
+std::size_t authority_end(std::string_view s, std::size_t from, bool special) {
+  for (std::size_t i = from; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c == '/' || c == '?' || c == '#' || (special && c == '\\')) return i;
+  }
+  return s.size();
+}
+
+// "file:" URLs: a host only after two slashes, "localhost" meaning none, a drive letter being path.
+std::optional<ParsedUrl> parse_file(std::string_view s, std::size_t p) {
+  ParsedUrl url{"file", std::string(), std::nullopt};
+  auto slash = [&](std::size_t i) { return i < s.size() && (s[i] == '/' || s[i] == '\\'); };
+  if (!slash(p) || !slash(p + 1)) return url;
+  p += 2;
+  std::size_t end = p;
+  while (end < s.size() && s[end] != '/' && s[end] != '\\' && s[end] != '?' && s[end] != '#') ++end;
+  const std::string_view buffer = s.substr(p, end - p);
+  if (buffer.empty() || is_windows_drive_letter(buffer)) return url;
+  auto host = parse_host(buffer, true);
+  if (!host) return std::nullopt;
+  if (*host == "localhost") host->clear();
+  url.host = std::move(host);
+  return url;
+}
+
+}  // namespace
+
+std::optional<ParsedUrl> parse_url(std::string_view input) {
+  const std::string s = preprocess(input);
+  if (s.empty() || !is_alpha(s[0])) return std::nullopt;
+
+  std::size_t p = 0;
+  std::string scheme;
+  while (p < s.size() && (is_alpha(s[p]) || is_digit(s[p]) || s[p] == '+' || s[p] == '-' || s[p] == '.')) {
+    scheme += ascii_lower(s[p]);
+    ++p;
+  }
+  // Without a base, a text whose scheme does not end in ":" is no URL at all.
+  if (p == s.size() || s[p] != ':') return std::nullopt;
+  ++p;
+
+  if (scheme == "file") return parse_file(s, p);
+
+  const SpecialScheme* special = special_scheme(scheme);
+  if (special != nullptr) {
+    // Any run of "/" and "\" before the authority, none at all included ("https:host").
+    while (p < s.size() && (s[p] == '/' || s[p] == '\\')) ++p;
+  } else if (s.compare(p, 2, "//") == 0) {
+    p += 2;
+  } else {
+    return ParsedUrl{std::move(scheme), std::nullopt, std::nullopt};
+  }
+
+  const std::size_t end = authority_end(s, p, special != nullptr);
+  const std::string_view authority = std::string_view(s).substr(p, end - p);
+  // User information runs up to the last "@"; the host follows it.
+  const std::size_t at = authority.rfind('@');
+  const std::string_view host_port = at == std::string_view::npos ? authority : authority.substr(at + 1);
+  if (at != std::string_view::npos && host_port.empty()) return std::nullopt;
+
+  bool in_brackets = false;
+  std::size_t colon = std::string_view::npos;
+  for (std::size_t i = 0; i < host_port.size(); ++i) {
+    const char c = host_port[i];
+    if (c == ':' && !in_brackets) {
+      colon = i;
+      break;
+    }
+    if (c == '[') in_brackets = true;
+    if (c == ']') in_brackets = false;
+  }
+  const std::string_view host_text = host_port.substr(0, colon);
+  if (colon != std::string_view::npos && host_text.empty()) return std::nullopt;
+  if (special != nullptr && host_text.empty()) return std::nullopt;
+
+  auto host = parse_host(host_text, special != nullptr);
+  if (!host) return std::nullopt;
+
+  std::optional<std::uint16_t> port;
+  if (colon != std::string_view::npos) {
+    const std::string_view digits = host_port.substr(colon + 1);
+    std::uint32_t value = 0;
+    for (const char c : digits) {
+      if (!is_digit(c)) return std::nullopt;
+      value = value * 10 + static_cast<std::uint32_t>(c - '0');
+      if (value > 65535) return std::nullopt;
+    }
+    if (!digits.empty() && !(special != nullptr && special->default_port == value)) {
+      port = static_cast<std::uint16_t>(value);
+    }
+  }
+  return ParsedUrl{std::move(scheme), std::move(host), port};
+}
+
+}  // namespace orvex::trust

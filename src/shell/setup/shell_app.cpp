@@ -1,0 +1,30 @@
+#include "shell/setup/shell_app.hpp"
+
+#include <cstdlib>
+
+#include "base/logging/log.hpp"
+#include "shell/gtk/log_target.hpp"
+
+namespace orvex::shell {
+
+void ShellApp::add_window(std::shared_ptr<WindowHandle> window) {
+  auto label = window->label();
+  windows_[std::move(label)] = std::move(window);
+}
+
+std::shared_ptr<WindowHandle> ShellApp::window(std::string_view label) const {
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second;
+}
+
+void ShellApp::exit(int code) {
+  exit_code_ = code;
+  if (exit_handler_) {
+    exit_handler_(code);
+    return;
+  }
+  log::error(kShellLogTarget, "failed to send the exit request to the event loop; exiting with {}", code);
+  std::exit(code);
+}
+
+}  // namespace orvex::shell

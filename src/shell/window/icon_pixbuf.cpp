@@ -1,0 +1,33 @@
+#include "shell/window/icon_pixbuf.hpp"
+
+#include <cstdio>
+#include <string>
+
+namespace orvex::shell {
+
+GObjectPtr<GdkPixbuf> icon_pixbuf(const RgbaIcon& icon) {
+  GBytes* bytes = g_bytes_new(icon.pixels.data(), icon.pixels.size());
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, RgbaIcon::width,
+                                                RgbaIcon::height, RgbaIcon::width * 4);
+  g_bytes_unref(bytes);
+  return GObjectPtr<GdkPixbuf>(pixbuf);
+}
+
+std::expected<void, std::string> save_icon_png(const RgbaIcon& icon, const std::filesystem::path& path) {
+  auto pixbuf = icon_pixbuf(icon);
+  const std::string temporary = path.string() + ".tmp";
+  GError* error = nullptr;
+  if (!gdk_pixbuf_save(pixbuf.get(), temporary.c_str(), "png", &error, nullptr)) {
+    std::string text = error ? error->message : "cannot write the icon";
+    if (error) g_error_free(error);
+    std::remove(temporary.c_str());
+    return std::unexpected(text);
+  }
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    std::remove(temporary.c_str());
+    return std::unexpected("cannot write the icon " + path.string());
+  }
+  return {};
+}
+
+}  // namespace orvex::shell

@@ -1,0 +1,87 @@
+#include "sync/manifest/verify_signed_manifest.hpp"
+
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+
+#include "base/codec/hex.hpp"
+#include "base/json/parse.hpp"
+#include "base/logging/log.hpp"
+#include "base/text/unicode_trim.hpp"
+#include "net/trust/canonical_json.hpp"
+#include "net/trust/ed25519.hpp"
+#include "net/trust/signature_text.hpp"
+
+namespace orvex::trust {
+namespace {
+
+std::unexpected<ManifestError> fail(std::string message, std::optional<std::string> cause = std::nullopt) {
+  return std::unexpected(ManifestError{std::move(message), std::move(cause)});
+}
+
+// The trimmed signature text, or none when the manifest counts as unsigned.
+std::optional<std::string_view> signature_text_of(const json::Value& value) {
+  const json::Object* top = value.if_object();
+  if (top == nullptr || top->empty()) return std::nullopt;
+  const json::Value* member = value.find("signature");
+  if (member == nullptr || !member->is_string()) return std::nullopt;
+  const std::string_view trimmed = text::trim_unicode_whitespace(*member->if_string());
+  if (trimmed.empty()) return std::nullopt;
+  return trimmed;
+}
+
+bool demands_signature(const json::Value& value) {
+  const json::Value* member = value.find("requireSignature");
+  return member != nullptr && member->if_bool() != nullptr && *member->if_bool();
+}
+
+std::expected<records::ModpackManifest, ManifestError> read_unsigned(std::string_view raw) {
+  log::warn(security_log_target, "Manifest non signé — vérification sautée (mode développement).");
+  auto manifest = records::parse_modpack_manifest(raw);
+  if (!manifest) return fail("Désérialisation du manifest non signé", std::move(manifest.error()));
+  return std::move(*manifest);
+}
+
+}  // namespace
+
+std::expected<records::ModpackManifest, ManifestError> verify_signed_manifest(std::string_view raw,
+                                                                              std::string_view public_key_hex,
+                                                                              bool require) {
+  auto value = json::parse(raw);
+  if (!value) return fail("Manifest JSON invalide", value.error().to_string());
+
+  const std::optional<std::string_view> signature_view = signature_text_of(*value);
+  if (!signature_view) {
+    if (require || demands_signature(*value)) {
+      return fail("Manifest non signé alors que la signature est requise. Synchronisation bloquée.");
+    }
+    return read_unsigned(raw);
+  }
+  // The view points into the value, which is about to lose that member.
+  const std::string signature_text(*signature_view);
+
+  auto signed_bytes = manifest_signed_bytes(std::move(*value));
+  if (!signed_bytes) return fail("Sérialisation canonique du manifest", std::move(signed_bytes.error()));
+
+  auto key = codec::decode_hex(public_key_hex);
+  if (!key) return fail("Clé publique hexadécimale invalide", std::move(key.error()));
+  if (key->size() != ed25519_public_key_size) return fail("Chargement de la clé publique Ed25519: Invalid public key");
+
+  auto signature = decode_signature_text(signature_text);
+  if (!signature) return fail("Signature base64 invalide", std::move(signature.error()));
+  if (signature->size() != ed25519_signature_size) return fail("Signature Ed25519 mal formée: Invalid signature");
+
+  if (!verify_ed25519(std::span<const std::uint8_t, ed25519_public_key_size>(key->data(), ed25519_public_key_size),
+                      std::span<const std::uint8_t, ed25519_signature_size>(signature->data(), ed25519_signature_size),
+                      *signed_bytes)) {
+    return fail("Signature du manifest invalide. Synchronisation bloquée pour protéger l'installation.");
+  }
+  log::info(security_log_target, "Signature Ed25519 du manifest vérifiée.");
+
+  auto manifest = records::parse_modpack_manifest(raw);
+  if (!manifest) return fail("Désérialisation du manifest après vérification", std::move(manifest.error()));
+  return std::move(*manifest);
+}
+
+}  // namespace orvex::trust

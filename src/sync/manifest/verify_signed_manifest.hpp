@@ -1,0 +1,25 @@
+// The gate a modpack manifest passes before the launcher trusts it: an Ed25519 signature over the
+// manifest's canonical bytes (see canonical_json.hpp), then the typed read of the raw text.
+//
+// A signed manifest is always verified, whatever `require` and the manifest's own
+// `requireSignature` say. An unsigned one passes, with a warning, only when neither demands a
+// signature. Pure apart from two log lines; safe on any thread.
+#pragma once
+
+#include <expected>
+#include <string_view>
+
+#include "sync/manifest/manifest.hpp"
+#include "sync/manifest/manifest_error.hpp"
+
+namespace orvex::trust {
+
+inline constexpr std::string_view security_log_target = "orvex_ulmar_launcher_lib::launch::security";
+
+// `public_key_hex`: 64 hexadecimal digits (a 32-byte Ed25519 key), either case. It is looked at
+// only for a signed manifest.
+std::expected<records::ModpackManifest, ManifestError> verify_signed_manifest(std::string_view raw,
+                                                                              std::string_view public_key_hex,
+                                                                              bool require);
+
+}  // namespace orvex::trust

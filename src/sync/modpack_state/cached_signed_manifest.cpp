@@ -1,0 +1,92 @@
+#include "sync/modpack_state/cached_signed_manifest.hpp"
+
+#include <algorithm>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "base/platform/read_file.hpp"
+#include "sync/verify/platform_files.hpp"
+#include "orvex/build_settings.hpp"
+#include "base/platform/atomic_file.hpp"
+#include "base/platform/os_error.hpp"
+#include "sync/modpack_state/cached_signed_manifest_file.hpp"
+#include "base/records/rfc3339.hpp"
+#include "sync/manifest/verify_signed_manifest.hpp"
+
+namespace orvex::modpack_state {
+namespace {
+
+// The signature required, under the build's manifest key; a later key of the list is tried when an
+// earlier one refuses, and the first key's refusal is the one reported.
+std::expected<records::ModpackManifest, std::string> verify_with_build_key(std::string_view raw) {
+  std::optional<std::string> first_error;
+  for (const std::string_view key : build::manifest_public_keys) {
+    auto manifest = trust::verify_signed_manifest(raw, key, true);
+    if (manifest) return std::move(*manifest);
+    if (!first_error) first_error = manifest.error().to_string();
+  }
+  if (first_error) return std::unexpected(std::move(*first_error));
+  // No key in this build: nothing can verify.
+  auto refused = trust::verify_signed_manifest(raw, "", true);
+  if (refused) return std::unexpected(std::string("Chargement de la clé publique Ed25519: Invalid public key"));
+  return std::unexpected(refused.error().to_string());
+}
+
+}  // namespace
+
+std::expected<std::filesystem::path, std::string> cached_manifest_path(const commands::AppHandle& app) {
+  auto data_dir = app.data_dir();
+  if (!data_dir) return std::unexpected(fmt::format("app_data_dir unavailable: {}", data_dir.error()));
+  std::error_code ec;
+  std::filesystem::create_directories(*data_dir, ec);
+  if (ec) return std::unexpected(platform::os_error_text(ec));
+  return *data_dir / cached_manifest_file_name;
+}
+
+std::expected<void, std::string> write_cached_signed_manifest(const commands::AppHandle& app,
+                                                              std::string_view platform, std::string_view raw,
+                                                              const platform::Clock& clock) {
+  // Only a verified text is kept; the manifest itself is not needed here.
+  if (auto verified = verify_with_build_key(raw); !verified) return std::unexpected(std::move(verified.error()));
+
+  const records::CachedSignedManifestFile record{
+      .platform = std::string(platform),
+      .manifestRaw = std::string(raw),
+      .cachedAt = records::format_rfc3339(records::UtcTime::from(clock.now()), records::Rfc3339Form::offset),
+  };
+  auto path = cached_manifest_path(app);
+  if (!path) return std::unexpected(std::move(path.error()));
+  return platform::write_file_atomically(*path, records::serialize_cached_signed_manifest_file(record));
+}
+
+std::expected<records::CachedManifestResult, std::string> load_cached_signed_manifest(
+    const commands::AppHandle& app, std::string_view platform) {
+  auto path = cached_manifest_path(app);
+  if (!path) return std::unexpected(std::move(path.error()));
+
+  auto text = platform::read_whole_file(*path);
+  if (!text) return std::unexpected(fmt::format("Aucun manifest local signé disponible: {}", text.error()));
+
+  auto file = records::visit_cached_signed_manifest_file(*text);
+  if (!file) return std::unexpected(fmt::format("Manifest local signé illisible: {}", file.error()));
+
+  auto manifest = verify_with_build_key(file->manifestRaw);
+  if (!manifest) return std::unexpected(fmt::format("Manifest local signé refusé: {}", manifest.error()));
+
+  if (file->platform != platform &&
+      std::none_of(manifest->files.begin(), manifest->files.end(),
+                   [platform](const records::ManifestFile& f) { return verify::file_belongs_to(f, platform); })) {
+    return std::unexpected(
+        fmt::format("Manifest local signé prévu pour {}, aucun fichier compatible {}.", file->platform, platform));
+  }
+
+  return records::CachedManifestResult{
+      .manifest = std::move(*manifest),
+      .manifestRaw = std::move(file->manifestRaw),
+      .platform = std::move(file->platform),
+      .cachedAt = std::move(file->cachedAt),
+  };
+}
+
+}  // namespace orvex::modpack_state

@@ -1,0 +1,52 @@
+#include "sync/paths/path_text.hpp"
+
+#include <algorithm>
+
+namespace orvex::paths {
+
+namespace fs = std::filesystem;
+
+std::string normalize_separators(std::string_view relative) {
+  std::string out(relative);
+  std::replace(out.begin(), out.end(), '\\', '/');
+  return out;
+}
+
+bool has_parent_segment(std::string_view normalized) {
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = normalized.find('/', start);
+    const std::string_view segment =
+        normalized.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    if (segment == "..") return true;
+    if (end == std::string_view::npos) return false;
+    start = end + 1;
+  }
+}
+
+bool lies_under(const fs::path& candidate, const fs::path& root) {
+  auto c = candidate.begin();
+  for (auto r = root.begin(); r != root.end(); ++r, ++c) {
+    // A trailing separator gives an empty last component; it names nothing more.
+    if (r->empty() && std::next(r) == root.end()) break;
+    if (c == candidate.end() || *c != *r) return false;
+  }
+  return true;
+}
+
+bool entry_exists(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(path, ec));
+}
+
+std::optional<fs::path> nearest_existing_ancestor(const fs::path& path) {
+  fs::path current = path;
+  while (true) {
+    fs::path parent = current.parent_path();
+    if (parent.empty() || parent == current) return std::nullopt;
+    if (entry_exists(parent)) return parent;
+    current = std::move(parent);
+  }
+}
+
+}  // namespace orvex::paths

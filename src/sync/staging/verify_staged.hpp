@@ -1,0 +1,17 @@
+// The check between the transfer and the apply: every planned file is in the staging folder with
+// the manifest's size and SHA-256. It only reads; the first failure is the answer.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <span>
+#include <string>
+
+#include "sync/manifest/manifest_sections.hpp"
+
+namespace orvex::staging {
+
+std::expected<void, std::string> verify_staged_files(const std::filesystem::path& staging_dir,
+                                                     std::span<const records::ManifestFile> planned);
+
+}  // namespace orvex::staging

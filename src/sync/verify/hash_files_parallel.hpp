@@ -1,0 +1,51 @@
+// Hashing a verification's files on short-lived worker threads (at most 8), in consecutive chunks.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "sync/verify/hash_job.hpp"
+#include "sync/verify/verify_progress.hpp"
+
+namespace orvex::verify {
+
+inline constexpr std::size_t kMaxHashWorkers = 8;
+
+// The logical processors this process may run on; none when the system does not say.
+std::optional<std::size_t> available_processors();
+
+// min(processors, jobs, 8); 1 when the processor count is unknown.
+std::size_t hash_worker_count(std::size_t jobs, std::optional<std::size_t> processors);
+
+// ceiling(jobs / workers): the size of every chunk but the last.
+std::size_t hash_chunk_size(std::size_t jobs, std::optional<std::size_t> processors);
+
+// The jobs of one chunk, in order: the rel of every file whose digest differs from the expected
+// text, or the first open/read error (the chunk's remaining jobs are then left alone).
+std::expected<std::vector<std::string>, std::string> hash_chunk_worker(std::span<const HashJob> jobs,
+                                                                       std::atomic<std::uint64_t>& counter);
+
+struct HashThreadHooks {
+  // Called on each hashing thread as it starts, with its chunk's index and job count.
+  std::function<void(std::size_t chunk, std::size_t jobs)> on_chunk_start;
+};
+
+// One thread per chunk of `chunk_size` jobs. While they run, and only when `progress` is set, the
+// calling thread reports (min(counter, total), total) every 100 ms. Threads are joined in chunk
+// order: the first failure in that order is the answer (once every thread has ended); otherwise the
+// differing rels, concatenated in chunk order.
+std::expected<std::vector<std::string>, std::string> hash_files_parallel(std::span<const HashJob> jobs,
+                                                                         std::size_t chunk_size,
+                                                                         std::atomic<std::uint64_t>& counter,
+                                                                         std::uint64_t total,
+                                                                         const VerifyProgress& progress,
+                                                                         const HashThreadHooks& hooks = {});
+
+}  // namespace orvex::verify

@@ -1,0 +1,190 @@
+// The device key file: created owner-only, reused, replaced only when damaged, never overwritten
+// when it cannot be read.
+#include "app/vault/device_key.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "support/log_capture.hpp"
+#include "app/vault/token_vault.hpp"
+#include "vault_fixture.hpp"
+
+namespace orvex::vault {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string bytes_of(const DeviceKey& key) {
+  return {reinterpret_cast<const char*>(key.bytes().data()), key.bytes().size()};
+}
+
+class DeviceKeyTest : public ::testing::Test, protected test_support::VaultFolder {
+ protected:
+  std::string file_bytes() const { return orvex::test::read_whole_file(key_path); }
+  std::vector<fs::path> folder_entries() const {
+    std::vector<fs::path> names;
+    for (const auto& entry : fs::directory_iterator(data)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+TEST_F(DeviceKeyTest, CreatedOnceWithMode0600WhateverTheUmask) {
+  const mode_t previous = ::umask(0);
+  auto first = load_device_key(*app);
+  ::umask(previous);
+  ASSERT_TRUE(first) << first.error();
+  EXPECT_EQ(mode_of(key_path), 0600u);
+  EXPECT_EQ(file_bytes(), bytes_of(*first));
+  EXPECT_EQ(folder_entries(), std::vector<fs::path>{".device.key"});  // no temporary left
+
+  auto second = load_device_key(*app);
+  ASSERT_TRUE(second) << second.error();
+  EXPECT_EQ(bytes_of(*second), bytes_of(*first));
+}
+
+TEST_F(DeviceKeyTest, GoodKeyIsTightenedAgainAtLoad) {
+  const std::string key(32, '\x42');
+  dir.write_file("data/.device.key", key);
+  fs::permissions(key_path, fs::perms(0644));
+  orvex::test::LogCapture capture;
+  auto loaded = load_device_key(*app);
+  ASSERT_TRUE(loaded) << loaded.error();
+  EXPECT_EQ(bytes_of(*loaded), key);
+  EXPECT_EQ(mode_of(key_path), 0600u);
+  EXPECT_TRUE(capture.contains("F-3: ACL restrictive appliquée sur .device.key (owner-only)."));
+}
+
+TEST_F(DeviceKeyTest, DamagedKeyIsReplacedAndOldBlobsAreRefused) {
+  for (std::size_t length : {0u, 1u, 31u, 33u, 5000u}) {
+    SCOPED_TRACE(length);
+    const std::string blob = *encrypt_token("secret", *app);
+    const std::string damaged(length, '\x07');
+    orvex::test::write_whole_file(key_path, damaged);
+    fs::permissions(key_path, fs::perms(0644));
+
+    orvex::test::LogCapture capture;
+    auto opened = decrypt_token(blob, *app);
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error(), "Echec dechiffrement: aead error");
+    EXPECT_EQ(capture.messages_at(log::Level::Warn),
+              std::vector<std::string>{fmt::format(
+                  "Clef device invalide ({} octets au lieu de 32) — regeneration. Les jetons chiffres existants "
+                  "seront irrecuperables.",
+                  length)});
+    EXPECT_EQ(file_bytes().size(), 32u);
+    EXPECT_EQ(mode_of(key_path), 0600u);
+    EXPECT_EQ(folder_entries(), std::vector<fs::path>{".device.key"});
+    // The new key is kept: a blob sealed now opens later.
+    const std::string fresh = *encrypt_token("again", *app);
+    EXPECT_EQ(decrypt_token(fresh, *app).value_or("?"), "again");
+  }
+}
+
+TEST_F(DeviceKeyTest, UnreadableKeyFileIsReportedAndLeftAsItIs) {
+  struct Case {
+    const char* name;
+    std::function<void(VaultFolder&)> plant;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"a folder where the key should be",
+       [](VaultFolder& f) { f.dir.write_file("data/.device.key/inside", "keep me"); },
+       "Lecture de la clef: Is a directory (os error 21)"},
+      {"a link where the key should be",
+       [](VaultFolder& f) {
+         f.dir.write_file("data/elsewhere", std::string(32, 'k'));
+         fs::create_symlink("elsewhere", f.key_path);
+       },
+       "Lecture de la clef: Too many levels of symbolic links (os error 40)"},
+      {"the data folder is a file", [](VaultFolder& f) { f.dir.write_file("data", "not a folder"); },
+       "Lecture de la clef: Not a directory (os error 20)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VaultFolder folder;
+    c.plant(folder);
+    std::vector<std::pair<fs::path, std::string>> before;
+    for (const auto& e : fs::recursive_directory_iterator(folder.dir.path())) {
+      before.emplace_back(e.path(),
+                          e.is_regular_file() && !e.is_symlink() ? orvex::test::read_whole_file(e.path()) : "");
+    }
+    for (const char* command : {"load", "encrypt", "decrypt"}) {
+      SCOPED_TRACE(command);
+      std::string error;
+      if (std::string_view(command) == "load") {
+        error = load_device_key(*folder.app).error();
+      } else if (std::string_view(command) == "encrypt") {
+        error = encrypt_token("t", *folder.app).error();
+      } else {
+        error = decrypt_token(R"({"nonce":"AAAAAAAAAAAAAAAA","ciphertext":"AAAAAAAAAAAAAAAAAAAAAA=="})", *folder.app)
+                    .error();
+      }
+      EXPECT_EQ(error, c.expected);
+    }
+    std::vector<std::pair<fs::path, std::string>> after;
+    for (const auto& e : fs::recursive_directory_iterator(folder.dir.path())) {
+      after.emplace_back(e.path(),
+                         e.is_regular_file() && !e.is_symlink() ? orvex::test::read_whole_file(e.path()) : "");
+    }
+    EXPECT_EQ(after, before);
+  }
+}
+
+TEST_F(DeviceKeyTest, CreationSteps) {
+  // A leftover temporary of an interrupted creation is cleared first.
+  dir.write_file("data/.device.key.tmp", "half");
+  ASSERT_TRUE(load_device_key(*app));
+  EXPECT_EQ(folder_entries(), std::vector<fs::path>{".device.key"});
+
+  struct Case {
+    const char* name;
+    std::function<fs::path(orvex::test::TempDir&)> plant;  // answers the key path
+    std::string expected_start;
+  };
+  const std::vector<Case> cases = {
+      {"parent cannot be made",
+       [](orvex::test::TempDir& d) { return d.write_file("file", "x") / "sub" / ".device.key"; },
+       "Creation dossier clef: "},
+      {"temporary cannot be made",
+       [](orvex::test::TempDir& d) {
+         d.write_file("k/.device.key.tmp/inside", "x");
+         return d / "k" / ".device.key";
+       },
+       "Ecriture de la clef: "},
+      {"rename refused",
+       [](orvex::test::TempDir& d) {
+         d.write_file("r/.device.key/inside", "x");
+         return d / "r" / ".device.key";
+       },
+       "Finalisation de la clef: Is a directory (os error 21)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    orvex::test::TempDir scratch;
+    const fs::path path = c.plant(scratch);
+    auto key = create_device_key(path);
+    ASSERT_FALSE(key);
+    EXPECT_TRUE(key.error().starts_with(c.expected_start)) << key.error();
+    EXPECT_FALSE(fs::is_regular_file(path));
+    if (std::string_view(c.name) == "rename refused") {
+      EXPECT_FALSE(fs::exists(device_key_temporary_path(path)));
+    }
+  }
+}
+
+TEST(DeviceKeyPaths, TemporaryNameAndDataFolderFailure) {
+  EXPECT_EQ(device_key_temporary_path("/a/.device.key"), fs::path("/a/.device.key.tmp"));
+  EXPECT_EQ(device_key_temporary_path("/a/"), fs::path("/a/.device.key.tmp"));
+
+  commands::AppHandle app;
+  app.app_data_dir = []() -> std::expected<fs::path, std::string> { return std::unexpected(std::string("no home")); };
+  EXPECT_EQ(load_device_key(app).error(), "Dossier app_data inaccessible: no home");
+  EXPECT_EQ(encrypt_token("t", app).error(), "Dossier app_data inaccessible: no home");
+}
+
+}  // namespace
+}  // namespace orvex::vault

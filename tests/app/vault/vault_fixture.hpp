@@ -1,0 +1,33 @@
+// An application whose data folder is a fresh temporary folder (not created until the vault needs it).
+#pragma once
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "app/commands/app_handle.hpp"
+#include "support/temp_dir.hpp"
+#include "app/vault/device_key.hpp"
+
+namespace orvex::vault::test_support {
+
+struct VaultFolder {
+  orvex::test::TempDir dir;
+  std::filesystem::path data = dir / "data";
+  std::filesystem::path key_path = data / ".device.key";
+  std::shared_ptr<commands::AppHandle> app = [this] {
+    auto handle = std::make_shared<commands::AppHandle>();
+    handle->app_data_dir = [folder = data]() -> std::expected<std::filesystem::path, std::string> { return folder; };
+    return handle;
+  }();
+
+  // Permission bits of `path` itself.
+  static unsigned mode_of(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return 0xFFFF;
+    return st.st_mode & 07777;
+  }
+};
+
+}  // namespace orvex::vault::test_support

@@ -1,0 +1,28 @@
+// A client that trusts the loopback test server and reaches its host names on 127.0.0.1.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+
+#include "net/http/http_client.hpp"
+#include "support/https_server.hpp"
+
+namespace orvex::http::testing {
+
+inline std::shared_ptr<HttpClient> client_for(const test::HttpsTestServer& server, HttpClientConfig config = {}) {
+  config.ca_file = server.ca_file();
+  config.resolve = server.resolve_entries();
+  auto client = make_http_client(std::move(config));
+  if (!client) throw std::runtime_error(client.error());
+  return *client;
+}
+
+inline HttpRequest get(std::string url) {
+  HttpRequest request;
+  request.url = std::move(url);
+  return request;
+}
+
+}  // namespace orvex::http::testing

@@ -1,0 +1,168 @@
+#include "net/trust/url_parser.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "net/trust/ip_address.hpp"
+
+namespace orvex::trust {
+namespace {
+
+struct Expect {
+  std::string_view scheme;
+  std::optional<std::string_view> host;
+  std::optional<std::uint16_t> port = std::nullopt;
+};
+
+struct Case {
+  std::string_view input;
+  std::optional<Expect> expect;  // none: the text is no URL
+};
+
+void check(const std::vector<Case>& cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "input '" << c.input << "'");
+    const auto got = parse_url(c.input);
+    if (!c.expect) {
+      EXPECT_FALSE(got.has_value()) << "host " << got->host.value_or("(none)");
+      continue;
+    }
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(got->scheme, c.expect->scheme);
+    EXPECT_EQ(got->host, c.expect->host);
+    EXPECT_EQ(got->port, c.expect->port);
+  }
+}
+
+TEST(UrlParser, SchemeAuthorityAndPort) {
+  check({
+      {"https://example.com/path?q#f", Expect{"https", "example.com"}},
+      {"HTTPS://EXAMPLE.COM", Expect{"https", "example.com"}},
+      {" \x01https://example.com/ \n", Expect{"https", "example.com"}},
+      {"ht\ttps://exa\nmple.co\rm", Expect{"https", "example.com"}},
+      // A special scheme takes any run of slashes and backslashes, none included.
+      {"https:example.com", Expect{"https", "example.com"}},
+      {"https:/example.com", Expect{"https", "example.com"}},
+      {"https:\\\\example.com", Expect{"https", "example.com"}},
+      {"https:///\\example.com", Expect{"https", "example.com"}},
+      {"https://example.com\\@evil.test/", Expect{"https", "example.com"}},
+      // User information ends at the last "@".
+      {"https://user:pa:ss@a@example.com:8080/", Expect{"https", "example.com", 8080}},
+      {"https://evil.test#@example.com", Expect{"https", "evil.test"}},
+      {"https://example.com?@evil.test", Expect{"https", "example.com"}},
+      {"https://example.com:443@evil.test", Expect{"https", "evil.test"}},
+      {"https://example.com:443/", Expect{"https", "example.com"}},
+      {"https://example.com:00443", Expect{"https", "example.com"}},
+      {"http://example.com:443", Expect{"http", "example.com", 443}},
+      {"https://example.com:65535", Expect{"https", "example.com", 65535}},
+      {"https://example.com:", Expect{"https", "example.com"}},
+      {"https://example.com:65536", std::nullopt},
+      {"https://example.com:12a", std::nullopt},
+      {"https://example.com:1:2", std::nullopt},
+      {"https://:443", std::nullopt},
+      {"https://user@", std::nullopt},
+      {"https://user@/x", std::nullopt},
+      {"https://", std::nullopt},
+      {"https:", std::nullopt},
+      {"", std::nullopt},
+      {"/relative/path", std::nullopt},
+      {"//example.com/", std::nullopt},
+      {"example.com/x", std::nullopt},
+      {"https//example.com", std::nullopt},
+      {"1https://example.com", std::nullopt},
+      // Other schemes: "\" is no separator, the host stays as written, "//" is needed for one.
+      {"foo://example.com\\@evil.test/", Expect{"foo", "evil.test"}},
+      {"foo://Host:99/x", Expect{"foo", "Host", 99}},
+      {"foo://ex%41\xc3\xa9", Expect{"foo", "ex%41%C3%A9"}},
+      {"foo://", Expect{"foo", ""}},
+      {"foo:bar@example.com", Expect{"foo", std::nullopt}},
+      {"mailto:x@example.com", Expect{"mailto", std::nullopt}},
+      {"foo://a b/", std::nullopt},
+      {"file:///C:/x", Expect{"file", ""}},
+      {"file://localhost/etc", Expect{"file", ""}},
+      {"file://Server/share", Expect{"file", "server"}},
+      {"file://C|/x", Expect{"file", ""}},
+      {"file:/x", Expect{"file", ""}},
+      {"file://exa mple/", std::nullopt},
+  });
+}
+
+TEST(UrlParser, DomainsAreDecodedMappedAndChecked) {
+  check({
+      {"https://%63dn.Example.com", Expect{"https", "cdn.example.com"}},
+      {"https://cdn%2Eexample.com", Expect{"https", "cdn.example.com"}},
+      {"https://example.com.", Expect{"https", "example.com."}},
+      {"https://caf\xc3\xa9.example", Expect{"https", "xn--caf-dma.example"}},
+      {"https://CAF\xc3\x89.example", Expect{"https", "xn--caf-dma.example"}},
+      {"https://XN--CAF-DMA.example", Expect{"https", "xn--caf-dma.example"}},
+      // Full-width letters and the ideographic full stop map to plain ASCII.
+      {"https://\xef\xbd\x85\xef\xbd\x98.com", Expect{"https", "ex.com"}},
+      {"https://ex\xe3\x80\x82" "com", Expect{"https", "ex.com"}},
+      {"https://ex%25ample.com", std::nullopt},
+      {"https://exa mple.com", std::nullopt},
+      {"https://exa%20mple.com", std::nullopt},
+      {"https://exa%00mple.com", std::nullopt},
+      {"https://ex<ample.com", std::nullopt},
+      {"https://ex^ample.com", std::nullopt},
+      {"https://ex|ample.com", std::nullopt},
+      {"https://ex%7Fample.com", std::nullopt},
+      {"https://ex\xffmple.com", std::nullopt},
+      {"https://%C2%AD/", std::nullopt},  // maps to nothing
+      {"https://xn--a.example", std::nullopt},
+  });
+}
+
+TEST(UrlParser, AddressLiterals) {
+  check({
+      {"https://0x7f.1/", Expect{"https", "127.0.0.1"}},
+      {"https://2130706433", Expect{"https", "127.0.0.1"}},
+      {"https://0177.0.0.01", Expect{"https", "127.0.0.1"}},
+      {"https://1.2.65535", Expect{"https", "1.2.255.255"}},
+      {"https://1.2.3.4.", Expect{"https", "1.2.3.4"}},
+      {"https://0x", Expect{"https", "0.0.0.0"}},
+      {"https://1.2.3.4.5", std::nullopt},
+      {"https://256.1.1.1", std::nullopt},
+      {"https://1.2.3.256", std::nullopt},
+      {"https://4294967296", std::nullopt},
+      {"https://1..2", std::nullopt},
+      {"https://foo.09", std::nullopt},
+      {"https://example.0x", std::nullopt},
+      {"https://example.1", std::nullopt},
+      {"https://1.example", Expect{"https", "1.example"}},
+      {"https://[::1]", Expect{"https", "[::1]"}},
+      {"https://[0:0:0:0:0:0:0:1]:8080", Expect{"https", "[::1]", 8080}},
+      {"https://[2001:DB8:0:0:1:0:0:1]", Expect{"https", "[2001:db8::1:0:0:1]"}},
+      {"https://[1:0::]", Expect{"https", "[1::]"}},
+      {"https://[1:2:3:4:5:6:7:8]", Expect{"https", "[1:2:3:4:5:6:7:8]"}},
+      {"https://[1:0:3:4:5:6:7:8]", Expect{"https", "[1:0:3:4:5:6:7:8]"}},
+      {"https://[::ffff:192.168.0.1]", Expect{"https", "[::ffff:c0a8:1]"}},
+      {"foo://[::1]:7", Expect{"foo", "[::1]", 7}},
+      {"https://[1:2:3:4:5:6:7:8:9]", std::nullopt},
+      {"https://[::1", std::nullopt},
+      {"https://[::1]x", std::nullopt},
+      {"https://[1::2::3]", std::nullopt},
+      {"https://[::1.2.3]", std::nullopt},
+      {"https://[::01.2.3.4]", std::nullopt},
+      {"https://[1:]", std::nullopt},
+      {"https://[12345::]", std::nullopt},
+      {"https://[::1%25eth0]", std::nullopt},
+  });
+}
+
+TEST(UrlParser, EndsInANumber) {
+  struct Case {
+    std::string_view host;
+    bool number;
+  };
+  const std::vector<Case> cases = {
+      {"1.2.3.4", true}, {"example.09", true}, {"foo.0x", true}, {"foo.0x1F", true}, {"a.1.", true},
+      {"example.com", false}, {"1.example", false}, {"0x1g", false}, {".", false}, {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ends_in_a_number(c.host), c.number) << c.host;
+}
+
+}  // namespace
+}  // namespace orvex::trust

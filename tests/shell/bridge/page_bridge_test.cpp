@@ -1,0 +1,236 @@
+// The page bridge under the real web view: calls, refusals, worker answers, events, foreign pages
+// and navigation.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+#include "app/commands/command_table.hpp"
+#include "base/json/parse.hpp"
+#include "base/json/writer.hpp"
+#include "shell/bridge/page_calls.hpp"
+#include "shell/shell_fakes.hpp"
+#include "shell/web_view_fixture.hpp"
+
+namespace orvex::shell {
+namespace {
+
+using testing::TestWebView;
+
+// A plain HTTP page on loopback: a page that is not ours.
+class ForeignPage {
+ public:
+  ForeignPage() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(fd_, 8);
+    socklen_t length = sizeof address;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] {
+      for (;;) {
+        const int client = ::accept(fd_, nullptr, nullptr);
+        if (client < 0) return;
+        char buffer[4096];
+        (void)::read(client, buffer, sizeof buffer);
+        const std::string body = "<!doctype html><title>foreign</title><p>not the launcher</p>";
+        const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
+                                  std::to_string(body.size()) + "\r\n\r\n" + body;
+        (void)::write(client, reply.data(), reply.size());
+        ::close(client);
+      }
+    });
+  }
+  ~ForeignPage() {
+    ::shutdown(fd_, SHUT_RDWR);
+    ::close(fd_);
+    thread_.join();
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+class PageBridgeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testing::gtk_ready()) GTEST_SKIP() << "no display";
+    commands::add_host_commands(table_);
+    table_.add("download_modpack_parallel", commands::Mode::async,
+               [this](const json::Value&, const commands::AppHandle&) -> commands::Answer {
+                 ++forbidden_reached_;
+                 return nullptr;
+               });
+    // Answers from a worker thread, after the caller has long returned.
+    table_.add("sync_modpack", commands::Mode::async,
+               [main = std::this_thread::get_id()](const json::Value& args, const commands::AppHandle&) -> commands::Answer {
+                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                 json::Object answer;
+                 answer.emplace("onWorker", std::this_thread::get_id() != main);
+                 answer.emplace("echo", args);
+                 return json::Value(std::move(answer));
+               });
+    context_.app = std::make_shared<commands::AppHandle>();
+    context_.commands = &table_;
+    context_.window = [this](std::string_view label) -> std::shared_ptr<WindowHandle> {
+      return label == "main" ? window_ : nullptr;
+    };
+    context_.version = "2.0.10";
+  }
+
+  PageCallHandler handler() {
+    return [this](commands::Invocation call) {
+      ++calls_;
+      route_page_call(context_, std::move(call));
+    };
+  }
+
+  std::shared_ptr<testing::Journal> journal_ = std::make_shared<testing::Journal>();
+  std::shared_ptr<testing::FakeWindow> window_ = std::make_shared<testing::FakeWindow>("main", journal_);
+  commands::CommandTable table_;
+  PageCallContext context_;
+  std::atomic<int> forbidden_reached_{0};
+  std::atomic<int> calls_{0};
+};
+
+// A refusal rejects with an Error whose message is the host's text.
+constexpr const char* kInvoke =
+    "try { return await window.__ORVEX_IPC__.invoke(...JSON.parse(input)); }"
+    " catch (e) { return 'error:' + (e instanceof Error ? e.message : 'not an Error: ' + String(e)); }";
+
+TEST_F(PageBridgeTest, CallsFromOurPageAreAnsweredOrRefused) {
+  TestWebView page(handler(), /*navigation_rule=*/true);
+  ASSERT_TRUE(page.load("orvex://localhost/"));
+  context_.listeners = &page.bridge().listeners();
+
+  struct Case {
+    const char* call;      // [cmd, args] as JSON
+    std::string expected;  // JSON answer, or "error:" + the refusal
+  };
+  const Case cases[] = {
+      {R"(["is_auth_gated_build", {}])", "true"},
+      {R"(["is_auth_gated_build", {"whatever": [1, {"x": null}]}])", "true"},
+      {R"(["sync_modpack", {"request": {"installPath": "é \u2028 \"q\""}}])",
+       "{\"onWorker\":true,\"echo\":{\"request\":{\"installPath\":\"é \u2028 \\\"q\\\"\"}}}"},
+      {R"(["download_modpack_parallel", {}])", R"("error:Command download_modpack_parallel not allowed by ACL")"},
+      {R"(["uninstall_launcher", {}])", R"("error:Command uninstall_launcher not allowed by ACL")"},
+      {R"(["IS_AUTH_GATED_BUILD", {}])", R"("error:Command IS_AUTH_GATED_BUILD not allowed by ACL")"},
+      {R"(["launch_minecraft", {}])", R"("error:command launch_minecraft not found")"},
+      {R"(["plugin:app|version", {}])", R"("2.0.10")"},
+      {R"(["plugin:window|minimize", {"label": "main"}])", "null"},
+      {R"(["plugin:window|close", {"label": "main"}])", "null"},
+      {R"(["plugin:window|set_title", {"label": "main"}])", R"("error:Command plugin:window|set_title not allowed by ACL")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    EXPECT_EQ(page.call(kInvoke, c.call), c.expected);
+  }
+  EXPECT_EQ(forbidden_reached_.load(), 0);
+  // Closing window `main` from the page only hides it.
+  const auto entries = journal_->entries();
+  EXPECT_NE(std::find(entries.begin(), entries.end(), "main.hide"), entries.end());
+}
+
+TEST_F(PageBridgeTest, EventsReachThePageUnchanged) {
+  TestWebView page(handler(), true);
+  ASSERT_TRUE(page.load("orvex://localhost/"));
+  context_.listeners = &page.bridge().listeners();
+  ASSERT_EQ(page.call(R"(
+      window.__got = [];
+      window.addEventListener('orvex:native-event', (e) => window.__got.push(e.detail));
+      return typeof (await window.__ORVEX_IPC__.invoke('plugin:event|listen', { event: 'download_progress' }));)"),
+            R"("number")");
+
+  const std::string file = "mods/</script><script>alert(1)</script>\"'\u2028\u2029\\.jar";
+  json::Object payload;
+  payload.emplace("file", file);
+  payload.emplace("bytes", 42);
+  page.bridge().emit("ignored_event", json::Value(json::Object{}));  // nobody listens: not sent
+  std::thread([&] { page.bridge().emit("download_progress", json::Value(payload)); }).join();
+
+  std::string got;
+  ASSERT_TRUE(testing::spin_until(
+      [&] {
+        got = page.call("return window.__got;");
+        return got != "[]";
+      },
+      std::chrono::seconds(10)));
+  json::Object expected_detail;
+  expected_detail.emplace("event", "download_progress");
+  expected_detail.emplace("payload", json::Value(payload));
+  // Compared as JSON values: member order is the page's own.
+  auto parsed = json::parse(got);
+  ASSERT_TRUE(parsed) << got;
+  EXPECT_EQ(json::to_compact(*parsed), "[" + json::to_compact(json::Value(std::move(expected_detail))) + "]");
+  EXPECT_EQ(page.call("return window.__got[0].payload.file === JSON.parse(input);", json::to_compact(json::Value(file))),
+            "true");
+}
+
+TEST_F(PageBridgeTest, CallsWaitWhileASynchronousCommandRunsANestedLoop) {
+  // Like the folder chooser: a synchronous command that keeps a nested loop running for a while.
+  std::vector<std::string> order;
+  table_.add("pick_directory", commands::Mode::sync, [&](const json::Value&, const commands::AppHandle&) -> commands::Answer {
+    order.push_back("picker opened");
+    GMainLoop* nested = g_main_loop_new(nullptr, FALSE);
+    g_timeout_add(300, [](gpointer loop) -> gboolean {
+      g_main_loop_quit(static_cast<GMainLoop*>(loop));
+      return G_SOURCE_REMOVE;
+    }, nested);
+    g_main_loop_run(nested);
+    g_main_loop_unref(nested);
+    order.push_back("picker closed");
+    return "/chosen";
+  });
+  table_.add("detect_platform", commands::Mode::sync, [&](const json::Value&, const commands::AppHandle&) -> commands::Answer {
+    order.push_back("second call");
+    return "linux";
+  });
+  TestWebView page(handler(), true);
+  ASSERT_TRUE(page.load("orvex://localhost/"));
+  EXPECT_EQ(page.call(R"(
+      const ipc = window.__ORVEX_IPC__;
+      const first = ipc.invoke('pick_directory', {});
+      await new Promise((r) => setTimeout(r, 50));
+      const second = ipc.invoke('detect_platform', {});
+      return [await first, await second];)"),
+            R"(["/chosen","linux"])");
+  EXPECT_EQ(order, (std::vector<std::string>{"picker opened", "picker closed", "second call"}));
+}
+
+TEST_F(PageBridgeTest, AForeignPageCannotInvokeAnything) {
+  ForeignPage foreign;
+  TestWebView page(handler(), /*navigation_rule=*/false);
+  ASSERT_TRUE(page.load(foreign.url()));
+  ASSERT_EQ(page.uri(), foreign.url());
+  EXPECT_EQ(page.call("return typeof window.__ORVEX_IPC__;"), R"("undefined")");
+  const std::string direct = page.call(
+      "try { await window.webkit.messageHandlers.orvex.postMessage({ cmd: 'is_auth_gated_build', args: '{}' });"
+      " return 'answered'; } catch (e) { return 'refused: ' + String(e && e.message || e); }");
+  EXPECT_NE(direct.find("refused"), std::string::npos) << direct;
+  EXPECT_EQ(calls_.load(), 0);
+}
+
+TEST_F(PageBridgeTest, WindowMainCannotLeaveThePage) {
+  ForeignPage foreign;
+  TestWebView page(handler(), /*navigation_rule=*/true);
+  ASSERT_TRUE(page.load("orvex://localhost/"));
+  page.call("location.href = JSON.parse(input); return null;", json::to_compact(json::Value(foreign.url())));
+  page.call("return window.open(JSON.parse(input)) === null;", json::to_compact(json::Value(foreign.url())));
+  testing::spin_until([] { return false; }, std::chrono::milliseconds(500));
+  EXPECT_EQ(page.uri(), "orvex://localhost/");
+  EXPECT_EQ(page.call("return typeof window.__ORVEX_IPC__.invoke;"), R"("function")");
+}
+
+}  // namespace
+}  // namespace orvex::shell

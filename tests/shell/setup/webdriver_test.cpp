@@ -1,0 +1,172 @@
+// WebKitGTK's WebDriver starts the real launcher in automation mode, runs a script in its page and
+// ends the session.
+#include <gtest/gtest.h>
+
+#if ORVEX_AUTOMATION
+
+#include <curl/curl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include "base/json/parse.hpp"
+#include "base/json/writer.hpp"
+#include "base/records/record.hpp"
+#include "shell/desktop_session.hpp"
+#include "app/utility/detect_platform.hpp"
+#include "support/temp_dir.hpp"
+
+namespace orvex::shell {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::Child;
+using testing::Display;
+using testing::Env;
+using testing::launcher_binary;
+using testing::wait_until;
+
+std::optional<fs::path> webdriver_binary() {
+  for (const char* path : {"/usr/bin/WebKitWebDriver", "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/WebKitWebDriver"})
+    if (fs::exists(path)) return fs::path(path);
+  return std::nullopt;
+}
+
+int free_loopback_port() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+  socklen_t size = sizeof(address);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+struct Reply {
+  long status = 0;
+  std::string body;
+};
+
+size_t collect(char* data, size_t size, size_t count, void* out) {
+  static_cast<std::string*>(out)->append(data, size * count);
+  return size * count;
+}
+
+// One WebDriver request to the driver on 127.0.0.1.
+Reply request(const std::string& method, const std::string& url, const std::string& body = {}) {
+  Reply reply;
+  CURL* curl = curl_easy_init();
+  curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, 120L);
+  if (method != "GET" && method != "DELETE") curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
+  if (curl_easy_perform(curl) == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
+  curl_slist_free_all(headers);
+  curl_easy_cleanup(curl);
+  return reply;
+}
+
+std::string json_string_member(const std::string& body, const std::string& key) {
+  const std::string marker = "\"" + key + "\":\"";
+  auto at = body.find(marker);
+  if (at == std::string::npos) return {};
+  at += marker.size();
+  return body.substr(at, body.find('"', at) - at);
+}
+
+// Pids of the live children of `parent` that run `exe` (other tests may run launchers of their own).
+std::vector<pid_t> children_running(pid_t parent, const fs::path& exe) {
+  std::vector<pid_t> pids;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 2));
+    char state = 0;
+    pid_t ppid = 0;
+    rest >> state >> ppid;
+    if (ppid != parent || state == 'Z') continue;
+    auto target = fs::read_symlink(entry.path() / "exe", error);
+    if (!error && fs::equivalent(target, exe, error)) pids.push_back(std::stoi(name));
+  }
+  return pids;
+}
+
+TEST(WebDriver, DrivesTheRealLauncherInAutomationMode) {
+  auto driver_path = webdriver_binary();
+  ASSERT_TRUE(driver_path) << "WebKitWebDriver is missing (package webkit2gtk-driver)";
+  ASSERT_TRUE(fs::exists(launcher_binary()));
+  Display display(/*window_manager=*/false);
+  ASSERT_TRUE(display.ok());
+
+  test::TempDir tmp;
+  fs::create_directories(tmp / "data");
+  fs::create_directory(tmp / "run");
+  fs::permissions(tmp / "run", fs::perms::owner_all);
+  Env env = display.base_env();
+  env["XDG_DATA_HOME"] = (tmp / "data").string();
+  env["XDG_RUNTIME_DIR"] = (tmp / "run").string();
+  env["HOME"] = tmp.path().string();
+  env["NO_COLOR"] = "1";
+
+  const int port = free_loopback_port();
+  const std::string base = "http://127.0.0.1:" + std::to_string(port);
+  Child driver({driver_path->string(), "--host=127.0.0.1", "--port=" + std::to_string(port)}, env, tmp / "driver.txt");
+  ASSERT_TRUE(wait_until([&] { return request("GET", base + "/status").status == 200; }, 30s));
+
+  const std::string capabilities =
+      R"({"capabilities":{"alwaysMatch":{"webkitgtk:browserOptions":{"binary":")" + launcher_binary().string() +
+      R"(","args":["--automation"]}}}})";
+  const Reply session = request("POST", base + "/session", capabilities);
+  ASSERT_EQ(session.status, 200) << session.body;
+  const std::string id = json_string_member(session.body, "sessionId");
+  ASSERT_FALSE(id.empty()) << session.body;
+  EXPECT_EQ(children_running(driver.pid(), launcher_binary()).size(), 1u);
+
+  // The real page with its bridge: a command answered by the host, through the injected global.
+  const std::string script =
+      R"({"script":"const done = arguments[0]; const ipc = window.__ORVEX_IPC__; if (!ipc) { done('no bridge'); return; } ipc.invoke('is_auth_gated_build', {}).then((answer) => done([document.title, location.href, answer]), (error) => done(String(error)));","args":[]})";
+  const Reply result = request("POST", base + "/session/" + id + "/execute/async", script);
+  EXPECT_EQ(result.status, 200) << result.body;
+  EXPECT_NE(result.body.find(R"(["Orvex Ulmar Launcher","orvex://localhost/",true])"), std::string::npos)
+      << result.body;
+
+  // The token vault and the platform through the same bridge: a token comes back whole and is never
+  // in the clear in its encrypted form; the platform is this machine's identity.
+  const std::string vault_script =
+      R"({"script":"const done = arguments[0]; const ipc = window.__ORVEX_IPC__; (async () => { const secret = 'jeton-\u00e9-' + 'x'.repeat(40); const blob = await ipc.invoke('encrypt_token', { token: secret }); const back = await ipc.invoke('decrypt_token', { encrypted: blob }); const platform = await ipc.invoke('detect_platform', {}); return [back === secret, blob.includes(secret), platform]; })().then(done, (e) => done('failed: ' + String(e && e.message || e)));","args":[]})";
+  const Reply vault = request("POST", base + "/session/" + id + "/execute/async", vault_script);
+  EXPECT_EQ(vault.status, 200) << vault.body;
+  const std::string identity = json::to_compact(records::to_value(utility::detect_platform()));
+  // Compared as JSON values: the driver lists members in its own order.
+  auto answer = json::parse(vault.body);
+  ASSERT_TRUE(answer) << vault.body;
+  const json::Value* value = answer->find("value");
+  ASSERT_NE(value, nullptr) << vault.body;
+  EXPECT_EQ(json::to_compact(*value), "[true,false," + identity + "]");
+  EXPECT_TRUE(fs::exists(tmp / "data" / "fr.vesk-lorn.orvex-ulmar" / ".device.key"));
+
+  const Reply ended = request("DELETE", base + "/session/" + id);
+  EXPECT_EQ(ended.status, 200) << ended.body;
+  EXPECT_TRUE(wait_until([&] { return children_running(driver.pid(), launcher_binary()).empty(); }, 30s))
+      << "the launcher did not end with its session";
+  driver.signal(SIGTERM);
+  driver.wait_exit(10s);
+}
+
+}  // namespace
+}  // namespace orvex::shell
+
+#endif

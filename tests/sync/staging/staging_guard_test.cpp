@@ -1,0 +1,61 @@
+#include "sync/staging/staging_guard.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "install_fixture.hpp"
+#include "sync/staging/layout.hpp"
+#include "support/temp_dir.hpp"
+
+namespace orvex::staging {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono;
+
+TEST(StagingGuardTest, PreparesAFreshStampFolderAndClearsALeftover) {
+  test::TempDir root;
+  // What a crashed run left behind, stamp folder and temporary files included.
+  root.write_file(".orvex-staging/20200101-000000-000000001/mods/old.jar.part", "half");
+  root.write_file("mods/kept.jar", "installed");
+
+  const platform::FakeClock clock(system_clock::time_point(sys_days(2024y / 5 / 6) + 1h + 2min + 3s + 4ns));
+  auto guard = prepare_staging_dir(root.path(), clock);
+  ASSERT_TRUE(guard) << guard.error();
+  EXPECT_EQ(guard->base_dir(), root / ".orvex-staging");
+  EXPECT_EQ(guard->staging_dir(), root / ".orvex-staging/20240506-010203-000000004");
+  EXPECT_TRUE(fs::is_directory(guard->staging_dir()));
+  EXPECT_EQ(testing::children_of(guard->base_dir()), std::vector<fs::path>{guard->staging_dir()});
+
+  root.write_file(".orvex-staging/20240506-010203-000000004/mods/new.jar", "staged");
+  { StagingGuard dropped = std::move(*guard); }
+  EXPECT_FALSE(fs::exists(root / ".orvex-staging"));
+  EXPECT_EQ(root.read_file("mods/kept.jar"), "installed");
+}
+
+TEST(StagingGuardTest, OnlyTheLastOwnerRemovesTheFolder) {
+  test::TempDir root;
+  auto first = prepare_staging_dir(root.path());
+  ASSERT_TRUE(first) << first.error();
+  StagingGuard owner = std::move(*first);
+  { StagingGuard moved_from = std::move(owner); }
+  EXPECT_FALSE(fs::exists(root / ".orvex-staging"));
+
+  // A moved-from guard going away later must not remove a newer sync's staging.
+  auto second = prepare_staging_dir(root.path());
+  ASSERT_TRUE(second) << second.error();
+  { StagingGuard stale = std::move(owner); }
+  EXPECT_TRUE(fs::is_directory(second->staging_dir()));
+}
+
+TEST(StagingGuardTest, AnInstallRootThatIsAFileFailsWithTheSystemText) {
+  test::TempDir dir;
+  const auto file = dir.write_file("install", "not a folder");
+  auto guard = prepare_staging_dir(file);
+  ASSERT_FALSE(guard);
+  EXPECT_EQ(guard.error(), "Not a directory (os error 20)");
+}
+
+}  // namespace
+}  // namespace orvex::staging

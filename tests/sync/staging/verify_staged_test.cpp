@@ -1,0 +1,120 @@
+#include "sync/staging/verify_staged.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <functional>
+
+#include "install_fixture.hpp"
+#include "support/temp_dir.hpp"
+
+namespace orvex::staging {
+namespace {
+
+using records::ManifestFile;
+using testing::entry_for;
+
+class VerifyStagedFilesTest : public ::testing::Test {
+ public:
+  // Stages `content` at `path` and answers the matching manifest entry.
+  ManifestFile staged(const std::string& path, const std::string& content) {
+    staging.write_file(path, content);
+    return entry_for(path, content);
+  }
+
+  test::TempDir staging;
+};
+
+TEST_F(VerifyStagedFilesTest, FirstFailureInPlanOrderIsTheAnswer) {
+  const std::string kib(1024, 'k');
+  struct Case {
+    const char* name;
+    std::function<std::vector<ManifestFile>(VerifyStagedFilesTest&)> plan;
+    const char* error;  // nullptr: the check passes
+  };
+  const Case cases[] = {
+      {"empty plan", [](auto&) { return std::vector<ManifestFile>{}; }, nullptr},
+      {"all good, backslash path",
+       [](auto& t) {
+         auto jar = t.staged("mods/a.jar", "a");
+         jar.path = "mods\\a.jar";
+         return std::vector{t.staged("config/x.toml", "x"), jar};
+       },
+       nullptr},
+      {"missing staged file",
+       [](auto& t) { return std::vector{t.staged("ok.txt", "ok"), entry_for("mods\\gone.jar", "g")}; },
+       "Fichier staging manquant: mods/gone.jar"},
+      {"one byte short",
+       [&](auto& t) {
+         auto file = t.staged("big.bin", kib.substr(1));
+         file.size = 1024;
+         return std::vector{file};
+       },
+       "Taille staging invalide pour big.bin: attendu 1024, obtenu 1023"},
+      {"blank digest",
+       [](auto& t) {
+         auto file = t.staged("blank.txt", "b");
+         file.sha256 = " \t\u00a0";
+         return std::vector{file};
+       },
+       "SHA-256 manquant dans le manifest pour blank.txt — fichier refusé."},
+      {"wrong digest",
+       [](auto& t) {
+         auto file = t.staged("bad.txt", "content");
+         file.sha256 = entry_for("bad.txt", "other").sha256;
+         return std::vector{file};
+       },
+       "SHA-256 staging invalide pour bad.txt"},
+      {"upper-case digest",
+       [](auto& t) {
+         auto file = t.staged("upper.txt", "content");
+         for (char& c : file.sha256) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+         return std::vector{file};
+       },
+       "SHA-256 staging invalide pour upper.txt"},
+      {"digest with a trailing space",
+       [](auto& t) {
+         auto file = t.staged("space.txt", "content");
+         file.sha256 += " ";
+         return std::vector{file};
+       },
+       "SHA-256 staging invalide pour space.txt"},
+      {"first failure wins",
+       [](auto& t) {
+         auto wrong = t.staged("first.txt", "1");
+         wrong.sha256 = entry_for("first.txt", "2").sha256;
+         return std::vector{wrong, entry_for("second.txt", "missing too")};
+       },
+       "SHA-256 staging invalide pour first.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto plan = c.plan(*this);
+    const auto result = verify_staged_files(staging.path(), plan);
+    if (c.error == nullptr) {
+      EXPECT_TRUE(result) << result.error();
+    } else {
+      ASSERT_FALSE(result);
+      EXPECT_EQ(result.error(), c.error);
+    }
+  }
+}
+
+TEST_F(VerifyStagedFilesTest, RefusalsAndSystemErrorsPassThrough) {
+  const std::vector traversal{entry_for("../outside.txt", "x")};
+  EXPECT_EQ(verify_staged_files(staging.path(), traversal).error(),
+            "Tentative de path traversal bloquee: " + (staging / "../outside.txt").string());
+
+  // A folder staged where a file belongs: its size may even match, but it cannot be read as a file.
+  const auto folder = staging.make_dir("folder");
+  auto entry = entry_for("folder", "");
+  struct stat info{};
+  ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+  entry.size = static_cast<std::uint64_t>(info.st_size);
+  const std::vector plan{entry};
+  EXPECT_EQ(verify_staged_files(staging.path(), plan).error(), "Is a directory (os error 21)");
+}
+
+}  // namespace
+}  // namespace orvex::staging

@@ -1,0 +1,103 @@
+// A modpack manifest and the install tree it describes, built together for a test.
+//
+//   InstallFixture fx;
+//   fx.add("mods/a.jar", "content");                 // on disk, listed with its real digest
+//   fx.add_listed("mods/b.jar", "other content");    // listed only, nothing on disk
+//   fx.add("natives/x.dll", "x", {{"windows-x64"}}); // for one platform
+//   verify_installation(fx.manifest(), fx.root(), "windows-x64", true);
+//
+// Header-only so that other test folders can include it as "verify/install_fixture.hpp".
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/hashing/file_sha256.hpp"
+#include "sync/verify/local_install_manifest.hpp"
+#include "sync/manifest/manifest.hpp"
+#include "support/temp_dir.hpp"
+
+namespace orvex::test {
+
+class InstallFixture {
+ public:
+  InstallFixture() {
+    manifest_.id = "ulmar-main";
+    manifest_.version = "1.4.0";
+    manifest_.baseUrl = "https://cdn.orvex.test/packs/";
+  }
+
+  // The install root (not created until a file is written there, or make_root()).
+  const std::filesystem::path& root() const { return root_; }
+  std::filesystem::path operator/(std::string_view rel) const { return root_ / std::string(rel); }
+  void make_root() const { std::filesystem::create_directories(root_); }
+  const TempDir& temp() const { return temp_; }
+
+  // Writes the file under the root and lists it with its real digest and size.
+  records::ManifestFile& add(std::string_view rel, std::string_view content,
+                             std::optional<std::vector<std::string>> platforms = std::nullopt) {
+    write(rel, content);
+    return list(rel, sha256_of(content), content.size(), std::move(platforms));
+  }
+
+  // Lists a file with the digest and size of `content`, without writing it.
+  records::ManifestFile& add_listed(std::string_view rel, std::string_view content,
+                                    std::optional<std::vector<std::string>> platforms = std::nullopt) {
+    return list(rel, sha256_of(content), content.size(), std::move(platforms));
+  }
+
+  // Lists a file exactly as given.
+  records::ManifestFile& list(std::string_view rel, std::string sha256, std::uint64_t size,
+                              std::optional<std::vector<std::string>> platforms = std::nullopt) {
+    records::ManifestFile file;
+    file.path = std::string(rel);
+    file.sha256 = std::move(sha256);
+    file.size = size;
+    file.url = "files/" + file.path;
+    file.platforms = std::move(platforms);
+    manifest_.files.push_back(std::move(file));
+    return manifest_.files.back();
+  }
+
+  // Writes (or overwrites) a file under the root, parents created; "\" in `rel` is kept as is.
+  std::filesystem::path write(std::string_view rel, std::string_view content) const {
+    const std::filesystem::path file = root_ / std::string(rel);
+    std::filesystem::create_directories(file.parent_path());
+    return write_whole_file(file, content);
+  }
+
+  // Writes `.orvex-manifest.json` with the given content, as is.
+  std::filesystem::path write_record_text(std::string_view text) const { return write(".orvex-manifest.json", text); }
+
+  // Writes a record listing `files` with the given entries.
+  std::filesystem::path write_record(std::vector<std::string> files, std::vector<records::LocalFileEntry> entries = {}) const {
+    records::LocalInstallManifest record;
+    record.manifestId = manifest_.id;
+    record.version = manifest_.version;
+    record.files = std::move(files);
+    record.entries = std::move(entries);
+    record.updatedAt = "2025-03-01T08:00:00+00:00";
+    return write_record_text(records::serialize_local_install_manifest(record));
+  }
+
+  const records::ModpackManifest& manifest() const { return manifest_; }
+  records::ModpackManifest& manifest() { return manifest_; }
+
+  // The digest the launcher computes for `content` (through its own file hashing).
+  std::string sha256_of(std::string_view content) const {
+    const std::filesystem::path scratch = temp_.write_file("scratch/digest", content);
+    return hashing::file_sha256_hex(scratch).value();
+  }
+
+ private:
+  TempDir temp_;
+  std::filesystem::path root_ = temp_.path() / "install";
+  records::ModpackManifest manifest_;
+};
+
+}  // namespace orvex::test
