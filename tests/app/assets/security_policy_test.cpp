@@ -1,21 +1,41 @@
+// The Content-Security-Policy header sent with the page's HTML: the window's configured policy with
+// the module-script hashes added to script-src.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <openssl/sha.h>
 
-#include <algorithm>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "app/assets/asset_table.hpp"
-#include "app/assets/decode.hpp"
 #include "app/assets/security_policy.hpp"
+#include "app/assets/web_dist.hpp"
 #include "base/codec/base64.hpp"
+#include "orvex/build_settings.hpp"
+#include "support/temp_dir.hpp"
 
 namespace orvex::assets {
 namespace {
 
+namespace fs = std::filesystem;
+
+// The window's configured policy, directive for directive; {backend} is the build's backend origin.
 constexpr std::string_view kConfigured =
-    "default-src 'self'; script-src 'self'; connect-src 'self' https://api.orvex.test; img-src 'self' data:; "
+    "default-src 'self'; script-src 'self'; "
+    "connect-src 'self' {backend} https://api.minecraftservices.com https://user.auth.xboxlive.com "
+    "https://xsts.auth.xboxlive.com; "
+    "img-src 'self' data: https://orvex-network.fr https://play.orvex-network.fr https://mc-heads.net {backend}; "
+    "style-src 'self' 'unsafe-inline'; font-src 'self' data:; object-src 'none'; base-uri 'self'; "
+    "frame-ancestors 'none'";
+
+// What the entry page is served with: {hashes} are the module scripts' hashes, in path order.
+constexpr std::string_view kEntryPageHeader =
+    "default-src 'self'; script-src 'self' {hashes}; "
+    "connect-src 'self' {backend} https://api.minecraftservices.com https://user.auth.xboxlive.com "
+    "https://xsts.auth.xboxlive.com; "
+    "img-src 'self' data: https://orvex-network.fr https://play.orvex-network.fr https://mc-heads.net {backend}; "
     "style-src 'self' 'unsafe-inline'; font-src 'self' data:; object-src 'none'; base-uri 'self'; "
     "frame-ancestors 'none'";
 
@@ -25,45 +45,42 @@ std::string csp_source_of(const std::string& bytes) {
   return "'sha256-" + codec::encode_base64(std::span<const std::uint8_t>(digest, sizeof digest)) + "'";
 }
 
-std::vector<std::string> served_script_digests() {
-  std::vector<std::string> digests;
-  for (const auto& asset : asset_table())
-    if (asset.content_type == "text/javascript") digests.push_back(csp_source_of(decode(asset).value()));
-  return digests;
-}
-
-std::string directive(std::string_view policy, std::string_view name) {
-  const std::string prefix = std::string(name) + " ";
-  for (std::size_t at = 0; at < policy.size();) {
-    auto end = policy.find("; ", at);
-    auto d = policy.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
-    if (d.starts_with(prefix)) return std::string(d);
-    if (end == std::string_view::npos) break;
-    at = end + 2;
+// Taken from the page build's own files, not from the compiled-in table.
+std::vector<std::string> built_script_hashes() {
+  const fs::path dist(std::string(build::web_dist_dir));
+  std::set<std::string> scripts;
+  for (const auto& entry : fs::recursive_directory_iterator(dist)) {
+    const auto extension = entry.path().extension();
+    if (entry.is_regular_file() && (extension == ".js" || extension == ".mjs")) {
+      scripts.insert("/" + entry.path().lexically_relative(dist).generic_string());
+    }
   }
-  return {};
+  std::vector<std::string> hashes;
+  for (const std::string& script : scripts) hashes.push_back(csp_source_of(test::read_whole_file(dist / script.substr(1))));
+  return hashes;
 }
 
-TEST(SecurityPolicy, HashesAreTheDigestsOfTheServedModuleScripts) {
-  const auto digests = served_script_digests();
-  ASSERT_FALSE(digests.empty());
-  const std::set<std::string> expected(digests.begin(), digests.end());
-  const std::set<std::string> recorded(script_hashes().begin(), script_hashes().end());
-  EXPECT_EQ(recorded, expected);
-  EXPECT_EQ(script_hashes().size(), digests.size());
+std::string filled(std::string_view text, const std::vector<std::string>& hashes) {
+  return fmt::format(fmt::runtime(text), fmt::arg("backend", ::orvex::build::backend_base_url),
+                     fmt::arg("hashes", fmt::join(hashes, " ")));
+}
+
+TEST(SecurityPolicy, EntryPageHeaderIsTheConfiguredPolicyWithTheBuiltScriptsHashes) {
+  const auto hashes = built_script_hashes();
+  ASSERT_FALSE(hashes.empty());
+  EXPECT_EQ(security_policy_header(filled(kConfigured, {}), "/index.html"), filled(kEntryPageHeader, hashes));
+}
+
+TEST(SecurityPolicy, HashesAreTheDigestsOfTheBuiltModuleScripts) {
+  const auto built = built_script_hashes();
+  const std::vector<std::string> recorded(script_hashes().begin(), script_hashes().end());
+  EXPECT_EQ(recorded, built);
   for (auto hash : script_hashes()) EXPECT_EQ(hash.size(), std::string_view("'sha256-'").size() + 44) << hash;
-}
-
-TEST(SecurityPolicy, EntryPageHeaderListsEveryScriptHashAfterSelf) {
-  const std::string header = security_policy_header(kConfigured, "/index.html");
-  std::string expected = "script-src 'self'";
-  for (auto hash : script_hashes()) expected += " " + std::string(hash);
-  EXPECT_EQ(directive(header, "script-src"), expected);
-  EXPECT_EQ(directive(header, "default-src"), "default-src 'self'");
-  EXPECT_EQ(directive(header, "frame-ancestors"), "frame-ancestors 'none'");
-  // The entry page has no inline script.
-  for (const auto& page : page_script_hashes())
-    if (page.page == "/index.html") EXPECT_TRUE(page.inline_scripts.empty());
+  for (const auto& page : page_script_hashes()) {
+    if (page.page == "/index.html") {
+      EXPECT_TRUE(page.inline_scripts.empty()) << "the entry page has no inline script";
+    }
+  }
 }
 
 TEST(SecurityPolicy, AddsHashesToScriptSrcOnly) {
@@ -82,7 +99,8 @@ TEST(SecurityPolicy, AddsHashesToScriptSrcOnly) {
       {"script-src-elem 'self'", "script-src-elem 'self'"},
   };
   for (const auto& c : cases) EXPECT_EQ(add_script_hashes(c.configured, hashes), c.served) << c.configured;
-  EXPECT_EQ(add_script_hashes(kConfigured, {}), kConfigured);
+  const std::string configured = filled(kConfigured, {});
+  EXPECT_EQ(add_script_hashes(configured, {}), configured);
 }
 
 }  // namespace
