@@ -14,3 +14,4 @@ export {
 } from './java';
 export { gameService, type LaunchRequest, type LaunchProfile, type LaunchResult } from './game';
 export { showMainWindow } from './window';
+export type * from './answers';
