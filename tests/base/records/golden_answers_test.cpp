@@ -28,16 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path golden_dir() {
-  // The compiler may have been given the source relative to the build folder.
-  fs::path source(__FILE__);
-  if (source.is_relative()) {
-    if (const char* build = std::getenv("ORVEX_TEST_BINARY_DIR"); build != nullptr && *build != '\0') {
-      source = fs::path(build) / source;
-    }
-  }
-  return source.parent_path().parent_path().parent_path() / "fixtures" / "golden";
-}
+fs::path golden_dir() { return fs::path(ORVEX_TEST_FIXTURES_DIR) / "golden"; }
 
 struct Written {
   std::string pretty;  // the record's own writer

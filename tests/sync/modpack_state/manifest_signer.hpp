@@ -23,7 +23,7 @@ class ManifestSigner {
  public:
   // The key whose public half the test presets build in as the trusted manifest key.
   static ManifestSigner fixture() {
-    const auto pem = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "fixtures" /
+    const auto pem = std::filesystem::path(ORVEX_TEST_FIXTURES_DIR) /
                      "test_manifest_signing_key.pem";
     return ManifestSigner(SigningKey::from_pem(pem.string()));
   }
