@@ -163,6 +163,7 @@ TEST(VerifyInstallation, FastPathTrustsRecordedSizeAndSecond) {
     std::function<void(records::LocalFileEntry&)> edit_entry;
     std::int64_t mtime_ns_on_disk;
     bool trusted;
+    std::uint64_t manifest_size = 8;  // the file on disk and its record entry hold 8 bytes
   };
   const auto same = [](records::LocalFileEntry&) {};
   const std::vector<Case> cases = {
@@ -178,6 +179,7 @@ TEST(VerifyInstallation, FastPathTrustsRecordedSizeAndSecond) {
        false},
       {"recorded size differs from the manifest", true, [](records::LocalFileEntry& e) { *e.size += 1; },
        kInstalledAt * kSecond, false},
+      {"the manifest changed the file; record and disk still agree", true, same, kInstalledAt * kSecond, false, 9},
       {"entry for another path", true, [](records::LocalFileEntry& e) { e.path = "mods/other.jar"; },
        kInstalledAt * kSecond, false},
       {"half a second before the epoch", true, [](records::LocalFileEntry& e) { e.mtime = 0; }, -kSecond / 2,
@@ -187,7 +189,7 @@ TEST(VerifyInstallation, FastPathTrustsRecordedSizeAndSecond) {
     SCOPED_TRACE(c.name);
     InstallFixture fx;
     const auto file = fx.write("mods/pack.jar", "swapped!");
-    fx.list("mods/pack.jar", fx.sha256_of("original"), 8);
+    fx.list("mods/pack.jar", fx.sha256_of("original"), c.manifest_size);
     set_mtime_ns(file, c.mtime_ns_on_disk);
     records::LocalFileEntry entry{"mods/pack.jar", fx.manifest().files[0].sha256, 8,
                                   static_cast<std::uint64_t>(kInstalledAt), "1.4.0"};
