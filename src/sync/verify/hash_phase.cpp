@@ -1,0 +1,26 @@
+#include "sync/verify/hash_phase.hpp"
+
+#include <atomic>
+#include <cstdint>
+
+namespace orvex::verify {
+
+std::expected<std::vector<std::string>, std::string> hash_phase(std::span<const HashJob> jobs,
+                                                                std::optional<std::size_t> processors,
+                                                                const VerifyProgress& progress,
+                                                                const HashThreadHooks& hooks) {
+  std::uint64_t total = 0;
+  for (const HashJob& job : jobs) total += job.size;
+  if (progress) progress(0, total);
+  std::vector<std::string> differing;
+  if (!jobs.empty()) {
+    std::atomic<std::uint64_t> counter{0};
+    auto hashed = hash_files_parallel(jobs, hash_chunk_size(jobs.size(), processors), counter, total, progress, hooks);
+    if (!hashed) return std::unexpected(std::move(hashed.error()));
+    differing = std::move(*hashed);
+  }
+  if (progress) progress(total, total);
+  return differing;
+}
+
+}  // namespace orvex::verify

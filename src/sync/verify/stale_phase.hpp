@@ -1,0 +1,31 @@
+// The stale list of a verification: what the previous install record lists, the manifest no longer
+// has, and the disk still holds. Also the one way a verification reads that record.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "sync/manifest/manifest_sections.hpp"
+#include "sync/verify/local_install_manifest.hpp"
+
+namespace orvex::verify {
+
+using RecordRead = std::expected<records::LocalInstallManifest, std::string>;
+
+// None when the install root has no record (its metadata cannot be read); otherwise the reader's
+// answer, its failure included.
+std::optional<RecordRead> read_record_if_present(const std::filesystem::path& install_root);
+
+// The record's `files` texts, in its order and as stored, that no file of `files` has as rel and
+// whose entry exists under the root (joined the way the stale removal joins it, "\" as "/"). No
+// record: nothing is stale. A record that could not be read is the answer's error, whatever the
+// fast path made of it.
+std::expected<std::vector<std::string>, std::string> stale_phase(std::optional<RecordRead> record,
+                                                                 std::span<const records::ManifestFile> files,
+                                                                 const std::filesystem::path& install_root);
+
+}  // namespace orvex::verify

@@ -1,0 +1,47 @@
+// The first look a verification takes at an install: for every platform file, one join and one
+// metadata read decide whether it is missing, corrupted without being read, vouched for by the
+// install record, or still to be hashed. Nothing is read of the files' contents.
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "sync/manifest/manifest_sections.hpp"
+#include "sync/verify/fast_path.hpp"
+#include "sync/verify/file_stat.hpp"
+#include "sync/verify/hash_job.hpp"
+
+namespace orvex::verify {
+
+enum class Finding {
+  missing,       // its metadata cannot be read
+  blank_digest,  // present, but the manifest gives no digest to compare: corrupted, never read
+  trusted,       // the install record vouches for it (fast path)
+  to_hash,
+};
+
+// The rule for one file the join admitted, in this order: absent, blank digest, fast path, hash.
+Finding file_finding(const records::ManifestFile& file, const std::string& rel, const std::optional<FileStat>& on_disk,
+                     const FastPathTable& table);
+
+// What the install holds, each list in manifest order.
+struct InstallSurvey {
+  std::vector<std::string> missing;
+  std::vector<std::string> blank_digest;
+  std::vector<HashJob> jobs;  // size: the length on disk
+};
+
+// Every file of `files`; the first one in manifest order whose path the join refuses ends the
+// survey with the join's text. Large installs spread the joins and metadata reads over as many
+// threads as the hashing would use (`processors` as for `hash_chunk_size`).
+std::expected<InstallSurvey, std::string> survey_install(std::span<const records::ManifestFile> files,
+                                                         const std::filesystem::path& install_root,
+                                                         const FastPathTable& table,
+                                                         std::optional<std::size_t> processors);
+
+}  // namespace orvex::verify
