@@ -1,6 +1,5 @@
 #include "sync/staging/apply.hpp"
 
-#include <fmt/format.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -8,10 +7,10 @@
 #include <vector>
 
 #include "base/logging/log.hpp"
-#include "sync/paths/path_guards.hpp"
-#include "sync/paths/path_text.hpp"
 #include "base/platform/atomic_file.hpp"
 #include "base/platform/os_error.hpp"
+#include "sync/paths/path_text.hpp"
+#include "sync/staging/apply_steps.hpp"
 #include "sync/staging/durable_dirs.hpp"
 #include "sync/staging/layout.hpp"
 #include "sync/staging/rollback.hpp"
@@ -32,9 +31,35 @@ std::expected<fs::path, std::string> create_backup_dir(const fs::path& install_r
   return backup_dir;
 }
 
-bool is_directory_entry(const fs::path& path) {
-  struct stat info{};
-  return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+// What one apply has changed so far, enough to undo it or to finish it.
+struct ApplyJournal {
+  std::vector<std::string> applied;           // rel of every file in place, in order
+  std::set<fs::path> placed_in;               // the folders holding them
+  std::vector<fs::path> created_in_install;   // folders made for new files, outermost first
+};
+
+// Puts back what the apply already moved, so the install is never left half new.
+void undo_apply(const fs::path& install_root, const fs::path& backup_dir, const ApplyJournal& journal) {
+  rollback_transaction(install_root, backup_dir, journal.applied);
+  // The folders made for new files go too, innermost first; one that holds anything stays.
+  for (auto it = journal.created_in_install.rbegin(); it != journal.created_in_install.rend(); ++it) {
+    std::error_code ignored;
+    fs::remove(*it, ignored);
+  }
+}
+
+// The backups may only go once the new names are on disk; otherwise they stay, and the apply has
+// still succeeded.
+void clear_backup(const fs::path& backup_dir, const ApplyJournal& journal) {
+  for (const fs::path& dir : journal.placed_in) {
+    if (auto synced = platform::sync_directory(dir); !synced) {
+      log::warn(kStagingLogTarget, "Sauvegarde de transaction conservée ({}): {}", backup_dir.string(),
+                synced.error());
+      return;
+    }
+  }
+  std::error_code ignored;
+  fs::remove_all(backup_dir, ignored);
 }
 
 }  // namespace
@@ -45,20 +70,12 @@ std::expected<void, std::string> apply_staged_files(const fs::path& install_root
   auto backup_dir = create_backup_dir(install_root);
   if (!backup_dir) return std::unexpected(backup_dir.error());
 
-  std::vector<std::string> applied;
-  std::set<fs::path> placed_in;
-  std::vector<fs::path> created_in_install;
+  ApplyJournal journal;
   auto notify = [&](ApplyPoint point, std::size_t index) {
     if (probe) probe(point, index);
   };
-  // Every failure puts back what this apply already moved, so the install is never left half new.
   auto undo_and_fail = [&](std::string text) -> std::expected<void, std::string> {
-    rollback_transaction(install_root, *backup_dir, applied);
-    // The folders made for new files go too, innermost first; one that holds anything stays.
-    for (auto it = created_in_install.rbegin(); it != created_in_install.rend(); ++it) {
-      std::error_code ignored;
-      fs::remove(*it, ignored);
-    }
+    undo_apply(install_root, *backup_dir, journal);
     return std::unexpected(std::move(text));
   };
 
@@ -66,64 +83,22 @@ std::expected<void, std::string> apply_staged_files(const fs::path& install_root
     notify(ApplyPoint::before_file, index);
     const std::string rel = paths::normalize_separators(planned[index].path);
 
-    auto staged = paths::safe_join_install_path(staging_dir, rel);
-    if (!staged) return undo_and_fail(staged.error());
-    auto target = paths::safe_join_install_path(install_root, rel);
-    if (!target) return undo_and_fail(target.error());
-    auto backup = paths::safe_join_install_path(*backup_dir, rel);
-    if (!backup) return undo_and_fail(backup.error());
-
-    if (auto made = create_directories_durably(target->parent_path(), &created_in_install); !made) {
-      return undo_and_fail(made.error());
+    auto file = join_apply_paths(install_root, staging_dir, *backup_dir, rel);
+    if (!file) return undo_and_fail(std::move(file.error()));
+    if (auto made = make_parent_folders(*file, journal.created_in_install); !made) {
+      return undo_and_fail(std::move(made.error()));
     }
-    if (auto made = create_directories_durably(backup->parent_path()); !made) {
-      return undo_and_fail(made.error());
-    }
-
-    bool backed_up = false;
-    if (paths::entry_exists(*target)) {
-      // A folder is not an earlier version of a file: moving it away would take the player's
-      // content with it when the backup is cleared.
-      if (is_directory_entry(*target)) {
-        return undo_and_fail(
-            fmt::format("Application transaction impossible pour {}: {}", rel, platform::os_error_text(EISDIR)));
-      }
-      // The same path twice in one plan: the first previous version must not be overwritten.
-      if (paths::entry_exists(*backup)) {
-        return undo_and_fail(
-            fmt::format("Backup transaction impossible pour {}: {}", rel, platform::os_error_text(EEXIST)));
-      }
-      if (auto moved = rename_entry(*target, *backup); !moved) {
-        return undo_and_fail(fmt::format("Backup transaction impossible pour {}: {}", rel, moved.error()));
-      }
-      backed_up = true;
-      // The previous version must be durably in the backup before its name is taken.
-      if (auto synced = platform::sync_directory(backup->parent_path()); !synced) {
-        (void)rename_entry(*backup, *target);
-        return undo_and_fail(fmt::format("Backup transaction impossible pour {}: {}", rel, synced.error()));
-      }
-    }
+    auto backup = back_up_previous(rel, *file);
+    if (!backup) return undo_and_fail(std::move(backup.error()));
     notify(ApplyPoint::after_backup, index);
 
-    if (auto placed = rename_entry(*staged, *target); !placed) {
-      if (backed_up) (void)rename_entry(*backup, *target);
-      return undo_and_fail(fmt::format("Application transaction impossible pour {}: {}", rel, placed.error()));
-    }
-    applied.push_back(rel);
-    placed_in.insert(target->parent_path());
+    if (auto placed = move_in(rel, *file, *backup); !placed) return undo_and_fail(std::move(placed.error()));
+    journal.applied.push_back(rel);
+    journal.placed_in.insert(file->target.parent_path());
     notify(ApplyPoint::after_place, index);
   }
 
-  // The backups may only go once the new names are on disk.
-  for (const fs::path& dir : placed_in) {
-    if (auto synced = platform::sync_directory(dir); !synced) {
-      log::warn(kStagingLogTarget, "Sauvegarde de transaction conservée ({}): {}", backup_dir->string(),
-                synced.error());
-      return {};
-    }
-  }
-  std::error_code ignored;
-  fs::remove_all(*backup_dir, ignored);
+  clear_backup(*backup_dir, journal);
   return {};
 }
 

@@ -1,0 +1,45 @@
+// The steps that move one planned file into the install, each with its own rule and failure text.
+// `apply_staged_files` runs them in order for every file and undoes the whole apply at the first
+// failure; a step that fails leaves its own file as it found it.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace orvex::staging {
+
+// Where one file is: staged, in the install, and in this apply's backup folder.
+struct ApplyPaths {
+  std::filesystem::path staged;
+  std::filesystem::path target;
+  std::filesystem::path backup;
+};
+
+// The staging, install and backup joins of `rel`, in that order; the first refusal's text.
+std::expected<ApplyPaths, std::string> join_apply_paths(const std::filesystem::path& install_root,
+                                                        const std::filesystem::path& staging_dir,
+                                                        const std::filesystem::path& backup_dir,
+                                                        const std::string& rel);
+
+// The missing parents of the target, then those of the backup file, made durably; every install
+// folder made is appended to `created_in_install`, outermost first.
+std::expected<void, std::string> make_parent_folders(const ApplyPaths& paths,
+                                                     std::vector<std::filesystem::path>& created_in_install);
+
+enum class Backup {
+  none,   // nothing was at the target
+  moved,  // the previous version is in the backup folder
+};
+
+// Renames the previous version at the target to its backup file and flushes that folder. Refused
+// with the target left in place: a folder at the target (it is no earlier version of a file), a
+// backup file already there (the same path twice in one plan), a failed rename or flush.
+std::expected<Backup, std::string> back_up_previous(const std::string& rel, const ApplyPaths& paths);
+
+// Renames the staged file to the target. On failure a previous version that `backup` says was
+// moved goes back to the target (a failure of that is ignored) before the text is answered.
+std::expected<void, std::string> move_in(const std::string& rel, const ApplyPaths& paths, Backup backup);
+
+}  // namespace orvex::staging
