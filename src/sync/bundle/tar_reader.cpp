@@ -22,6 +22,18 @@ constexpr std::size_t kPrefixOffset = 345, kPrefixLength = 155;
 constexpr std::size_t kGnuSparseExtendedOffset = 482;
 constexpr std::size_t kSparseBlockExtendedOffset = 504;
 
+// The reader's own failure texts.
+constexpr std::string_view kEndOfArchive = "unexpected end of archive";
+constexpr std::string_view kEndInsideHeader = "unexpected end of archive inside a header";
+constexpr std::string_view kMalformedPax = "malformed pax header";
+constexpr std::string_view kMalformedPaxSize = "malformed pax size";
+
+std::unexpected<std::string> failure(std::string_view text) { return std::unexpected(std::string(text)); }
+
+std::unexpected<std::string> too_large(std::string_view what) {
+  return std::unexpected(fmt::format("{} too large in tar header", what));
+}
+
 std::string_view field(const std::array<std::byte, kTarBlock>& block, std::size_t offset, std::size_t length) {
   return {reinterpret_cast<const char*>(block.data()) + offset, length};
 }
@@ -37,7 +49,7 @@ std::expected<std::uint64_t, std::string> parse_number(std::string_view text, st
     std::uint64_t value = first & 0x7f;
     for (std::size_t i = 1; i < text.size(); ++i) {
       if (value > (std::numeric_limits<std::uint64_t>::max() >> 8)) {
-        return std::unexpected(fmt::format("{} too large in tar header", what));
+        return too_large(what);
       }
       value = (value << 8) | static_cast<unsigned char>(text[i]);
     }
@@ -57,7 +69,7 @@ std::expected<std::uint64_t, std::string> parse_number(std::string_view text, st
   std::uint64_t value = 0;
   for (std::size_t i = begin; i < end; ++i) {
     if (value > (std::numeric_limits<std::uint64_t>::max() >> 3)) {
-      return std::unexpected(fmt::format("{} too large in tar header", what));
+      return too_large(what);
     }
     value = (value << 3) | static_cast<std::uint64_t>(text[i] - '0');
   }
@@ -93,29 +105,29 @@ std::expected<PaxOverrides, std::string> parse_pax(std::string_view records) {
   PaxOverrides out;
   while (!records.empty()) {
     const auto space = records.find(' ');
-    if (space == std::string_view::npos || space == 0) return std::unexpected(std::string("malformed pax header"));
+    if (space == std::string_view::npos || space == 0) return failure(kMalformedPax);
     std::uint64_t length = 0;
     for (char c : records.substr(0, space)) {
-      if (c < '0' || c > '9' || length > records.size()) return std::unexpected(std::string("malformed pax header"));
+      if (c < '0' || c > '9' || length > records.size()) return failure(kMalformedPax);
       length = length * 10 + static_cast<std::uint64_t>(c - '0');
     }
     if (length <= space + 1 || length > records.size() || records[length - 1] != '\n') {
-      return std::unexpected(std::string("malformed pax header"));
+      return failure(kMalformedPax);
     }
     const std::string_view record = records.substr(space + 1, length - space - 2);
     records.remove_prefix(length);
     const auto equals = record.find('=');
-    if (equals == std::string_view::npos) return std::unexpected(std::string("malformed pax header"));
+    if (equals == std::string_view::npos) return failure(kMalformedPax);
     const std::string_view key = record.substr(0, equals);
     const std::string_view value = record.substr(equals + 1);
     if (key == "path") {
       out.path = std::string(value);
     } else if (key == "size") {
       std::uint64_t size = 0;
-      if (value.empty()) return std::unexpected(std::string("malformed pax size"));
+      if (value.empty()) return failure(kMalformedPaxSize);
       for (char c : value) {
         if (c < '0' || c > '9' || size > (std::numeric_limits<std::uint64_t>::max() - 9) / 10) {
-          return std::unexpected(std::string("malformed pax size"));
+          return failure(kMalformedPaxSize);
         }
         size = size * 10 + static_cast<std::uint64_t>(c - '0');
       }
@@ -135,7 +147,7 @@ std::expected<std::size_t, std::string> TarReader::EntryData::read(std::span<std
   const auto limit = static_cast<std::size_t>(std::min<std::uint64_t>(r.remaining_, buffer.size()));
   auto n = r.source_->read(buffer.first(limit));
   if (!n) return n;
-  if (*n == 0) return std::unexpected(std::string("unexpected end of archive"));
+  if (*n == 0) return failure(kEndOfArchive);
   r.remaining_ -= *n;
   return n;
 }
@@ -146,7 +158,7 @@ std::expected<void, std::string> TarReader::skip(std::uint64_t bytes) {
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(bytes, scratch.size()));
     auto n = source_->read(std::span(scratch).first(want));
     if (!n) return std::unexpected(std::move(n.error()));
-    if (*n == 0) return std::unexpected(std::string("unexpected end of archive"));
+    if (*n == 0) return failure(kEndOfArchive);
     bytes -= *n;
   }
   return {};
@@ -156,7 +168,7 @@ std::expected<bool, std::string> TarReader::read_block(Block& block) {
   auto n = read_fully(*source_, block);
   if (!n) return std::unexpected(std::move(n.error()));
   if (*n == 0) return false;
-  if (*n < kTarBlock) return std::unexpected(std::string("unexpected end of archive inside a header"));
+  if (*n < kTarBlock) return failure(kEndInsideHeader);
   return true;
 }
 
@@ -165,7 +177,7 @@ std::expected<std::string, std::string> TarReader::read_metadata(std::uint64_t s
   std::string text(static_cast<std::size_t>(size), '\0');
   auto n = read_fully(*source_, std::as_writable_bytes(std::span(text)));
   if (!n) return std::unexpected(std::move(n.error()));
-  if (*n < text.size()) return std::unexpected(std::string("unexpected end of archive"));
+  if (*n < text.size()) return failure(kEndOfArchive);
   if (auto skipped = skip(padding_of(size)); !skipped) return std::unexpected(std::move(skipped.error()));
   return text;
 }
@@ -190,7 +202,7 @@ std::expected<std::optional<TarEntry>, std::string> TarReader::next_entry() {
     }
     auto checksum = parse_number(field(block, kChecksumOffset, kChecksumLength), "checksum");
     if (!checksum) return std::unexpected(std::move(checksum.error()));
-    if (!checksum_matches(block, *checksum)) return std::unexpected(std::string("archive header checksum mismatch"));
+    if (!checksum_matches(block, *checksum)) return failure("archive header checksum mismatch");
     auto size = parse_number(field(block, kSizeOffset, kSizeLength), "size");
     if (!size) return std::unexpected(std::move(size.error()));
 
@@ -234,7 +246,7 @@ std::expected<std::optional<TarEntry>, std::string> TarReader::next_entry() {
       do {
         auto more = read_block(extension);
         if (!more) return std::unexpected(std::move(more.error()));
-        if (!*more) return std::unexpected(std::string("unexpected end of archive inside a header"));
+        if (!*more) return failure(kEndInsideHeader);
       } while (extension[kSparseBlockExtendedOffset] != std::byte{0});
     }
     remaining_ = entry.size;

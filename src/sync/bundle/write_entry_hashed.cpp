@@ -17,6 +17,14 @@
 
 namespace orvex::bundle {
 
+namespace {
+
+std::unexpected<std::string> write_failure(const std::filesystem::path& temp_path, int error) {
+  return std::unexpected(fmt::format("write {}: {}", temp_path.string(), platform::os_error_text(error)));
+}
+
+}  // namespace
+
 std::expected<EntryWrite, std::string> write_entry_hashed(ByteReader& entry, const std::filesystem::path& temp_path,
                                                           std::uint64_t expected_size) {
   // No following of a link planted under the temporary name.
@@ -40,14 +48,12 @@ std::expected<EntryWrite, std::string> write_entry_hashed(ByteReader& entry, con
     if (const int error =
             platform::write_all(fd.get(), std::string_view(reinterpret_cast<const char*>(block.data()), *n));
         error != 0) {
-      return std::unexpected(fmt::format("write {}: {}", temp_path.string(), platform::os_error_text(error)));
+      return write_failure(temp_path, error);
     }
   }
   if (total != expected_size) return SizeMismatch{};
   // A failing close can be the first sign that written bytes did not reach the disk.
-  if (::close(fd.release()) != 0) {
-    return std::unexpected(fmt::format("write {}: {}", temp_path.string(), platform::os_error_text(errno)));
-  }
+  if (::close(fd.release()) != 0) return write_failure(temp_path, errno);
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   EVP_DigestFinal_ex(ctx.get(), digest, &length);
