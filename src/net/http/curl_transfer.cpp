@@ -113,45 +113,42 @@ std::string range_text(const ByteRange& range) {
   return range.last ? fmt::format("{}-{}", range.first, *range.last) : fmt::format("{}-", range.first);
 }
 
-}  // namespace
+HttpError out_of_memory_for_headers() {
+  return HttpError{HttpErrorKind::other, "out of memory building the request headers"};
+}
 
-std::expected<HopOutcome, HttpError> perform_hop(CURL* easy, const TransportSettings& settings, const Hop& hop,
-                                                 const StreamHandler& handler) {
-  std::array<char, CURL_ERROR_SIZE> error_buffer{};
-  HopState state;
-  state.easy = easy;
-  state.handler = &handler;
-  state.stop_at_redirect = hop.stop_at_redirect;
-
-  CurlSlist header_list;
+// The caller's header fields as curl sends them, and an empty "Expect:" unless the caller set one:
+// our bodies are in memory, so waiting for "100 Continue" only adds a round trip.
+std::expected<CurlSlist, HttpError> request_header_list(const HttpHeaders* headers) {
+  CurlSlist list;
   bool has_expect = false;
-  if (hop.headers != nullptr) {
-    for (const auto& [name, value] : hop.headers->fields()) {
+  if (headers != nullptr) {
+    for (const auto& [name, value] : headers->fields()) {
       has_expect = has_expect || equals_ignore_case(name, "Expect");
       // "Name;" is curl's way of sending a header with an empty value.
-      if (!header_list.append(value.empty() ? fmt::format("{};", name) : fmt::format("{}: {}", name, value))) {
-        return std::unexpected(HttpError{HttpErrorKind::other, "out of memory building the request headers"});
+      if (!list.append(value.empty() ? fmt::format("{};", name) : fmt::format("{}: {}", name, value))) {
+        return std::unexpected(out_of_memory_for_headers());
       }
     }
   }
-  // Our bodies are in memory: waiting for "100 Continue" only adds a round trip.
-  if (!has_expect && !header_list.append("Expect:")) {
-    return std::unexpected(HttpError{HttpErrorKind::other, "out of memory building the request headers"});
-  }
+  if (!has_expect && !list.append("Expect:")) return std::unexpected(out_of_memory_for_headers());
+  return list;
+}
 
-  const std::string url(hop.url);
-  const std::string method(hop.method);
-  const std::string range = hop.range ? range_text(*hop.range) : std::string();
-  const std::string& allowed = hop.later_hop ? settings.redirect_protocols : settings.protocols;
-
-  // Options of an earlier hop must not leak into this one; idle connections survive the reset.
-  curl_easy_reset(easy);
+// Sets options one after the other and keeps the first refusal.
+struct OptionSetter {
+  CURL* easy = nullptr;
   CURLcode rc = CURLE_OK;
-  auto set = [&](CURLoption option, auto value) {
+
+  template <typename Value>
+  void operator()(CURLoption option, Value value) {
     if (rc == CURLE_OK) rc = curl_easy_setopt(easy, option, value);
-  };
-  set(CURLOPT_ERRORBUFFER, error_buffer.data());
-  set(CURLOPT_URL, url.c_str());
+  }
+};
+
+// The client's own settings, the same on every hop but for the schemes allowed.
+void set_client_options(OptionSetter& set, const TransportSettings& settings, bool later_hop) {
+  const std::string& allowed = later_hop ? settings.redirect_protocols : settings.protocols;
   set(CURLOPT_NOSIGNAL, 1L);
   set(CURLOPT_SHARE, settings.share);
   set(CURLOPT_PROTOCOLS_STR, allowed.c_str());
@@ -162,7 +159,6 @@ std::expected<HopOutcome, HttpError> perform_hop(CURL* easy, const TransportSett
     set(CURLOPT_FOLLOWLOCATION, 1L);
     set(CURLOPT_MAXREDIRS, static_cast<long>(settings.max_hops));
   }
-  if (hop.timeout) set(CURLOPT_TIMEOUT_MS, static_cast<long>(hop.timeout->count()));
   if (settings.connect_timeout) set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connect_timeout->count()));
   if (settings.low_speed) {
     set(CURLOPT_LOW_SPEED_LIMIT, settings.low_speed->bytes_per_second);
@@ -172,39 +168,29 @@ std::expected<HopOutcome, HttpError> perform_hop(CURL* easy, const TransportSett
   if (settings.ca_file) set(CURLOPT_CAINFO, settings.ca_file->c_str());
   if (settings.resolve.get() != nullptr) set(CURLOPT_RESOLVE, settings.resolve.get());
   if (!settings.no_proxy.empty()) set(CURLOPT_NOPROXY, settings.no_proxy.c_str());
-  set(CURLOPT_HTTPHEADER, header_list.get());
-  if (!range.empty()) set(CURLOPT_RANGE, range.c_str());
+}
 
+// HEAD without a body, GET as a plain GET, anything else with the body as given (possibly empty).
+// `method` must outlive the perform.
+void set_method_options(OptionSetter& set, const std::string& method, std::string_view body) {
   if (method == "HEAD") {
     set(CURLOPT_NOBODY, 1L);
-  } else if (method == "GET" && hop.body.empty()) {
+  } else if (method == "GET" && body.empty()) {
     set(CURLOPT_HTTPGET, 1L);
   } else {
-    set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(hop.body.size()));
-    set(CURLOPT_POSTFIELDS, hop.body.data());
+    set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    set(CURLOPT_POSTFIELDS, body.data());
     if (method != "POST") set(CURLOPT_CUSTOMREQUEST, method.c_str());
   }
+}
 
-  set(CURLOPT_HEADERFUNCTION, &on_header);
-  set(CURLOPT_HEADERDATA, static_cast<void*>(&state));
-  set(CURLOPT_WRITEFUNCTION, &on_body);
-  set(CURLOPT_WRITEDATA, static_cast<void*>(&state));
-  if (rc != CURLE_OK) {
-    return std::unexpected(HttpError{HttpErrorKind::other, fmt::format("curl_easy_setopt: {}", curl_easy_strerror(rc))});
-  }
-
-  rc = curl_easy_perform(easy);
-
-  if (state.failure) std::rethrow_exception(state.failure);
-  if (rc != CURLE_OK) {
-    if (state.aborted) return std::unexpected(HttpError{HttpErrorKind::aborted, "transfer aborted by the caller"});
-    return std::unexpected(make_curl_error(rc, error_buffer.data()));
-  }
-
+// After a perform that went through: the redirect to follow, or the final head (delivered to the
+// caller now if no body came to deliver it).
+std::expected<HopOutcome, HttpError> finished_hop(HopState& state) {
   HopOutcome outcome;
   if (state.redirect_pending) {
     char* target = nullptr;
-    if (curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &target) != CURLE_OK || target == nullptr) {
+    if (curl_easy_getinfo(state.easy, CURLINFO_REDIRECT_URL, &target) != CURLE_OK || target == nullptr) {
       return std::unexpected(HttpError{HttpErrorKind::other,
                                        fmt::format("unusable redirect location: {}",
                                                    state.headers.get("Location").value_or(""))});
@@ -218,6 +204,52 @@ std::expected<HopOutcome, HttpError> perform_hop(CURL* easy, const TransportSett
   }
   outcome.head = state.head();
   return outcome;
+}
+
+}  // namespace
+
+std::expected<HopOutcome, HttpError> perform_hop(CURL* easy, const TransportSettings& settings, const Hop& hop,
+                                                 const StreamHandler& handler) {
+  std::array<char, CURL_ERROR_SIZE> error_buffer{};
+  HopState state;
+  state.easy = easy;
+  state.handler = &handler;
+  state.stop_at_redirect = hop.stop_at_redirect;
+
+  auto header_list = request_header_list(hop.headers);
+  if (!header_list) return std::unexpected(std::move(header_list.error()));
+
+  const std::string url(hop.url);
+  const std::string method(hop.method);
+  const std::string range = hop.range ? range_text(*hop.range) : std::string();
+
+  // Options of an earlier hop must not leak into this one; idle connections survive the reset.
+  curl_easy_reset(easy);
+  OptionSetter set{easy};
+  set(CURLOPT_ERRORBUFFER, error_buffer.data());
+  set(CURLOPT_URL, url.c_str());
+  set_client_options(set, settings, hop.later_hop);
+  if (hop.timeout) set(CURLOPT_TIMEOUT_MS, static_cast<long>(hop.timeout->count()));
+  set(CURLOPT_HTTPHEADER, header_list->get());
+  if (!range.empty()) set(CURLOPT_RANGE, range.c_str());
+  set_method_options(set, method, hop.body);
+  set(CURLOPT_HEADERFUNCTION, &on_header);
+  set(CURLOPT_HEADERDATA, static_cast<void*>(&state));
+  set(CURLOPT_WRITEFUNCTION, &on_body);
+  set(CURLOPT_WRITEDATA, static_cast<void*>(&state));
+  if (set.rc != CURLE_OK) {
+    return std::unexpected(
+        HttpError{HttpErrorKind::other, fmt::format("curl_easy_setopt: {}", curl_easy_strerror(set.rc))});
+  }
+
+  const CURLcode rc = curl_easy_perform(easy);
+
+  if (state.failure) std::rethrow_exception(state.failure);
+  if (rc != CURLE_OK) {
+    if (state.aborted) return std::unexpected(HttpError{HttpErrorKind::aborted, "transfer aborted by the caller"});
+    return std::unexpected(make_curl_error(rc, error_buffer.data()));
+  }
+  return finished_hop(state);
 }
 
 }  // namespace orvex::http

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <optional>
@@ -11,6 +10,7 @@
 #include "net/http/curl_share.hpp"
 #include "net/http/curl_transfer.hpp"
 #include "net/http/easy_pool.hpp"
+#include "net/http/redirect_rule.hpp"
 #include "net/http/test_transport.hpp"
 #include "net/trust/curl_host_match.hpp"
 
@@ -24,25 +24,6 @@ using std::chrono::milliseconds;
 constexpr std::size_t max_idle_handles = 8;
 // The most a buffered request sets aside up front from the announced Content-Length.
 constexpr std::uint64_t max_reserved_body = 64ull * 1024 * 1024;
-
-// "scheme://host:port", lower-cased; absent when the URL cannot be parsed.
-std::optional<std::string> origin_of(const std::string& url) {
-  CurlUrl parsed(curl_url());
-  if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return std::nullopt;
-  auto part = [&](CURLUPart which, unsigned flags) -> std::optional<std::string> {
-    char* text = nullptr;
-    if (curl_url_get(parsed.get(), which, &text, flags) != CURLUE_OK || text == nullptr) return std::nullopt;
-    std::string value(text);
-    curl_free(text);
-    std::ranges::transform(value, value.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return value;
-  };
-  auto scheme = part(CURLUPART_SCHEME, 0);
-  auto host = part(CURLUPART_HOST, 0);
-  auto port = part(CURLUPART_PORT, CURLU_DEFAULT_PORT);
-  if (!scheme || !host || !port) return std::nullopt;
-  return fmt::format("{}://{}:{}", *scheme, *host, *port);
-}
 
 // The host of a CURLOPT_RESOLVE entry ("[+-]host:port:address").
 std::string_view resolve_host(std::string_view entry) {
@@ -61,6 +42,43 @@ std::optional<HttpError> guard_refusal(const UrlGuard& guard, const std::string&
     return refused(kind, fmt::format("URL refused: the host reached would not be {}", *host));
   }
   return std::nullopt;
+}
+
+// Whether the request may start at all.
+std::optional<HttpError> first_url_refusal(const HttpRequest& request, const RedirectPolicy& policy) {
+  if (request.guard && policy.mode == RedirectPolicy::Mode::follow) {
+    // libcurl would follow redirects past the guard.
+    return refused(HttpErrorKind::url_refused, "a guarded request needs checked or no redirects");
+  }
+  return guard_refusal(request.guard, request.url, HttpErrorKind::url_refused);
+}
+
+// Whether a redirect we follow ourselves may be taken: within the hop limit, admitted by the
+// policy's check and by the request's guard.
+std::optional<HttpError> redirect_refusal(const RedirectPolicy& policy, const UrlGuard& guard, unsigned hops_taken,
+                                          const std::string& target) {
+  if (hops_taken >= policy.max_hops) {
+    return refused(HttpErrorKind::too_many_redirects, fmt::format("Maximum ({}) redirects followed", policy.max_hops));
+  }
+  if (policy.check_hop) {
+    if (auto verdict = policy.check_hop(target); !verdict) {
+      return refused(HttpErrorKind::redirect_refused,
+                     verdict.error().empty() ? fmt::format("redirect to {} refused", target) : std::move(verdict.error()));
+    }
+  }
+  return guard_refusal(guard, target, HttpErrorKind::redirect_refused);
+}
+
+// What is left of the total time-out for the next hop; an error once it is spent.
+std::expected<std::optional<milliseconds>, HttpError> time_left(std::chrono::steady_clock::time_point started,
+                                                               std::optional<milliseconds> total) {
+  if (!total) return std::nullopt;
+  auto spent = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - started);
+  if (spent >= *total) {
+    return std::unexpected(
+        refused(HttpErrorKind::timeout, fmt::format("Operation timed out after {} milliseconds", spent.count())));
+  }
+  return *total - spent;
 }
 
 }  // namespace
@@ -92,69 +110,24 @@ std::expected<HttpResponseHead, HttpError> HttpClient::stream(const HttpRequest&
   const std::optional<milliseconds> total = impl_->total_for(request);
   const RedirectPolicy& policy = impl_->config.redirects;
   const bool checked = policy.mode == RedirectPolicy::Mode::checked;
-  if (request.guard && policy.mode == RedirectPolicy::Mode::follow) {
-    // libcurl would follow redirects past the guard.
-    return std::unexpected(refused(HttpErrorKind::url_refused, "a guarded request needs checked or no redirects"));
-  }
-  if (auto refusal = guard_refusal(request.guard, request.url, HttpErrorKind::url_refused)) {
-    return std::unexpected(std::move(*refusal));
-  }
+  if (auto refusal = first_url_refusal(request, policy)) return std::unexpected(std::move(*refusal));
 
   EasyPool::Lease easy(impl_->pool);
   if (easy.get() == nullptr) return std::unexpected(refused(HttpErrorKind::other, "curl_easy_init failed"));
 
-  std::string method = request.method;
-  std::string url = request.url;
-  HttpHeaders headers = request.headers;
-  std::string_view body = request.body;
-
+  HopRequest current{request.method, request.url, request.headers, request.body};
   for (unsigned hop = 0;; ++hop) {
-    std::optional<milliseconds> left;
-    if (total) {
-      auto spent = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - started);
-      if (spent >= *total) {
-        return std::unexpected(refused(HttpErrorKind::timeout,
-                                       fmt::format("Operation timed out after {} milliseconds", spent.count())));
-      }
-      left = *total - spent;
-    }
-    Hop step{method, url, &headers, body, request.range, left, hop > 0, checked};
+    auto left = time_left(started, total);
+    if (!left) return std::unexpected(std::move(left.error()));
+    const Hop step{current.method, current.url, &current.headers, current.body, request.range, *left, hop > 0, checked};
     auto outcome = perform_hop(easy.get(), impl_->settings, step, handler);
     if (!outcome) return std::unexpected(std::move(outcome.error()));
     if (!outcome->redirect_to) return std::move(outcome->head);
 
     // A redirect we follow ourselves, hop by hop.
-    if (hop >= policy.max_hops) {
-      return std::unexpected(refused(HttpErrorKind::too_many_redirects,
-                                     fmt::format("Maximum ({}) redirects followed", policy.max_hops)));
-    }
     std::string target = std::move(*outcome->redirect_to);
-    if (policy.check_hop) {
-      if (auto verdict = policy.check_hop(target); !verdict) {
-        return std::unexpected(refused(HttpErrorKind::redirect_refused,
-                                       verdict.error().empty() ? fmt::format("redirect to {} refused", target)
-                                                               : std::move(verdict.error())));
-      }
-    }
-    if (auto refusal = guard_refusal(request.guard, target, HttpErrorKind::redirect_refused)) {
-      return std::unexpected(std::move(*refusal));
-    }
-    // Same method rewriting as browsers and curl: 303 always, 301/302 for a POST, become a GET.
-    const long status = outcome->head.status;
-    if ((status == 303 && method != "HEAD") || ((status == 301 || status == 302) && method == "POST")) {
-      method = "GET";
-      body = {};
-      headers.remove("Content-Type");
-      headers.remove("Content-Length");
-    }
-    // Credentials are for the origin they were given to.
-    const auto from = origin_of(url);
-    const auto to = origin_of(target);
-    if (!from || !to || *from != *to) {
-      headers.remove("Authorization");
-      headers.remove("Cookie");
-    }
-    url = std::move(target);
+    if (auto refusal = redirect_refusal(policy, request.guard, hop, target)) return std::unexpected(std::move(*refusal));
+    current = redirected_request(outcome->head.status, std::move(current), std::move(target));
   }
 }
 
