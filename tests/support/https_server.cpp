@@ -538,7 +538,7 @@ std::string HttpsTestServer::http_url(std::string_view host, std::string_view pa
   return fmt::format("http://{}:{}{}", host, port_, path);
 }
 
-http::TestTransport HttpsTestServer::transport() const { return {ca_file(), resolve_entries(), std::nullopt}; }
+http::TestSettings HttpsTestServer::test_settings() const { return {ca_file(), resolve_entries(), std::nullopt}; }
 
 std::vector<HttpsTestServer::Request> HttpsTestServer::requests() const {
   std::lock_guard lock(requests_mutex_);

@@ -4,8 +4,8 @@
 //
 //   HttpsTestServer server;
 //   server.route("GET", "/file", {.status = 200, .body = "abc"}, {.ranges = true});
-//   http::set_test_transport(server.transport());
-//   ... client.request({.url = server.url("cdn.test", "/file")}) ...
+//   auto client = http::make_http_client(config, server.test_settings());
+//   ... (*client)->request({.url = server.url("cdn.test", "/file")}) ...
 //
 // HTTP/1.1 with keep-alive, one thread per connection. The destructor stops the server and joins every
 // thread, stalled ones included. A server that must outlive one test is best a function-local static
@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "net/http/http_headers.hpp"
-#include "net/http/test_transport.hpp"
+#include "net/http/test_settings.hpp"
 
 namespace orvex::test {
 
@@ -109,7 +109,7 @@ class HttpsTestServer {
   // The same place with the http scheme (this port speaks only TLS).
   std::string http_url(std::string_view host, std::string_view path) const;
   // CA file and mappings for the client factory.
-  http::TestTransport transport() const;
+  http::TestSettings test_settings() const;
 
   std::vector<Request> requests() const;
   std::vector<Request> requests_to(std::string_view path) const;

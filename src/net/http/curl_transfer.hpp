@@ -17,7 +17,7 @@
 
 namespace orvex::http {
 
-// A client's settings, resolved once when it is built (test transport merged in).
+// A client's settings, resolved once when it is built (test settings merged in).
 struct TransportSettings {
   std::string user_agent;
   std::optional<std::chrono::milliseconds> connect_timeout;
@@ -29,7 +29,7 @@ struct TransportSettings {
   bool decompress = false;
   std::optional<std::string> ca_file;
   CurlSlist resolve;
-  std::string no_proxy;  // hosts mapped by the test transport never go through a proxy
+  std::string no_proxy;  // hosts mapped by the test settings never go through a proxy
   CURLSH* share = nullptr;
 };
 

@@ -11,7 +11,6 @@
 #include "net/http/curl_transfer.hpp"
 #include "net/http/easy_pool.hpp"
 #include "net/http/redirect_rule.hpp"
-#include "net/http/test_transport.hpp"
 #include "net/trust/curl_host_match.hpp"
 
 namespace orvex::http {
@@ -161,13 +160,13 @@ std::expected<HttpResponse, HttpError> HttpClient::request(const HttpRequest& re
   return response;
 }
 
-std::expected<std::shared_ptr<HttpClient>, std::string> make_http_client(HttpClientConfig config) {
+std::expected<std::shared_ptr<HttpClient>, std::string> make_http_client(HttpClientConfig config,
+                                                                         std::optional<TestSettings> test) {
   if (auto global = ensure_curl_global(); !global) return std::unexpected(global.error());
   auto share = CurlShare::create();
   if (!share) return std::unexpected(share.error());
 
   auto impl = std::make_unique<HttpClient::Impl>();
-  const std::optional<TestTransport> transport = current_test_transport();
   TransportSettings& s = impl->settings;
 
   s.user_agent = config.user_agent;
@@ -178,24 +177,22 @@ std::expected<std::shared_ptr<HttpClient>, std::string> make_http_client(HttpCli
   s.curl_follows = config.redirects.mode == RedirectPolicy::Mode::follow;
   s.max_hops = config.redirects.max_hops;
   s.decompress = config.decompress;
-  s.ca_file = config.ca_file;
-  if (!s.ca_file && transport && !transport->ca_file.empty()) s.ca_file = transport->ca_file;
-
-  std::vector<std::string> resolve = config.resolve;
-  if (transport) resolve.insert(resolve.end(), transport->resolve.begin(), transport->resolve.end());
-  for (const auto& entry : resolve) {
-    if (!s.resolve.append(entry)) return std::unexpected(std::string("out of memory building the resolve list"));
-    const auto host = resolve_host(entry);
-    if (host.empty()) continue;
-    if (!s.no_proxy.empty()) s.no_proxy += ',';
-    s.no_proxy += host;
-  }
-
   if (config.total_timeout.count() > 0) impl->total_timeout = config.total_timeout;
-  if (transport && transport->timeout_override) {
-    impl->timeout_override = transport->timeout_override;
-    if (!s.connect_timeout || *s.connect_timeout > *transport->timeout_override) {
-      s.connect_timeout = transport->timeout_override;
+
+  if (test) {
+    s.ca_file = test->ca_file;
+    for (const auto& entry : test->resolve) {
+      if (!s.resolve.append(entry)) return std::unexpected(std::string("out of memory building the resolve list"));
+      const auto host = resolve_host(entry);
+      if (host.empty()) continue;
+      if (!s.no_proxy.empty()) s.no_proxy += ',';
+      s.no_proxy += host;
+    }
+    if (test->timeout_override) {
+      impl->timeout_override = test->timeout_override;
+      if (!s.connect_timeout || *s.connect_timeout > *test->timeout_override) {
+        s.connect_timeout = test->timeout_override;
+      }
     }
   }
 

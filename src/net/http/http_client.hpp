@@ -4,6 +4,7 @@
 
 #include <expected>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "net/http/http_client_config.hpp"
@@ -11,6 +12,7 @@
 #include "net/http/http_request.hpp"
 #include "net/http/http_response.hpp"
 #include "net/http/stream_handler.hpp"
+#include "net/http/test_settings.hpp"
 
 namespace orvex::http {
 
@@ -28,7 +30,7 @@ class HttpClient {
   // The body piece by piece, never held whole: for downloads. Answers the final head.
   std::expected<HttpResponseHead, HttpError> stream(const HttpRequest& request, const StreamHandler& handler) const;
 
-  // The settings as given to the factory (before any test transport was merged in).
+  // The settings as given to the factory (test settings are not part of them).
   const HttpClientConfig& config() const;
 
  private:
@@ -36,7 +38,8 @@ class HttpClient {
 };
 
 // The one factory of clients. Fails only when libcurl cannot be set up or a setting is refused by it;
-// the error is libcurl's text.
-std::expected<std::shared_ptr<HttpClient>, std::string> make_http_client(HttpClientConfig config);
+// the error is libcurl's text. Only tests pass `test`.
+std::expected<std::shared_ptr<HttpClient>, std::string> make_http_client(HttpClientConfig config,
+                                                                         std::optional<TestSettings> test = std::nullopt);
 
 }  // namespace orvex::http

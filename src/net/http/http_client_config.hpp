@@ -4,7 +4,6 @@
 #include <chrono>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "net/http/redirect_policy.hpp"
 
@@ -30,10 +29,6 @@ struct HttpClientConfig {
   std::string redirect_protocols;
   // Ask for and decode compressed bodies (never for ranged downloads, whose offsets are on the raw body).
   bool decompress = false;
-
-  // Trust and name mappings for in-process tests; a release build leaves them empty.
-  std::optional<std::string> ca_file;
-  std::vector<std::string> resolve;  // "host:port:address", as CURLOPT_RESOLVE reads them
 };
 
 }  // namespace orvex::http

@@ -21,20 +21,18 @@ HttpClientConfig shared_client_config() {
   return config;
 }
 
-namespace {
-std::shared_ptr<HttpClient> build_shared_client() {
-  auto client = make_http_client(shared_client_config());
+std::shared_ptr<HttpClient> make_shared_client(std::optional<TestSettings> test) {
+  auto client = make_http_client(shared_client_config(), std::move(test));
   if (!client) {
     log::error("orvex::http", "Failed to create HTTP client: {}", client.error());
     throw std::runtime_error("Failed to create HTTP client");
   }
   return std::move(*client);
 }
-}  // namespace
 
 const std::shared_ptr<HttpClient>& http_client() {
   // A static local: one build, and callers arriving meanwhile wait for it.
-  static const std::shared_ptr<HttpClient> client = build_shared_client();
+  static const std::shared_ptr<HttpClient> client = make_shared_client();
   return client;
 }
 

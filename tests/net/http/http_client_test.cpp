@@ -245,10 +245,10 @@ TEST(HttpClientTrust, RefusesServersItCannotVerify) {
     SCOPED_TRACE(c.name);
     HttpsTestServer server({.hosts = {"localhost", "cdn.test"}, .trust = c.trust});
     server.route("GET", "/secret", {.status = 200, .body = "secret"});
-    HttpClientConfig config;
-    config.ca_file = server.ca_file();
-    config.resolve = {fmt::format("{}:{}:127.0.0.1", c.host, server.port())};
-    auto client = make_http_client(config);
+    TestSettings settings;
+    settings.ca_file = server.ca_file();
+    settings.resolve = {fmt::format("{}:{}:127.0.0.1", c.host, server.port())};
+    auto client = make_http_client({}, settings);
     ASSERT_TRUE(client) << client.error();
 
     auto response = (*client)->request(get(server.url(c.host, "/secret")));

@@ -11,12 +11,14 @@
 
 namespace orvex::http::testing {
 
-inline std::shared_ptr<HttpClient> client_for(const test::HttpsTestServer& server, HttpClientConfig config = {}) {
-  config.ca_file = server.ca_file();
-  config.resolve = server.resolve_entries();
-  auto client = make_http_client(std::move(config));
+inline std::shared_ptr<HttpClient> client_with(TestSettings settings, HttpClientConfig config = {}) {
+  auto client = make_http_client(std::move(config), std::move(settings));
   if (!client) throw std::runtime_error(client.error());
   return *client;
+}
+
+inline std::shared_ptr<HttpClient> client_for(const test::HttpsTestServer& server, HttpClientConfig config = {}) {
+  return client_with(server.test_settings(), std::move(config));
 }
 
 inline HttpRequest get(std::string url) {
