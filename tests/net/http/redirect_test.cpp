@@ -20,6 +20,7 @@ namespace {
 
 using test::HttpsTestServer;
 using testing::client_for;
+using testing::client_with;
 using testing::get;
 
 // Both ways of following: curl's own, and ours with a check on every hop.
@@ -70,13 +71,16 @@ TEST_P(RedirectTest, APlainHttpHopIsRefusedWhenOnlyHttpsIsAllowed) {
   EXPECT_EQ(server.failed_handshakes(), 0u);  // no plain-text request reached the port
 }
 
-TEST_P(RedirectTest, PostBecomesGetOn303AndStaysPostOn307) {
+TEST_P(RedirectTest, PostBecomesGetOn301To303AndStaysPostOn307And308) {
   struct Case {
     int status;
     std::string method;
     std::string body;
   };
-  for (const Case& c : std::vector<Case>{{303, "GET", ""}, {307, "POST", "payload"}, {308, "POST", "payload"}}) {
+  const std::vector<Case> cases = {
+      {301, "GET", ""}, {302, "GET", ""}, {303, "GET", ""}, {307, "POST", "payload"}, {308, "POST", "payload"},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.status);
     server.clear_requests();
     server.redirect("/form", "/target", c.status);
@@ -93,27 +97,42 @@ TEST_P(RedirectTest, PostBecomesGetOn303AndStaysPostOn307) {
   }
 }
 
-TEST_P(RedirectTest, CredentialsStayWithTheirHost) {
+TEST_P(RedirectTest, CredentialsStayWithTheirOrigin) {
+  // The same host names on another port: another origin.
+  HttpsTestServer other_port;
+  other_port.route("*", "/target", {.status = 200, .body = "arrived"});
+  TestSettings settings = server.test_settings();
+  for (const auto& entry : other_port.resolve_entries()) settings.resolve.push_back(entry);
+  HttpClientConfig config;
+  config.redirects = {GetParam(), 3, {}};
+  auto both = client_with(settings, config);
+
   struct Case {
     const char* name;
     std::string location;
-    bool keeps_authorization;
+    const HttpsTestServer* reached;
+    bool keeps_credentials;
   };
   const std::vector<Case> cases = {
-      {"same host", "/target", true},
-      {"other host", server.url("api.test", "/target"), false},
+      {"same origin", "/target", &server, true},
+      {"same origin, spelled otherwise", server.url("CDN.test", "/target"), &server, true},
+      {"other host", server.url("api.test", "/target"), &server, false},
+      {"same host, other port", other_port.url("cdn.test", "/target"), &other_port, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     server.clear_requests();
+    other_port.clear_requests();
     server.redirect("/auth", c.location);
     HttpRequest request = get(server.url("cdn.test", "/auth"));
-    request.headers = {{"Authorization", "Bearer s3cret"}};
-    auto response = client(3)->request(request);
+    request.headers = {{"Authorization", "Bearer s3cret"}, {"Cookie", "session=1"}, {"X-Trace", "t-1"}};
+    auto response = both->request(request);
     ASSERT_TRUE(response) << response.error().message;
-    auto arrived = server.requests_to("/target");
+    auto arrived = c.reached->requests_to("/target");
     ASSERT_EQ(arrived.size(), 1u);
-    EXPECT_EQ(arrived[0].header("Authorization").has_value(), c.keeps_authorization);
+    EXPECT_EQ(arrived[0].header("Authorization").has_value(), c.keeps_credentials);
+    EXPECT_EQ(arrived[0].header("Cookie").has_value(), c.keeps_credentials);
+    EXPECT_EQ(arrived[0].header("X-Trace"), "t-1");
   }
 }
 
