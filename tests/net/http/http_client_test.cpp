@@ -4,14 +4,18 @@
 
 #include <fmt/format.h>
 
+#include <cstdlib>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "net/http/loopback_client.hpp"
 #include "support/https_server.hpp"
+#include "support/tls_certificates.hpp"
 
 namespace orvex::http {
 namespace {
@@ -256,6 +260,47 @@ TEST(HttpClientTrust, RefusesServersItCannotVerify) {
     EXPECT_EQ(response.error().kind, HttpErrorKind::tls) << response.error().message;
     EXPECT_TRUE(server.requests().empty());
   }
+}
+
+// Sets environment values for its lifetime and puts the old ones back.
+class ScopedEnvironment {
+ public:
+  explicit ScopedEnvironment(std::vector<std::pair<std::string, std::string>> values) {
+    for (auto& [name, value] : values) {
+      const char* old = std::getenv(name.c_str());
+      saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+      ::setenv(name.c_str(), value.c_str(), 1);
+    }
+  }
+  ~ScopedEnvironment() {
+    for (const auto& [name, old] : saved_) {
+      if (old) {
+        ::setenv(name.c_str(), old->c_str(), 1);
+      } else {
+        ::unsetenv(name.c_str());
+      }
+    }
+  }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST(HttpClientTrust, OnlyTestSettingsAddATrustedCa) {
+  // Set before the server and its threads exist, put back after they are gone.
+  const std::string& ca = test::process_test_ca_file();
+  ScopedEnvironment environment({{"SSL_CERT_FILE", ca}, {"CURL_CA_BUNDLE", ca}});
+  HttpsTestServer server;
+  server.route("GET", "/secret", {.status = 200, .body = "secret"});
+  TestSettings settings = server.test_settings();
+  settings.ca_file.reset();
+
+  auto response = testing::client_with(settings)->request(get(server.url("cdn.test", "/secret")));
+  ASSERT_FALSE(response);
+  EXPECT_EQ(response.error().kind, HttpErrorKind::tls) << response.error().message;
+  EXPECT_TRUE(server.requests().empty());
 }
 
 TEST(HttpClientConnect, ANameMappedToAClosedPortIsAConnectError) {
