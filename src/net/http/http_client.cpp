@@ -61,8 +61,9 @@ std::optional<HttpError> redirect_refusal(const RedirectPolicy& policy, const Ur
   }
   if (policy.check_hop) {
     if (auto verdict = policy.check_hop(target); !verdict) {
-      return refused(HttpErrorKind::redirect_refused,
-                     verdict.error().empty() ? fmt::format("redirect to {} refused", target) : std::move(verdict.error()));
+      std::string text = verdict.error().empty() ? fmt::format("redirect to {} refused", target)
+                                                 : std::move(verdict.error());
+      return refused(HttpErrorKind::redirect_refused, std::move(text));
     }
   }
   return guard_refusal(guard, target, HttpErrorKind::redirect_refused);
@@ -125,7 +126,9 @@ std::expected<HttpResponseHead, HttpError> HttpClient::stream(const HttpRequest&
 
     // A redirect we follow ourselves, hop by hop.
     std::string target = std::move(*outcome->redirect_to);
-    if (auto refusal = redirect_refusal(policy, request.guard, hop, target)) return std::unexpected(std::move(*refusal));
+    if (auto refusal = redirect_refusal(policy, request.guard, hop, target)) {
+      return std::unexpected(std::move(*refusal));
+    }
     current = redirected_request(outcome->head.status, std::move(current), std::move(target));
   }
 }

@@ -39,7 +39,7 @@ class HttpClient {
 
 // The one factory of clients. Fails only when libcurl cannot be set up or a setting is refused by it;
 // the error is libcurl's text. Only tests pass `test`.
-std::expected<std::shared_ptr<HttpClient>, std::string> make_http_client(HttpClientConfig config,
-                                                                         std::optional<TestSettings> test = std::nullopt);
+std::expected<std::shared_ptr<HttpClient>, std::string> make_http_client(
+    HttpClientConfig config, std::optional<TestSettings> test = std::nullopt);
 
 }  // namespace orvex::http

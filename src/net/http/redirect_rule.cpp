@@ -22,7 +22,8 @@ std::optional<std::string> origin_of(std::string_view url) {
     if (curl_url_get(parsed.get(), which, &value, flags) != CURLUE_OK || value == nullptr) return std::nullopt;
     std::string lowered(value);
     curl_free(value);
-    std::ranges::transform(lowered, lowered.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::ranges::transform(lowered, lowered.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return lowered;
   };
   auto scheme = part(CURLUPART_SCHEME, 0);
