@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "app/commands/app_handle.hpp"
 #include "base/hashing/file_sha256.hpp"
 #include "base/platform/process_spawn.hpp"
 #include "app/utility/calculate_sha256.hpp"
@@ -57,11 +56,10 @@ BigFile& big_file() {
 }
 
 void BM_CalculateSha256(benchmark::State& state) {
-  orvex::commands::AppHandle app;
-  app.app_data_dir = [] { return big_file().dir / "data"; };
+  const orvex::platform::DataDir data_dir = big_file().dir / "data";
   const std::string path = big_file().file.string();
   for (auto _ : state) {
-    auto digest = orvex::utility::calculate_sha256(app, path);
+    auto digest = orvex::utility::calculate_sha256(data_dir, path);
     if (!digest) state.SkipWithError(digest.error().c_str());
     benchmark::DoNotOptimize(digest);
   }

@@ -4,7 +4,7 @@
 
 namespace orvex::commands {
 
-std::expected<std::filesystem::path, std::string> AppHandle::data_dir() const {
+platform::DataDir AppHandle::data_dir() const {
   if (app_data_dir) return app_data_dir();
   return platform::app_data_dir();
 }

@@ -1,5 +1,6 @@
 // What the commands receive from the application besides their arguments: its folders and its
 // registered shared states. Copied into asynchronous tasks by shared pointer, so it outlives them.
+// Only the command layer sees it: each command hands the parts it calls the values they use.
 #pragma once
 
 #include <expected>
@@ -9,22 +10,23 @@
 #include <optional>
 #include <string>
 
-#include "game/discord_presence/discord_presence.hpp"
 #include "app/startup/app_state.hpp"
+#include "app/utility/pick_directory.hpp"
+#include "base/platform/dirs.hpp"
+#include "game/discord_presence/discord_presence.hpp"
 
 namespace orvex::commands {
 
 struct AppHandle {
   // The launcher's data folder; empty: the user's per-platform folder (platform::app_data_dir).
-  std::function<std::expected<std::filesystem::path, std::string>()> app_data_dir;
+  std::function<platform::DataDir()> app_data_dir;
   std::shared_ptr<lib::AppState> app_state = std::make_shared<lib::AppState>();
   // Null while no presence is registered.
   std::shared_ptr<discord_presence::DiscordPresence> discord_presence;
-  // The desktop's folder chooser, run on the event-loop thread: the chosen folder, or none when the
-  // user cancelled. Empty where the application has no windows.
-  std::function<std::optional<std::string>()> pick_directory;
+  // The desktop's folder chooser; empty where the application has no windows.
+  utility::FolderChooser pick_directory;
 
-  std::expected<std::filesystem::path, std::string> data_dir() const;
+  platform::DataDir data_dir() const;
 };
 
 }  // namespace orvex::commands

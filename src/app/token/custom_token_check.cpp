@@ -41,9 +41,9 @@ std::expected<CustomTokenValidation, std::string> read_custom_token(std::string_
 }
 
 std::expected<CustomTokenValidation, std::string> check_custom_token(std::string_view blob_text,
-                                                                     const commands::AppHandle& app,
+                                                                     const platform::DataDir& data_dir,
                                                                      const platform::Clock& clock) {
-  auto jwt = vault::decrypt_token_blob(blob_text, app);
+  auto jwt = vault::decrypt_token_blob(blob_text, data_dir);
   if (!jwt) return std::unexpected(jwt.error());
   auto result = read_custom_token(*jwt, unix_seconds(clock.now()));
   vault::wipe(*jwt);
@@ -51,9 +51,9 @@ std::expected<CustomTokenValidation, std::string> check_custom_token(std::string
 }
 
 std::expected<CustomTokenValidation, std::string> validate_custom_token(std::string_view blob_text,
-                                                                        const commands::AppHandle& app,
+                                                                        const platform::DataDir& data_dir,
                                                                         const platform::Clock& clock) {
-  return check_custom_token(blob_text, app, clock);
+  return check_custom_token(blob_text, data_dir, clock);
 }
 
 }  // namespace orvex::token

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/commands/app_handle.hpp"
 #include "base/platform/clock.hpp"
+#include "base/platform/dirs.hpp"
 #include "app/token/custom_token_validation.hpp"
 
 namespace orvex::token {
@@ -20,14 +20,15 @@ namespace orvex::token {
 //   "JWT invalide : type incorrect (attendu 'custom')", "JWT invalide : sub (username) manquant"
 std::expected<CustomTokenValidation, std::string> read_custom_token(std::string_view jwt, std::int64_t now);
 
-// A sealed token: the vault's errors pass through unchanged, then those of read_custom_token.
+// A token sealed under the key of `data_dir`: the vault's errors pass through unchanged, then those
+// of read_custom_token.
 std::expected<CustomTokenValidation, std::string> check_custom_token(
-    std::string_view blob_text, const commands::AppHandle& app,
+    std::string_view blob_text, const platform::DataDir& data_dir,
     const platform::Clock& clock = platform::system_clock());
 
 // The command body of validate_custom_token.
 std::expected<CustomTokenValidation, std::string> validate_custom_token(
-    std::string_view blob_text, const commands::AppHandle& app,
+    std::string_view blob_text, const platform::DataDir& data_dir,
     const platform::Clock& clock = platform::system_clock());
 
 }  // namespace orvex::token

@@ -15,9 +15,9 @@ std::string token_status_text(const CustomTokenValidation& validation) {
   return "expire bientôt";
 }
 
-std::expected<std::string, std::string> get_token_status(std::string_view blob_text, const commands::AppHandle& app,
+std::expected<std::string, std::string> get_token_status(std::string_view blob_text, const platform::DataDir& data_dir,
                                                          const platform::Clock& clock) {
-  auto validation = check_custom_token(blob_text, app, clock);
+  auto validation = check_custom_token(blob_text, data_dir, clock);
   if (!validation) return std::unexpected(validation.error());
   return token_status_text(*validation);
 }

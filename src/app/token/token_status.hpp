@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/commands/app_handle.hpp"
 #include "base/platform/clock.hpp"
+#include "base/platform/dirs.hpp"
 #include "app/token/custom_token_validation.hpp"
 
 namespace orvex::token {
@@ -16,7 +16,7 @@ namespace orvex::token {
 std::string token_status_text(const CustomTokenValidation& validation);
 
 // The command body of get_token_status: check_custom_token's error, or the status text.
-std::expected<std::string, std::string> get_token_status(std::string_view blob_text, const commands::AppHandle& app,
+std::expected<std::string, std::string> get_token_status(std::string_view blob_text, const platform::DataDir& data_dir,
                                                          const platform::Clock& clock = platform::system_clock());
 
 }  // namespace orvex::token

@@ -11,8 +11,7 @@ namespace orvex::utility {
 
 namespace fs = std::filesystem;
 
-std::expected<records::AppPaths, std::string> app_paths(const commands::AppHandle& app) {
-  auto data_dir = app.data_dir();
+std::expected<records::AppPaths, std::string> app_paths(const platform::DataDir& data_dir) {
   if (!data_dir) return std::unexpected(fmt::format("app_data_dir unavailable: {}", data_dir.error()));
   // The page is handed absolute paths even when the folder is configured relative.
   std::error_code ec;

@@ -4,11 +4,11 @@
 #include <expected>
 #include <string>
 
-#include "app/commands/app_handle.hpp"
+#include "base/platform/dirs.hpp"
 #include "base/records/results.hpp"
 
 namespace orvex::utility {
 
-std::expected<records::AppPaths, std::string> app_paths(const commands::AppHandle& app);
+std::expected<records::AppPaths, std::string> app_paths(const platform::DataDir& data_dir);
 
 }  // namespace orvex::utility

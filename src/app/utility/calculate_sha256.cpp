@@ -13,8 +13,7 @@ namespace orvex::utility {
 
 namespace fs = std::filesystem;
 
-std::expected<std::string, std::string> calculate_sha256(const commands::AppHandle& app, std::string_view path) {
-  auto data_dir = app.data_dir();
+std::expected<std::string, std::string> calculate_sha256(const platform::DataDir& data_dir, std::string_view path) {
   if (!data_dir) return std::unexpected(fmt::format("app_data_dir unavailable: {}", data_dir.error()));
   std::error_code ec;
   const fs::path canonical_data = fs::canonical(*data_dir, ec);

@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
-#include "app/commands/app_handle.hpp"
+#include "base/platform/dirs.hpp"
 
 namespace orvex::utility {
 
 // 64 lower-case hexadecimal digits, or the refusal or system error text.
-std::expected<std::string, std::string> calculate_sha256(const commands::AppHandle& app, std::string_view path);
+std::expected<std::string, std::string> calculate_sha256(const platform::DataDir& data_dir, std::string_view path);
 
 }  // namespace orvex::utility

@@ -4,15 +4,14 @@
 
 #include <filesystem>
 
-#include "sync/paths/path_guards.hpp"
 #include "base/platform/process_spawn.hpp"
 
 namespace orvex::utility {
 
 namespace fs = std::filesystem;
 
-std::expected<void, std::string> open_directory(const commands::AppHandle& app, std::string_view path) {
-  auto confined = paths::confine_to_allowed_roots(app, path, true);
+std::expected<void, std::string> open_directory(const paths::AllowedRoots& roots, std::string_view path) {
+  auto confined = paths::confine_to_allowed_roots(roots, path, true);
   if (!confined) return std::unexpected(confined.error());
   std::error_code ec;
   if (!fs::is_directory(*confined, ec)) return std::unexpected(fmt::format("Le dossier n'existe pas: {}", path));

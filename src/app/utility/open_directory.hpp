@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/commands/app_handle.hpp"
+#include "sync/paths/path_guards.hpp"
 
 namespace orvex::utility {
 
@@ -13,6 +13,6 @@ namespace orvex::utility {
 inline constexpr std::string_view folder_opener_program = "xdg-open";
 
 // Confined first (it must exist); only a folder is handed over, since the handler would run a file.
-std::expected<void, std::string> open_directory(const commands::AppHandle& app, std::string_view path);
+std::expected<void, std::string> open_directory(const paths::AllowedRoots& roots, std::string_view path);
 
 }  // namespace orvex::utility

@@ -4,11 +4,11 @@
 
 namespace orvex::utility {
 
-std::expected<std::optional<std::string>, std::string> pick_directory(const commands::AppHandle& app) {
-  if (!app.pick_directory) {
+std::expected<std::optional<std::string>, std::string> pick_directory(const FolderChooser& chooser) {
+  if (!chooser) {
     return std::unexpected(std::string("Impossible d'ouvrir le selecteur de dossier: no folder chooser available"));
   }
-  std::optional<std::string> chosen = app.pick_directory();
+  std::optional<std::string> chosen = chooser();
   if (!chosen || chosen->empty()) return std::nullopt;
   // The page gets UTF-8; only bytes that are not UTF-8 change.
   return install::lossy_utf8(*chosen);

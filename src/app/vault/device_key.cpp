@@ -130,10 +130,9 @@ std::expected<DeviceKey, std::string> load_device_key_file(const fs::path& path)
   return create_device_key(path);
 }
 
-std::expected<DeviceKey, std::string> load_device_key(const commands::AppHandle& app) {
-  auto folder = app.data_dir();
-  if (!folder) return std::unexpected(fmt::format("Dossier app_data inaccessible: {}", folder.error()));
-  return load_device_key_file(*folder / device_key_file_name);
+std::expected<DeviceKey, std::string> load_device_key(const platform::DataDir& data_dir) {
+  if (!data_dir) return std::unexpected(fmt::format("Dossier app_data inaccessible: {}", data_dir.error()));
+  return load_device_key_file(*data_dir / device_key_file_name);
 }
 
 }  // namespace orvex::vault

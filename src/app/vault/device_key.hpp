@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/commands/app_handle.hpp"
 #include "app/vault/aes_gcm.hpp"
+#include "base/platform/dirs.hpp"
 
 namespace orvex::vault {
 
@@ -43,12 +43,12 @@ class DeviceKey {
   std::array<std::uint8_t, aes_gcm_key_size> bytes_{};
 };
 
-// The key of the application's data folder, created when there is none:
+// The key of the application's data folder `data_dir`, created when there is none:
 //   "Dossier app_data inaccessible: {}"  the folder cannot be had
 //   "Lecture de la clef: {}"             the file exists (or cannot be looked at) but cannot be read
 // plus the texts of create_device_key. A file of any length other than 32 is logged at WARN and
 // replaced by a new key.
-std::expected<DeviceKey, std::string> load_device_key(const commands::AppHandle& app);
+std::expected<DeviceKey, std::string> load_device_key(const platform::DataDir& data_dir);
 
 // The same for a key file path.
 std::expected<DeviceKey, std::string> load_device_key_file(const std::filesystem::path& path);

@@ -77,25 +77,26 @@ std::expected<std::string, std::string> open_token_blob(std::string_view blob_te
   return open_parts(*parts, key);
 }
 
-std::expected<std::string, std::string> encrypt_token(std::string token, const commands::AppHandle& app) {
+std::expected<std::string, std::string> encrypt_token(std::string token, const platform::DataDir& data_dir) {
   WipeOnExit wipe_token{token};
-  auto key = load_device_key(app);
+  auto key = load_device_key(data_dir);
   if (!key) return std::unexpected(key.error());
   return seal_token(token, *key);
 }
 
-std::expected<std::string, std::string> decrypt_token_blob(std::string_view blob_text, const commands::AppHandle& app) {
+std::expected<std::string, std::string> decrypt_token_blob(std::string_view blob_text,
+                                                           const platform::DataDir& data_dir) {
   auto blob = read_blob(blob_text);
   if (!blob) return std::unexpected(blob.error());
-  auto key = load_device_key(app);
+  auto key = load_device_key(data_dir);
   if (!key) return std::unexpected(key.error());
   auto parts = decode_blob(*blob);
   if (!parts) return std::unexpected(parts.error());
   return open_parts(*parts, *key);
 }
 
-std::expected<std::string, std::string> decrypt_token(std::string_view blob_text, const commands::AppHandle& app) {
-  return decrypt_token_blob(blob_text, app);
+std::expected<std::string, std::string> decrypt_token(std::string_view blob_text, const platform::DataDir& data_dir) {
+  return decrypt_token_blob(blob_text, data_dir);
 }
 
 }  // namespace orvex::vault

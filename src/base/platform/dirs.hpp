@@ -25,6 +25,10 @@ std::optional<std::filesystem::path> local_data_dir(const EnvLookup& env = proce
 // The launcher's application data folder: roaming base / application identifier.
 std::expected<std::filesystem::path, std::string> app_data_dir(const EnvLookup& env = process_env());
 
+// That folder as the commands hand it on: the folder, or the text of why there is none, which each
+// user of the folder reports in its own words when it comes to need it.
+using DataDir = std::expected<std::filesystem::path, std::string>;
+
 // The log folder: roaming base / identifier / "logs", with "." as the base when none can be had.
 std::filesystem::path log_dir(const EnvLookup& env = process_env());
 

@@ -35,8 +35,7 @@ std::expected<records::ModpackManifest, std::string> verify_with_build_key(std::
 
 }  // namespace
 
-std::expected<std::filesystem::path, std::string> cached_manifest_path(const commands::AppHandle& app) {
-  auto data_dir = app.data_dir();
+std::expected<std::filesystem::path, std::string> cached_manifest_path(const platform::DataDir& data_dir) {
   if (!data_dir) return std::unexpected(fmt::format("app_data_dir unavailable: {}", data_dir.error()));
   std::error_code ec;
   std::filesystem::create_directories(*data_dir, ec);
@@ -44,7 +43,7 @@ std::expected<std::filesystem::path, std::string> cached_manifest_path(const com
   return *data_dir / cached_manifest_file_name;
 }
 
-std::expected<void, std::string> write_cached_signed_manifest(const commands::AppHandle& app,
+std::expected<void, std::string> write_cached_signed_manifest(const platform::DataDir& data_dir,
                                                               std::string_view platform, std::string_view raw,
                                                               const platform::Clock& clock) {
   // Only a verified text is kept; the manifest itself is not needed here.
@@ -55,14 +54,14 @@ std::expected<void, std::string> write_cached_signed_manifest(const commands::Ap
       .manifestRaw = std::string(raw),
       .cachedAt = records::format_rfc3339(records::UtcTime::from(clock.now()), records::Rfc3339Form::offset),
   };
-  auto path = cached_manifest_path(app);
+  auto path = cached_manifest_path(data_dir);
   if (!path) return std::unexpected(std::move(path.error()));
   return platform::write_file_atomically(*path, records::serialize_cached_signed_manifest_file(record));
 }
 
 std::expected<records::CachedManifestResult, std::string> load_cached_signed_manifest(
-    const commands::AppHandle& app, std::string_view platform) {
-  auto path = cached_manifest_path(app);
+    const platform::DataDir& data_dir, std::string_view platform) {
+  auto path = cached_manifest_path(data_dir);
   if (!path) return std::unexpected(std::move(path.error()));
 
   auto text = platform::read_whole_file(*path);

@@ -76,9 +76,9 @@ std::optional<fs::path> best_sibling(const fs::path& current, const records::Mod
 
 }  // namespace
 
-std::expected<std::string, std::string> resolve_modpack_install_dir(const commands::AppHandle& app,
+std::expected<std::string, std::string> resolve_modpack_install_dir(const paths::AllowedRoots& roots,
                                                                    const records::ModpackPathRequest& request) {
-  auto confined = paths::confine_to_allowed_roots(app, request.preferredPath, false);
+  auto confined = paths::confine_to_allowed_roots(roots, request.preferredPath, false);
   if (!confined) return std::unexpected(std::move(confined.error()));
   // A trailing separator does not hide the last component.
   fs::path current = *confined;
@@ -95,7 +95,7 @@ std::expected<std::string, std::string> resolve_modpack_install_dir(const comman
 
   std::error_code ec;
   const bool exists = fs::exists(chosen, ec);
-  auto final_path = paths::confine_to_allowed_roots(app, chosen.string(), exists && !ec);
+  auto final_path = paths::confine_to_allowed_roots(roots, chosen.string(), exists && !ec);
   if (!final_path) return std::unexpected(std::move(final_path.error()));
   return install::lossy_path_text(*final_path);
 }

@@ -5,16 +5,16 @@
 #include <expected>
 #include <string>
 
-#include "app/commands/app_handle.hpp"
 #include "base/records/requests.hpp"
+#include "sync/paths/path_guards.hpp"
 
 namespace orvex::modpack_state {
 
 inline constexpr std::string_view stable_dir_name = "current";
 
-// The chosen folder's canonical path as (lossy UTF-8) text. Only reads the file system; the
-// confinement may create the data folder and its standard sub-folders.
-std::expected<std::string, std::string> resolve_modpack_install_dir(const commands::AppHandle& app,
+// The chosen folder's canonical path as (lossy UTF-8) text, confined to `roots`. Only reads the file
+// system; the confinement may create the data folder and its standard sub-folders.
+std::expected<std::string, std::string> resolve_modpack_install_dir(const paths::AllowedRoots& roots,
                                                                    const records::ModpackPathRequest& request);
 
 }  // namespace orvex::modpack_state

@@ -12,8 +12,8 @@ namespace orvex::modpack_state {
 namespace {
 
 // The trimmed floor text; none when there is no path, no readable file, or nothing in it.
-std::optional<std::string> read_floor(const commands::AppHandle& app, std::string_view slug) {
-  const auto path = modpack_floor_path(app, slug);
+std::optional<std::string> read_floor(const platform::DataDir& data_dir, std::string_view slug) {
+  const auto path = modpack_floor_path(data_dir, slug);
   if (!path) return std::nullopt;
   const auto content = platform::read_whole_file(*path);
   if (!content) return std::nullopt;
@@ -24,16 +24,15 @@ std::optional<std::string> read_floor(const commands::AppHandle& app, std::strin
 
 }  // namespace
 
-std::optional<std::filesystem::path> modpack_floor_path(const commands::AppHandle& app, std::string_view slug) {
-  auto data_dir = app.data_dir();
+std::optional<std::filesystem::path> modpack_floor_path(const platform::DataDir& data_dir, std::string_view slug) {
   if (!data_dir) return std::nullopt;
   return *data_dir / floor_dir_name / sanitize_file_name(slug);
 }
 
-std::expected<void, std::string> check_modpack_floor(const commands::AppHandle& app, std::string_view slug,
+std::expected<void, std::string> check_modpack_floor(const platform::DataDir& data_dir, std::string_view slug,
                                                      std::string_view version, const platform::EnvLookup& env) {
   const std::string_view v = text::trim_unicode_whitespace(version);
-  const std::optional<std::string> floor = read_floor(app, slug);
+  const std::optional<std::string> floor = read_floor(data_dir, slug);
 
   const bool older = floor && compare_pack_versions(v, *floor) == PackVersionOrder::less;
   if (older) {
@@ -51,7 +50,7 @@ std::expected<void, std::string> check_modpack_floor(const commands::AppHandle& 
   if (!parse_pack_version(v)) return {};
   const std::string_view new_floor = older ? std::string_view(*floor) : v;
   if (floor && new_floor == *floor) return {};
-  if (const auto path = modpack_floor_path(app, slug)) {
+  if (const auto path = modpack_floor_path(data_dir, slug)) {
     // A floor that cannot be written is no reason to stop a sync: it stays as it was, but say so,
     // since the replay protection did not move.
     if (auto written = platform::write_file_atomically(*path, new_floor, {.create_parent = true}); !written) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/commands/app_handle.hpp"
+#include "base/platform/dirs.hpp"
 #include "base/platform/env.hpp"
 
 namespace orvex::modpack_state {
@@ -17,12 +17,12 @@ namespace orvex::modpack_state {
 inline constexpr std::string_view floor_dir_name = ".modpack-floor";
 inline constexpr std::string_view floor_env_name = "ORVEX_MODPACK_FLOOR";
 
-// None when the data folder is unavailable.
-std::optional<std::filesystem::path> modpack_floor_path(const commands::AppHandle& app, std::string_view slug);
+// The floor file of `slug` in `data_dir`; none when the data folder is unavailable.
+std::optional<std::filesystem::path> modpack_floor_path(const platform::DataDir& data_dir, std::string_view slug);
 
 // Checks `version` against the slug's floor, then raises the floor to it. Only the refusal fails;
 // an unreadable floor or a failed write leaves things as they were and succeeds.
-std::expected<void, std::string> check_modpack_floor(const commands::AppHandle& app, std::string_view slug,
+std::expected<void, std::string> check_modpack_floor(const platform::DataDir& data_dir, std::string_view slug,
                                                      std::string_view version,
                                                      const platform::EnvLookup& env = platform::process_env());
 

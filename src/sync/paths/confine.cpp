@@ -4,9 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/commands/app_handle.hpp"
 #include "base/logging/log.hpp"
-#include "sync/paths/install_root_setting.hpp"
 #include "sync/paths/path_guards.hpp"
 #include "sync/paths/path_text.hpp"
 #include "base/platform/os_error.hpp"
@@ -19,15 +17,14 @@ namespace {
 
 constexpr std::string_view log_target = "orvex_ulmar_launcher_lib::paths";
 
-// Rebuilt on every call, so a change of the setting counts at the next confinement.
-std::vector<fs::path> allowed_roots(const fs::path& data_dir) {
+// Resolved on every call, so a change of the setting counts at the next confinement.
+std::vector<fs::path> canonical_roots(const fs::path& data_dir, const std::optional<fs::path>& setting) {
   std::vector<fs::path> roots;
   std::error_code ec;
   if (fs::path canonical = fs::canonical(data_dir, ec); !ec) roots.push_back(std::move(canonical));
 
-  auto setting = install_root_setting(data_dir);
   if (!setting) return roots;
-  fs::path install_root = fs::canonical(fs::path(*setting), ec);
+  fs::path install_root = fs::canonical(*setting, ec);
   if (ec) return roots;
   if (!install_root.has_relative_path()) {
     log::warn(log_target,
@@ -41,7 +38,7 @@ std::vector<fs::path> allowed_roots(const fs::path& data_dir) {
 
 }  // namespace
 
-std::expected<fs::path, std::string> confine_to_allowed_roots(const commands::AppHandle& app, std::string_view path,
+std::expected<fs::path, std::string> confine_to_allowed_roots(const AllowedRoots& allowed, std::string_view path,
                                                               bool must_exist) {
   // "\" is read as a separator, as the page may hand over a path typed the Windows way.
   const fs::path given(normalize_separators(path));
@@ -51,7 +48,7 @@ std::expected<fs::path, std::string> confine_to_allowed_roots(const commands::Ap
     if (component != ".") requested /= component;
   }
 
-  auto data_dir = app.data_dir();
+  const platform::DataDir& data_dir = allowed.data_dir;
   if (!data_dir) return std::unexpected(fmt::format("app_data_dir unavailable: {}", data_dir.error()));
   std::error_code ec;
   fs::create_directories(*data_dir, ec);
@@ -61,7 +58,7 @@ std::expected<fs::path, std::string> confine_to_allowed_roots(const commands::Ap
     fs::create_directories(*data_dir / sub, ignored);
   }
 
-  const std::vector<fs::path> roots = allowed_roots(*data_dir);
+  const std::vector<fs::path> roots = canonical_roots(*data_dir, allowed.install_root);
   if (roots.empty()) return std::unexpected(std::string("Aucune racine autorisée disponible pour la confinement des chemins."));
 
   if (must_exist && !fs::exists(requested, ec)) {

@@ -5,18 +5,27 @@
 
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
-namespace orvex::commands {
-struct AppHandle;
-}
+#include "base/platform/dirs.hpp"
 
 namespace orvex::paths {
 
-// A whole folder or file path from the page, confined to the launcher's data folder and the install
-// root the player chose; answers the canonical path, which the caller works on from then on.
-std::expected<std::filesystem::path, std::string> confine_to_allowed_roots(const commands::AppHandle& app,
+// Where a path from the page may lead, as the caller had it when the call came.
+struct AllowedRoots {
+  // The launcher's data folder, or why there is none.
+  platform::DataDir data_dir;
+  // The install root the player chose (settings.general.installRoot, trimmed); none when it is not
+  // set or blank. It counts only while it resolves to an existing path other than a file-system root.
+  std::optional<std::filesystem::path> install_root;
+};
+
+// A whole folder or file path from the page, confined to the launcher's data folder (created, with
+// its standard sub-folders, when missing) and the install root; answers the canonical path, which
+// the caller works on from then on.
+std::expected<std::filesystem::path, std::string> confine_to_allowed_roots(const AllowedRoots& roots,
                                                                            std::string_view path, bool must_exist);
 
 // A relative path from a manifest or the local install record, under an install root.

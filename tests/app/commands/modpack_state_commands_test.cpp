@@ -47,7 +47,7 @@ TEST_F(ModpackStateCommands, RunInTheirModes) {
 
 TEST_F(ModpackStateCommands, AnswerValuesAndErrorTexts) {
   const std::string raw = test::ManifestSigner::fixture().sign(test::manifest_text());
-  ASSERT_TRUE(modpack_state::write_cached_signed_manifest(*app, "linux", raw));
+  ASSERT_TRUE(modpack_state::write_cached_signed_manifest(app->data_dir(), "linux", raw));
   const std::string current = (data / "modpacks" / "ulmar" / "current").string();
 
   struct Case {

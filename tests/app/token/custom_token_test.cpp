@@ -179,16 +179,12 @@ TEST(TokenStatus, TextsByRemainingTime) {
 class SealedTokenTest : public ::testing::Test {
  protected:
   orvex::test::TempDir dir;
-  commands::AppHandle app = [this] {
-    commands::AppHandle handle;
-    handle.app_data_dir = [folder = dir.path()]() -> std::expected<fs::path, std::string> { return folder; };
-    return handle;
-  }();
+  platform::DataDir data_dir = dir.path();
   // A fraction of a second past `now`, which the check drops.
   platform::FakeClock clock{
       std::chrono::system_clock::time_point(std::chrono::seconds(now) + std::chrono::milliseconds(999))};
 
-  std::string sealed(const std::string& token) { return vault::encrypt_token(token, app).value(); }
+  std::string sealed(const std::string& token) { return vault::encrypt_token(token, data_dir).value(); }
 };
 
 TEST_F(SealedTokenTest, StatusAtTheBoundaries) {
@@ -210,8 +206,8 @@ TEST_F(SealedTokenTest, StatusAtTheBoundaries) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.offset);
     const std::string blob = sealed(jwt(claims("alice", now + c.offset)));
-    EXPECT_EQ(get_token_status(blob, app, clock).value_or("error"), c.status);
-    auto validation = validate_custom_token(blob, app, clock);
+    EXPECT_EQ(get_token_status(blob, data_dir, clock).value_or("error"), c.status);
+    auto validation = validate_custom_token(blob, data_dir, clock);
     ASSERT_TRUE(validation) << validation.error();
     EXPECT_EQ(validation->remainingSeconds, std::max<std::int64_t>(c.offset, 0));
     EXPECT_EQ(validation->valid, c.offset > 0);
@@ -221,9 +217,7 @@ TEST_F(SealedTokenTest, StatusAtTheBoundaries) {
 TEST_F(SealedTokenTest, RefusalsOfTheVaultAndOfTheCheckPassThrough) {
   const std::string other_key_blob = [&] {
     orvex::test::TempDir elsewhere;
-    commands::AppHandle other;
-    other.app_data_dir = [folder = elsewhere.path()]() -> std::expected<fs::path, std::string> { return folder; };
-    return vault::encrypt_token(jwt(claims("alice", now + 100)), other).value();
+    return vault::encrypt_token(jwt(claims("alice", now + 100)), elsewhere.path()).value();
   }();
   struct Case {
     const char* name;
@@ -239,8 +233,8 @@ TEST_F(SealedTokenTest, RefusalsOfTheVaultAndOfTheCheckPassThrough) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    expect_outcome(outcome(check_custom_token(c.blob, app, clock)), c.expected);
-    auto status = get_token_status(c.blob, app, clock);
+    expect_outcome(outcome(check_custom_token(c.blob, data_dir, clock)), c.expected);
+    auto status = get_token_status(c.blob, data_dir, clock);
     expect_outcome(status ? *status : "error:" + status.error(), c.expected);
   }
 }

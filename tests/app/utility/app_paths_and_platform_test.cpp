@@ -46,15 +46,15 @@ TEST(AppPathsTest, CreatesTheFiveFoldersAndAnswersTheSamePathsAgain) {
 
 TEST(AppPathsTest, Failures) {
   test::TempDir tmp;
-  commands::AppHandle app;
   // "logs" already there as a file: the folders before it are made, then the first failure answers.
   tmp.write_file("data/logs", "");
-  app.app_data_dir = [&] { return tmp / "data"; };
-  EXPECT_EQ(app_paths(app).error(), "Not a directory (os error 20)");
+  EXPECT_EQ(app_paths(tmp / "data").error(), "Not a directory (os error 20)");
   EXPECT_TRUE(fs::is_directory(tmp / "data/profiles"));
   EXPECT_FALSE(fs::exists(tmp / "data/java"));
-  app.app_data_dir = [] { return std::expected<fs::path, std::string>(std::unexpected("HOME is not set")); };
-  EXPECT_EQ(app_paths(app).error(), "app_data_dir unavailable: HOME is not set");
+  // The application's own folder, as the command hands it on.
+  auto app = std::make_shared<commands::AppHandle>();
+  app->app_data_dir = [] { return platform::DataDir(std::unexpected("HOME is not set")); };
+  EXPECT_EQ(test::call_command(app, "app_paths", "{}"), "error:app_data_dir unavailable: HOME is not set");
 }
 
 TEST(DetectPlatformTest, PrettyNameOfOsRelease) {

@@ -24,8 +24,7 @@ TEST(CalculateSha256Test, Table) {
   fs::create_symlink(tmp / "outside/abc.bin", tmp / "data/link-out");
   fs::create_symlink(tmp / "data/cache/abc.bin", tmp / "data/link-in");
   fs::create_symlink(tmp / "data/none", tmp / "data/dangle");
-  commands::AppHandle app;
-  app.app_data_dir = [&] { return tmp / "data"; };
+  const platform::DataDir data_dir = tmp / "data";
 
   const std::string enoent = "No such file or directory (os error 2)";
   struct Case {
@@ -48,7 +47,7 @@ TEST(CalculateSha256Test, Table) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    auto answer = calculate_sha256(app, c.path);
+    auto answer = calculate_sha256(data_dir, c.path);
     EXPECT_EQ(answer ? *answer : answer.error(), fmt::format(fmt::runtime(c.expected), c.path));
   }
 }

@@ -34,14 +34,14 @@ class DeviceKeyTest : public ::testing::Test, protected test_support::VaultFolde
 
 TEST_F(DeviceKeyTest, CreatedOnceWithMode0600WhateverTheUmask) {
   const mode_t previous = ::umask(0);
-  auto first = load_device_key(*app);
+  auto first = load_device_key(data);
   ::umask(previous);
   ASSERT_TRUE(first) << first.error();
   EXPECT_EQ(mode_of(key_path), 0600u);
   EXPECT_EQ(file_bytes(), bytes_of(*first));
   EXPECT_EQ(folder_entries(), std::vector<fs::path>{".device.key"});  // no temporary left
 
-  auto second = load_device_key(*app);
+  auto second = load_device_key(data);
   ASSERT_TRUE(second) << second.error();
   EXPECT_EQ(bytes_of(*second), bytes_of(*first));
 }
@@ -51,7 +51,7 @@ TEST_F(DeviceKeyTest, GoodKeyIsTightenedAgainAtLoad) {
   dir.write_file("data/.device.key", key);
   fs::permissions(key_path, fs::perms(0644));
   orvex::test::LogCapture capture;
-  auto loaded = load_device_key(*app);
+  auto loaded = load_device_key(data);
   ASSERT_TRUE(loaded) << loaded.error();
   EXPECT_EQ(bytes_of(*loaded), key);
   EXPECT_EQ(mode_of(key_path), 0600u);
@@ -61,13 +61,13 @@ TEST_F(DeviceKeyTest, GoodKeyIsTightenedAgainAtLoad) {
 TEST_F(DeviceKeyTest, DamagedKeyIsReplacedAndOldBlobsAreRefused) {
   for (std::size_t length : {0u, 1u, 31u, 33u, 5000u}) {
     SCOPED_TRACE(length);
-    const std::string blob = *encrypt_token("secret", *app);
+    const std::string blob = *encrypt_token("secret", data);
     const std::string damaged(length, '\x07');
     orvex::test::write_whole_file(key_path, damaged);
     fs::permissions(key_path, fs::perms(0644));
 
     orvex::test::LogCapture capture;
-    auto opened = decrypt_token(blob, *app);
+    auto opened = decrypt_token(blob, data);
     ASSERT_FALSE(opened);
     EXPECT_EQ(opened.error(), "Echec dechiffrement: aead error");
     EXPECT_EQ(capture.messages_at(log::Level::Warn),
@@ -79,8 +79,8 @@ TEST_F(DeviceKeyTest, DamagedKeyIsReplacedAndOldBlobsAreRefused) {
     EXPECT_EQ(mode_of(key_path), 0600u);
     EXPECT_EQ(folder_entries(), std::vector<fs::path>{".device.key"});
     // The new key is kept: a blob sealed now opens later.
-    const std::string fresh = *encrypt_token("again", *app);
-    EXPECT_EQ(decrypt_token(fresh, *app).value_or("?"), "again");
+    const std::string fresh = *encrypt_token("again", data);
+    EXPECT_EQ(decrypt_token(fresh, data).value_or("?"), "again");
   }
 }
 
@@ -116,11 +116,11 @@ TEST_F(DeviceKeyTest, UnreadableKeyFileIsReportedAndLeftAsItIs) {
       SCOPED_TRACE(command);
       std::string error;
       if (std::string_view(command) == "load") {
-        error = load_device_key(*folder.app).error();
+        error = load_device_key(folder.data).error();
       } else if (std::string_view(command) == "encrypt") {
-        error = encrypt_token("t", *folder.app).error();
+        error = encrypt_token("t", folder.data).error();
       } else {
-        error = decrypt_token(R"({"nonce":"AAAAAAAAAAAAAAAA","ciphertext":"AAAAAAAAAAAAAAAAAAAAAA=="})", *folder.app)
+        error = decrypt_token(R"({"nonce":"AAAAAAAAAAAAAAAA","ciphertext":"AAAAAAAAAAAAAAAAAAAAAA=="})", folder.data)
                     .error();
       }
       EXPECT_EQ(error, c.expected);
@@ -137,7 +137,7 @@ TEST_F(DeviceKeyTest, UnreadableKeyFileIsReportedAndLeftAsItIs) {
 TEST_F(DeviceKeyTest, CreationSteps) {
   // A leftover temporary of an interrupted creation is cleared first.
   dir.write_file("data/.device.key.tmp", "half");
-  ASSERT_TRUE(load_device_key(*app));
+  ASSERT_TRUE(load_device_key(data));
   EXPECT_EQ(folder_entries(), std::vector<fs::path>{".device.key"});
 
   struct Case {
@@ -180,10 +180,13 @@ TEST(DeviceKeyPaths, TemporaryNameAndDataFolderFailure) {
   EXPECT_EQ(device_key_temporary_path("/a/.device.key"), fs::path("/a/.device.key.tmp"));
   EXPECT_EQ(device_key_temporary_path("/a/"), fs::path("/a/.device.key.tmp"));
 
-  commands::AppHandle app;
-  app.app_data_dir = []() -> std::expected<fs::path, std::string> { return std::unexpected(std::string("no home")); };
-  EXPECT_EQ(load_device_key(app).error(), "Dossier app_data inaccessible: no home");
-  EXPECT_EQ(encrypt_token("t", app).error(), "Dossier app_data inaccessible: no home");
+  const platform::DataDir no_home = std::unexpected(std::string("no home"));
+  EXPECT_EQ(load_device_key(no_home).error(), "Dossier app_data inaccessible: no home");
+  EXPECT_EQ(encrypt_token("t", no_home).error(), "Dossier app_data inaccessible: no home");
+  // A blob that cannot be read is refused before the key is looked for.
+  EXPECT_TRUE(decrypt_token("{}", no_home).error().starts_with("Echec parsing du blob chiffre: "));
+  EXPECT_EQ(decrypt_token(R"({"nonce":"AAAAAAAAAAAAAAAA","ciphertext":"AAAAAAAAAAAAAAAAAAAAAA=="})", no_home).error(),
+            "Dossier app_data inaccessible: no home");
 }
 
 }  // namespace

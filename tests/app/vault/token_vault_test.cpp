@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 class TokenVaultTest : public ::testing::Test, protected test_support::VaultFolder {
  protected:
   std::string seal(const std::string& token) {
-    auto blob = encrypt_token(token, *app);
+    auto blob = encrypt_token(token, data);
     EXPECT_TRUE(blob) << blob.error();
     return blob.value_or("");
   }
@@ -47,7 +47,7 @@ TEST_F(TokenVaultTest, RoundTripAndBlobForm) {
       EXPECT_EQ(ciphertext.size(), 24u);
     }
 
-    auto clear = decrypt_token(blob, *app);
+    auto clear = decrypt_token(blob, data);
     ASSERT_TRUE(clear) << clear.error();
     EXPECT_EQ(*clear, token);
   }
@@ -57,8 +57,8 @@ TEST_F(TokenVaultTest, SameTokenTwiceGivesTwoBlobsThatBothOpen) {
   const std::string first = seal("same");
   const std::string second = seal("same");
   EXPECT_NE(first, second);
-  EXPECT_EQ(decrypt_token(first, *app).value_or("?"), "same");
-  EXPECT_EQ(decrypt_token(second, *app).value_or("?"), "same");
+  EXPECT_EQ(decrypt_token(first, data).value_or("?"), "same");
+  EXPECT_EQ(decrypt_token(second, data).value_or("?"), "same");
 }
 
 TEST_F(TokenVaultTest, RefusedBlobs) {
@@ -74,7 +74,7 @@ TEST_F(TokenVaultTest, RefusedBlobs) {
   const std::string nonce8 = codec::encode_base64(std::string(8, '\x01'));
   const std::string nonce16 = codec::encode_base64(std::string(16, '\x01'));
 
-  auto key = load_device_key(*app);
+  auto key = load_device_key(data);
   ASSERT_TRUE(key);
   const std::string not_utf8 = *seal_token("ok\xFF", *key);
 
@@ -111,7 +111,7 @@ TEST_F(TokenVaultTest, RefusedBlobs) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto clear = decrypt_token_blob(c.blob, *app);
+    auto clear = decrypt_token_blob(c.blob, data);
     const std::string got = clear ? *clear : "error:" + clear.error();
     if (c.expected.ends_with("…")) {
       const std::string start = c.expected.substr(0, c.expected.size() - std::string_view("…").size());
@@ -123,7 +123,7 @@ TEST_F(TokenVaultTest, RefusedBlobs) {
 }
 
 TEST_F(TokenVaultTest, MalformedBlobLeavesTheKeyAlone) {
-  auto clear = decrypt_token(R"({"nonce":"AAAAAAAAAAAAAAAA"})", *app);
+  auto clear = decrypt_token(R"({"nonce":"AAAAAAAAAAAAAAAA"})", data);
   ASSERT_FALSE(clear);
   EXPECT_TRUE(clear.error().starts_with("Echec parsing du blob chiffre: ")) << clear.error();
   EXPECT_FALSE(fs::exists(data));

@@ -1,4 +1,5 @@
-// An application whose data folder is a fresh temporary folder (not created until the vault needs it).
+// A data folder that is a fresh temporary folder (not created until the vault needs it), and an
+// application that has it.
 #pragma once
 
 #include <sys/stat.h>

@@ -41,11 +41,7 @@ constexpr std::string_view linux_only_files =
 class CachedSignedManifest : public testing::Test {
  protected:
   test::TempDir data;
-  commands::AppHandle app = [this] {
-    commands::AppHandle handle;
-    handle.app_data_dir = [dir = data / "app"]() -> std::expected<std::filesystem::path, std::string> { return dir; };
-    return handle;
-  }();
+  platform::DataDir data_dir = data / "app";
   test::ManifestSigner signer = test::ManifestSigner::fixture();
   platform::FakeClock clock{std::chrono::system_clock::time_point(std::chrono::sys_days(std::chrono::March / 1 / 2025) + 8h + 500ms)};
 
@@ -75,7 +71,7 @@ TEST_F(CachedSignedManifest, WritesThePrettyRecordWithoutFinalLineBreak) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cached_at);
     clock.set(start + std::chrono::duration_cast<std::chrono::system_clock::duration>(c.after_start));
-    ASSERT_TRUE(write_cached_signed_manifest(app, "linux", raw, clock));
+    ASSERT_TRUE(write_cached_signed_manifest(data_dir, "linux", raw, clock));
     EXPECT_EQ(test::read_whole_file(cache_file()),
               fmt::format("{{\n  \"platform\": \"linux\",\n  \"manifestRaw\": \"{}\",\n  \"cachedAt\": \"{}\"\n}}",
                           escaped(raw), c.cached_at));
@@ -84,7 +80,7 @@ TEST_F(CachedSignedManifest, WritesThePrettyRecordWithoutFinalLineBreak) {
 
 TEST_F(CachedSignedManifest, StoresOnlyAVerifiedText) {
   const std::string good = signed_manifest();
-  ASSERT_TRUE(write_cached_signed_manifest(app, "linux", good, clock));
+  ASSERT_TRUE(write_cached_signed_manifest(data_dir, "linux", good, clock));
   const std::string before = test::read_whole_file(cache_file());
 
   struct Case {
@@ -102,7 +98,7 @@ TEST_F(CachedSignedManifest, StoresOnlyAVerifiedText) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto written = write_cached_signed_manifest(app, "windows", c.raw, clock);
+    auto written = write_cached_signed_manifest(data_dir, "windows", c.raw, clock);
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error(), c.error);
     EXPECT_EQ(test::read_whole_file(cache_file()), before);
@@ -110,16 +106,13 @@ TEST_F(CachedSignedManifest, StoresOnlyAVerifiedText) {
 }
 
 TEST_F(CachedSignedManifest, PathFailuresAreTheirOwnTexts) {
-  commands::AppHandle no_data;
-  no_data.app_data_dir = []() -> std::expected<std::filesystem::path, std::string> {
-    return std::unexpected(std::string("no home"));
-  };
+  const platform::DataDir no_data = std::unexpected(std::string("no home"));
   EXPECT_EQ(cached_manifest_path(no_data).error(), "app_data_dir unavailable: no home");
   EXPECT_EQ(load_cached_signed_manifest(no_data, "linux").error(), "app_data_dir unavailable: no home");
 
   // A file where the data folder should be.
   data.write_file("app", "");
-  auto written = write_cached_signed_manifest(app, "linux", signed_manifest(), clock);
+  auto written = write_cached_signed_manifest(data_dir, "linux", signed_manifest(), clock);
   ASSERT_FALSE(written);
   EXPECT_THAT(written.error(), testing::EndsWith(")"));
   EXPECT_THAT(written.error(), testing::HasSubstr("(os error "));
@@ -166,7 +159,7 @@ TEST_F(CachedSignedManifest, LoadsBackOnlyAVerifiedRecordForAUsablePlatform) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove_all(data / "app");
-    if (c.raw) ASSERT_TRUE(write_cached_signed_manifest(app, "linux", *c.raw, clock));
+    if (c.raw) ASSERT_TRUE(write_cached_signed_manifest(data_dir, "linux", *c.raw, clock));
     if (c.file) data.write_file("app/last-signed-manifest.json", *c.file);
     if (c.dir_in_place) data.make_dir("app/last-signed-manifest.json");
     if (c.edit_raw) {
@@ -174,7 +167,7 @@ TEST_F(CachedSignedManifest, LoadsBackOnlyAVerifiedRecordForAUsablePlatform) {
     }
     const std::string before = std::filesystem::is_regular_file(cache_file()) ? test::read_whole_file(cache_file()) : "";
 
-    auto loaded = load_cached_signed_manifest(app, c.platform);
+    auto loaded = load_cached_signed_manifest(data_dir, c.platform);
     if (c.error.empty()) {
       ASSERT_TRUE(loaded) << loaded.error();
       EXPECT_EQ(loaded->manifestRaw, *c.raw);

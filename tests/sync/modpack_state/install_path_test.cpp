@@ -27,14 +27,10 @@ std::string record(std::string_view id, std::string_view version, std::string_vi
 class InstallPath : public testing::Test {
  protected:
   test::TempDir data;
-  commands::AppHandle app = [this] {
-    commands::AppHandle handle;
-    handle.app_data_dir = [dir = data.path()]() -> std::expected<fs::path, std::string> { return dir; };
-    return handle;
-  }();
+  paths::AllowedRoots roots{data.path(), std::nullopt};
   fs::path pack() const { return data / "modpacks" / "ulmar"; }
   std::expected<std::string, std::string> resolve(std::string preferred, std::string version = "2.0.0") {
-    return resolve_modpack_install_dir(app, {std::move(preferred), "pack-1", std::move(version)});
+    return resolve_modpack_install_dir(roots, {std::move(preferred), "pack-1", std::move(version)});
   }
 };
 

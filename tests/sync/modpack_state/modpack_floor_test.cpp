@@ -69,11 +69,7 @@ TEST(SanitizeFileName, OneSafeNameForAnySlug) {
 class ModpackFloor : public testing::Test {
  protected:
   test::TempDir data;
-  commands::AppHandle app = [this] {
-    commands::AppHandle handle;
-    handle.app_data_dir = [dir = data.path()]() -> std::expected<std::filesystem::path, std::string> { return dir; };
-    return handle;
-  }();
+  platform::DataDir data_dir = data.path();
   std::filesystem::path floor_file() const { return data / ".modpack-floor" / "ulmar"; }
 };
 
@@ -120,7 +116,7 @@ TEST_F(ModpackFloor, RefusesOnlyWithTheVariableAtOneAndRaisesTheFloor) {
     if (c.env) vars.emplace("ORVEX_MODPACK_FLOOR", *c.env);
 
     test::LogCapture capture("info");
-    auto checked = check_modpack_floor(app, "ulmar", c.version, platform::fixed_env(vars));
+    auto checked = check_modpack_floor(data_dir, "ulmar", c.version, platform::fixed_env(vars));
     if (c.error.empty()) {
       EXPECT_TRUE(checked) << checked.error();
     } else {
@@ -141,27 +137,24 @@ TEST_F(ModpackFloor, RefusesOnlyWithTheVariableAtOneAndRaisesTheFloor) {
 }
 
 TEST_F(ModpackFloor, OneFileNamedBySanitisedSlug) {
-  ASSERT_TRUE(check_modpack_floor(app, "../x", "3.0", platform::fixed_env({})));
-  ASSERT_TRUE(check_modpack_floor(app, "...", "1.0", platform::fixed_env({})));
+  ASSERT_TRUE(check_modpack_floor(data_dir, "../x", "3.0", platform::fixed_env({})));
+  ASSERT_TRUE(check_modpack_floor(data_dir, "...", "1.0", platform::fixed_env({})));
   EXPECT_EQ(test::read_whole_file(data / ".modpack-floor" / "_x"), "3.0");
   EXPECT_EQ(test::read_whole_file(data / ".modpack-floor" / "default"), "1.0");
-  EXPECT_EQ(modpack_floor_path(app, ""), data / ".modpack-floor" / "default");
+  EXPECT_EQ(modpack_floor_path(data_dir, ""), data / ".modpack-floor" / "default");
   // A slug sharing the sanitised name shares the floor.
-  EXPECT_FALSE(check_modpack_floor(app, "/x", "2.0", platform::fixed_env({{"ORVEX_MODPACK_FLOOR", "1"}})));
+  EXPECT_FALSE(check_modpack_floor(data_dir, "/x", "2.0", platform::fixed_env({{"ORVEX_MODPACK_FLOOR", "1"}})));
 }
 
 TEST_F(ModpackFloor, AFloorThatCannotBeReadOrWrittenNeverFailsTheCheck) {
   // A folder where the slug's file belongs: no floor to read, and none can be written.
   data.make_dir(".modpack-floor/ulmar");
   test::LogCapture capture("info");
-  EXPECT_TRUE(check_modpack_floor(app, "ulmar", "1.0.0", platform::fixed_env({{"ORVEX_MODPACK_FLOOR", "1"}})));
+  EXPECT_TRUE(check_modpack_floor(data_dir, "ulmar", "1.0.0", platform::fixed_env({{"ORVEX_MODPACK_FLOOR", "1"}})));
   EXPECT_TRUE(std::filesystem::is_directory(floor_file()));
   EXPECT_TRUE(capture.contains("Plancher anti-rejeu non enregistré"));
 
-  commands::AppHandle no_data;
-  no_data.app_data_dir = []() -> std::expected<std::filesystem::path, std::string> {
-    return std::unexpected(std::string("no home"));
-  };
+  const platform::DataDir no_data = std::unexpected(std::string("no home"));
   EXPECT_EQ(modpack_floor_path(no_data, "ulmar"), std::nullopt);
   EXPECT_TRUE(check_modpack_floor(no_data, "ulmar", "1.0.0", platform::fixed_env({})));
 }

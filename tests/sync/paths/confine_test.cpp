@@ -2,16 +2,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 
-#include "app/commands/app_handle.hpp"
-#include "base/json/parse.hpp"
 #include "sync/paths/path_guards.hpp"
-#include "app/store/store_name.hpp"
-#include "app/store/store_registry.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
 
@@ -36,7 +31,6 @@ class ConfineTest : public ::testing::Test {
     tmp.write_file("afile", "x");
     fs::create_directory_symlink(tmp / "outside", tmp / "data/escape");
     fs::create_symlink(tmp / "outside/missing", tmp / "data/dangle");
-    app.app_data_dir = [this] { return tmp / "data"; };
   }
 
   // "@" stands for the temporary folder.
@@ -48,22 +42,16 @@ class ConfineTest : public ::testing::Test {
     return text;
   }
 
-  // The installRoot member as JSON text, or no store file at all.
-  void set_install_root(std::optional<std::string> json_value) {
-    const fs::path file = tmp / "data" / std::string(store::page_store_file);
-    if (!json_value) {
-      fs::remove(file);
-      return;
-    }
-    test::write_whole_file(file, R"({"settings":{"general":{"installRoot":)" + expand(*json_value) + "}}}");
+  // The data folder T/data and the install root as the player set it.
+  AllowedRoots roots(const std::optional<std::string>& install_root) const {
+    return {tmp / "data", install_root ? std::optional<fs::path>(expand(*install_root)) : std::nullopt};
   }
 
   test::TempDir tmp;
-  commands::AppHandle app;
 };
 
 struct ConfineCase {
-  std::optional<std::string> install_root;  // JSON text of the setting; nullopt: no store file
+  std::optional<std::string> install_root;  // the setting as read; nullopt: none set
   const char* path;
   bool must_exist;
   std::string expected;  // "ok:" + path, or the error text ("{}" is replaced by the path as given)
@@ -72,7 +60,7 @@ struct ConfineCase {
 
 TEST_F(ConfineTest, Table) {
   const std::string enoent = "No such file or directory (os error 2)";
-  const std::string games = R"("@/games")";
+  const std::string games = "@/games";
   const ConfineCase cases[] = {
       // The data folder and what lies under it.
       {std::nullopt, "@/data", true, "ok:@/data"},
@@ -96,25 +84,23 @@ TEST_F(ConfineTest, Table) {
       {std::nullopt, "", false, "Chemin hors des dossiers autorisés du launcher: {}"},
       {std::nullopt, "", true, "Le chemin n'existe pas: {}"},
       {std::nullopt, "not-created-anywhere", false, "Chemin hors des dossiers autorisés du launcher: {}"},
-      // The install root setting: trimmed, must exist, never a file-system root.
+      // The install root: must exist, never a file-system root; links and "." resolved.
       {games, "@/games/mods", true, "ok:@/games/mods"},
       {games, "@/games/new/level", false, "ok:@/games/new/level"},
-      {R"("   @/games  ")", "@/games/mods", true, "ok:@/games/mods"},
-      {R"("   ")", "@/games/mods", true, outside_text},
-      {"42", "@/games/mods", true, outside_text},
-      {R"("@/not-there")", "@/games/mods", true, outside_text},
-      {R"("/")", "@/games/mods", true, outside_text, true},
-      {R"("/")", "@/data/modpacks", true, "ok:@/data/modpacks", true},
-      {R"("@/data")", "@/data/modpacks", true, "ok:@/data/modpacks"},
-      // The setting removed: the same path is refused at the next call.
+      {"@/games/./mods/..", "@/games/mods", true, "ok:@/games/mods"},
+      {"@/data/escape", "@/outside", true, "ok:@/outside"},
+      {"@/not-there", "@/games/mods", true, outside_text},
+      {"/", "@/games/mods", true, outside_text, true},
+      {"/", "@/data/modpacks", true, "ok:@/data/modpacks", true},
+      {"@/data", "@/data/modpacks", true, "ok:@/data/modpacks"},
+      // No install root: the same path is refused.
       {std::nullopt, "@/games/mods", true, outside_text},
   };
   for (const ConfineCase& c : cases) {
     const std::string path = expand(c.path);
     SCOPED_TRACE(fmt::format("root={} path=[{}] must_exist={}", c.install_root.value_or("none"), path, c.must_exist));
-    set_install_root(c.install_root);
     test::LogCapture capture;
-    auto answer = confine_to_allowed_roots(app, path, c.must_exist);
+    auto answer = confine_to_allowed_roots(roots(c.install_root), path, c.must_exist);
     if (c.expected.starts_with("ok:")) {
       ASSERT_TRUE(answer.has_value()) << answer.error();
       EXPECT_EQ(answer->string(), expand(c.expected.substr(3)));
@@ -135,30 +121,13 @@ TEST_F(ConfineTest, Table) {
 }
 
 TEST_F(ConfineTest, DataFolderFailures) {
-  app.app_data_dir = [] { return std::expected<fs::path, std::string>(std::unexpected("no home folder")); };
-  EXPECT_EQ(confine_to_allowed_roots(app, "/x", false).error(), "app_data_dir unavailable: no home folder");
-  app.app_data_dir = [this] { return tmp / "afile/data"; };
-  EXPECT_EQ(confine_to_allowed_roots(app, "/x", false).error(), "Not a directory (os error 20)");
-}
-
-// The page's store open in the process: its memory counts before it is written to disk.
-TEST_F(ConfineTest, InstallRootFromTheOpenStore) {
-  const char* previous = std::getenv("XDG_DATA_HOME");
-  const std::optional<std::string> saved = previous ? std::optional<std::string>(previous) : std::nullopt;
-  ::setenv("XDG_DATA_HOME", tmp.path().c_str(), 1);
-  commands::AppHandle user_app;  // the user's own data folder: T/fr.vesk-lorn.orvex-ulmar
-
-  auto store = store::process_stores().open(store::page_store_file);
-  ASSERT_TRUE(store.has_value()) << store.error();
-  (*store)->set("settings", *json::parse(fmt::format(R"({{"general":{{"installRoot":"{}"}}}})", (tmp / "games").string())));
-  auto answer = confine_to_allowed_roots(user_app, (tmp / "games/mods").string(), true);
-  EXPECT_EQ(answer.value_or("refused"), tmp / "games/mods");
-
-  (*store)->set("settings", *json::parse(R"({"general":{}})"));
-  EXPECT_FALSE(confine_to_allowed_roots(user_app, (tmp / "games/mods").string(), true).has_value());
-  ASSERT_TRUE((*store)->flush().has_value());
-
-  if (saved) ::setenv("XDG_DATA_HOME", saved->c_str(), 1); else ::unsetenv("XDG_DATA_HOME");
+  AllowedRoots no_home{std::unexpected(std::string("no home folder")), tmp / "games"};
+  EXPECT_EQ(confine_to_allowed_roots(no_home, "/x", false).error(), "app_data_dir unavailable: no home folder");
+  // ".." is still refused before the data folder is looked at.
+  EXPECT_EQ(confine_to_allowed_roots(no_home, "/a/../x", false).error(),
+            "Chemin refusé (remontée '..' interdite): /a/../x");
+  EXPECT_EQ(confine_to_allowed_roots({tmp / "afile/data", tmp / "games"}, "/x", false).error(),
+            "Not a directory (os error 20)");
 }
 
 }  // namespace

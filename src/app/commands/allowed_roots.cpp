@@ -1,4 +1,4 @@
-#include "sync/paths/install_root_setting.hpp"
+#include "app/commands/allowed_roots.hpp"
 
 #include "app/store/install_root.hpp"
 #include "app/store/store_file.hpp"
@@ -6,15 +6,13 @@
 #include "app/store/store_registry.hpp"
 #include "base/text/unicode_trim.hpp"
 
-namespace orvex::paths {
+namespace orvex::commands {
 
 namespace fs = std::filesystem;
 
 namespace {
 
-bool same_file_path(const fs::path& a, const fs::path& b) {
-  return a.lexically_normal() == b.lexically_normal();
-}
+bool same_file_path(const fs::path& a, const fs::path& b) { return a.lexically_normal() == b.lexically_normal(); }
 
 std::optional<std::string> untrimmed_setting(const fs::path& data_dir) {
   const fs::path file = data_dir / store::page_store_file;
@@ -42,4 +40,12 @@ std::optional<std::string> install_root_setting(const fs::path& data_dir) {
   return std::string(trimmed);
 }
 
-}  // namespace orvex::paths
+paths::AllowedRoots allowed_roots(const AppHandle& app) {
+  paths::AllowedRoots roots{app.data_dir(), std::nullopt};
+  if (roots.data_dir) {
+    if (auto setting = install_root_setting(*roots.data_dir)) roots.install_root = fs::path(std::move(*setting));
+  }
+  return roots;
+}
+
+}  // namespace orvex::commands
