@@ -14,11 +14,19 @@ bool before(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-void CommandTable::add(std::string name, Mode mode, Handler run) {
-  auto at = std::lower_bound(commands_.begin(), commands_.end(), name,
+void CommandTable::insert(Command command) {
+  auto at = std::lower_bound(commands_.begin(), commands_.end(), command.name,
                              [](const Command& c, std::string_view n) { return before(c.name, n); });
-  if (at != commands_.end() && at->name == name) throw std::logic_error("command registered twice: " + name);
-  commands_.insert(at, Command{std::move(name), mode, std::move(run)});
+  if (at != commands_.end() && at->name == command.name) {
+    throw std::logic_error("command registered twice: " + command.name);
+  }
+  commands_.insert(at, std::move(command));
+}
+
+void CommandTable::add_under(std::string_view prefix, const CommandTable& other) {
+  for (const Command& command : other.commands_) {
+    insert(Command{std::string(prefix) + command.name, command.mode, command.run});
+  }
 }
 
 const Command* CommandTable::find(std::string_view name) const {

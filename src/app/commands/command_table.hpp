@@ -1,24 +1,37 @@
 // The host commands by name, each with how it runs:
 //   sync  — on the event-loop thread, answered before the dispatcher returns;
 //   async — as a task of the runtime, answered when the task ends (never cancelled).
+//
+// A command is registered once, typed: its name, mode, argument keys and a function.
+//
+//   table.add("verify_modpack", Mode::async, {"request"},
+//             [](const records::VerifyRequest& request) -> std::expected<records::VerificationResult, std::string> {
+//               …
+//             });
+//
+// The function's parameters are had in their order, the first that cannot be had ending the call
+// with its text before the function runs: `const AppHandle&`, `const Call&` and the registered
+// states (`DiscordPresence&`) from the call, every other one read from the next key as its type
+// (records::read_arg, naming the command). What it returns becomes the answer: the error text of
+// an std::expected, null for nothing (void, std::expected<void, …>, an empty std::optional), else
+// the JSON value of the record or plain value. A function that throws answers with the exception's
+// text.
 #pragma once
 
-#include <functional>
+#include <array>
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/commands/app_handle.hpp"
+#include "app/commands/command_adapter.hpp"
 #include "app/commands/invocation.hpp"
 
 namespace orvex::commands {
 
 enum class Mode { sync, async };
-
-// Reads its own arguments from the argument object (records::read_arg, with its own name) and runs.
-// A handler that throws answers with the exception's text.
-using Handler = std::function<Answer(const json::Value& args, const AppHandle& app)>;
 
 struct Command {
   std::string name;
@@ -28,8 +41,24 @@ struct Command {
 
 class CommandTable {
  public:
-  // Throws std::logic_error for a name already in the table.
-  void add(std::string name, Mode mode, Handler run);
+  // A command without argument keys. Throws std::logic_error for a name already in the table (as
+  // every add does).
+  template <class Fn>
+  void add(std::string name, Mode mode, Fn fn) {
+    add_typed(std::move(name), mode, std::array<std::string, 0>{}, std::move(fn));
+  }
+
+  // A command whose function reads `keys`, in the order of its parameters.
+  template <std::size_t N, class Fn>
+  void add(std::string name, Mode mode, const std::string_view (&keys)[N], Fn fn) {
+    std::array<std::string, N> owned;
+    for (std::size_t i = 0; i < N; ++i) owned[i] = std::string(keys[i]);
+    add_typed(std::move(name), mode, owned, std::move(fn));
+  }
+
+  // Every command of `other`, found here under `prefix` + its name; its argument errors still name
+  // it by its own name.
+  void add_under(std::string_view prefix, const CommandTable& other);
 
   // Exact and case-sensitive: by length first, then byte for byte.
   const Command* find(std::string_view name) const;
@@ -37,6 +66,14 @@ class CommandTable {
   std::span<const Command> commands() const { return commands_; }
 
  private:
+  template <std::size_t N, class Fn>
+  void add_typed(std::string name, Mode mode, const std::array<std::string, N>& keys, Fn fn) {
+    Handler run = typed_handler(name, keys, std::move(fn));
+    insert(Command{std::move(name), mode, std::move(run)});
+  }
+
+  void insert(Command command);
+
   std::vector<Command> commands_;  // ordered by (length, bytes)
 };
 

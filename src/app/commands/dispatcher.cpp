@@ -7,9 +7,9 @@ namespace orvex::commands {
 
 namespace {
 
-Answer run_guarded(const Command& command, const json::Value& args, const AppHandle& app) {
+Answer run_guarded(const Command& command, const Call& call) {
   try {
-    return command.run(args, app);
+    return command.run(call);
   } catch (const std::exception& e) {
     return std::unexpected(std::string(e.what()));
   } catch (...) {
@@ -25,15 +25,15 @@ bool invoke_handler(const CommandTable& table, std::shared_ptr<const AppHandle> 
   if (command == nullptr) return false;
 
   if (command->mode == Mode::sync) {
-    Answer answer = run_guarded(*command, invocation.args, *app);
+    Answer answer = run_guarded(*command, Call{invocation.args, *app, invocation.window_label});
     invocation.respond(std::move(answer));
     return true;
   }
 
-  // The command entry lives as long as its table (the application's is never destroyed).
-  pool.spawn_detached([command, app = std::move(app), args = std::move(invocation.args),
-                       respond = std::move(invocation.respond)]() mutable {
-    respond(run_guarded(*command, args, *app));
+  // The task keeps its own copy of the entry: a table may go before the tasks it started.
+  pool.spawn_detached([command = *command, app = std::move(app), args = std::move(invocation.args),
+                       window = std::move(invocation.window_label), respond = std::move(invocation.respond)]() mutable {
+    respond(run_guarded(command, Call{args, *app, window}));
   });
   return true;
 }

@@ -3,40 +3,32 @@
 #include <utility>
 
 #include "app/commands/command_table.hpp"
-#include "sync/modpack_state/signed_manifest_gate.hpp"
-#include "base/records/command_arg.hpp"
-#include "base/records/record.hpp"
 #include "base/records/requests.hpp"
 #include "base/runtime/thread_pool.hpp"
+#include "sync/modpack_state/signed_manifest_gate.hpp"
 #include "sync/verify/verify_installation.hpp"
 
 namespace orvex::commands {
 
-namespace {
+void add_verify_commands(CommandTable& table) {
+  // The install path is taken as given: this only reads, and the page may check any folder. The
+  // commands that write under a path confine it first.
+  table.add("verify_modpack", Mode::async, {"request"},
+            [](const records::VerifyRequest& request) -> std::expected<records::VerificationResult, std::string> {
+              // The manifest checked is the one read from the signed raw text, never the page's object.
+              auto gated = modpack_state::require_signed_manifest(request.manifestRaw);
+              if (!gated) return std::unexpected(std::move(gated.error()));
 
-constexpr const char* kVerifyModpack = "verify_modpack";
-
-// The install path is taken as given: this only reads, and the page may check any folder. The
-// commands that write under a path confine it first.
-Answer verify_modpack(const json::Value& args, const AppHandle&) {
-  auto request = records::read_arg<records::VerifyRequest>(kVerifyModpack, "request", args);
-  if (!request) return std::unexpected(std::move(request.error()));
-  // The manifest checked is the one read from the signed raw text, never the page's object.
-  auto gated = modpack_state::require_signed_manifest(request->manifestRaw);
-  if (!gated) return std::unexpected(std::move(gated.error()));
-
-  // Hashing a whole install can take minutes: keep it off the command tasks' threads.
-  auto verification = runtime::spawn_blocking(
-      [manifest = std::move(gated->manifest), root = std::filesystem::path(request->installPath),
-       platform = std::move(request->platform)] { return verify::verify_installation(manifest, root, platform, true); });
-  auto outcome = verification.join();
-  if (!outcome) return std::unexpected(std::move(outcome.error()));
-  if (!*outcome) return std::unexpected(std::move(outcome->error()));
-  return records::to_value(**outcome);
+              // Hashing a whole install can take minutes: keep it off the command tasks' threads.
+              auto verification = runtime::spawn_blocking([manifest = std::move(gated->manifest),
+                                                           root = std::filesystem::path(request.installPath),
+                                                           platform = request.platform] {
+                return verify::verify_installation(manifest, root, platform, true);
+              });
+              auto outcome = verification.join();
+              if (!outcome) return std::unexpected(std::move(outcome.error()));
+              return std::move(*outcome);
+            });
 }
-
-}  // namespace
-
-void add_verify_commands(CommandTable& table) { table.add(kVerifyModpack, Mode::async, verify_modpack); }
 
 }  // namespace orvex::commands

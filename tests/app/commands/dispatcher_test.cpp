@@ -6,9 +6,11 @@
 #include <thread>
 
 #include "app/commands/dispatcher.hpp"
+#include "base/runtime/thread_pool.hpp"
 #include "base/json/parse.hpp"
 #include "base/json/writer.hpp"
 #include "app/permissions/app_commands.hpp"
+#include "base/records/requests.hpp"
 #include "support/temp_dir.hpp"
 
 namespace orvex::commands {
@@ -22,7 +24,7 @@ struct Recorded {
   std::thread::id thread;
 };
 
-// Runs one call and waits for its answer (or reports that the name was not recognised).
+// Runs one call to its end and gives its one answer (or reports that the name was not recognised).
 std::optional<Answer> call(const CommandTable& table, std::shared_ptr<const AppHandle> app, std::string name,
                            std::string_view args, std::thread::id* answered_on = nullptr) {
   auto recorded = std::make_shared<Recorded>();
@@ -31,13 +33,16 @@ std::optional<Answer> call(const CommandTable& table, std::shared_ptr<const AppH
                           if (recorded->calls.fetch_add(1) == 0) recorded->answer.set_value(std::move(a));
                         }};
   auto future = recorded->answer.get_future();
-  if (!invoke_handler(table, std::move(app), invocation)) {
-    EXPECT_EQ(recorded->calls.load(), 0);
-    return std::nullopt;
+  {
+    // Its own pool: leaving this block runs the task to its end, so every answer it gave is counted.
+    runtime::ThreadPool pool("dispatcher-test", 1, 4);
+    if (!invoke_handler(table, std::move(app), invocation, pool)) {
+      EXPECT_EQ(recorded->calls.load(), 0);
+      return std::nullopt;
+    }
   }
-  EXPECT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(future.wait_for(std::chrono::seconds(0)), std::future_status::ready);
   Answer answer = future.get();
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(recorded->calls.load(), 1);
   if (answered_on) *answered_on = recorded->thread;
   return answer;
@@ -85,6 +90,15 @@ TEST_F(DispatcherTest, AnswersOfTheDispatcherItself) {
       EXPECT_EQ("error:" + answer->error(), c.expected);
     }
   }
+  // A presence that was never registered is asked for before the arguments are read.
+  auto no_presence = std::make_shared<AppHandle>();
+  for (const char* command : {"clear_discord_presence", "set_discord_presence_launching", "set_discord_presence_enabled"}) {
+    SCOPED_TRACE(command);
+    auto answer = call(application_commands(), no_presence, command, R"({"enabled":"yes"})");
+    ASSERT_TRUE(answer.has_value());
+    ASSERT_FALSE(answer->has_value());
+    EXPECT_EQ(answer->error(), "Discord presence state is not registered");
+  }
 }
 
 TEST_F(DispatcherTest, UnknownNamesAreNotRecognisedAndNotAnswered) {
@@ -108,25 +122,23 @@ TEST_F(DispatcherTest, AsynchronousCommandsAnswerFromAWorker) {
 
 TEST_F(DispatcherTest, ModesAndFailuresOfHandlers) {
   CommandTable table;
-  std::atomic<bool> release{false};
-  table.add("slow", Mode::async, [&](const json::Value&, const AppHandle&) -> Answer {
-    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::promise<void> release;
+  table.add("slow", Mode::async, [released = release.get_future().share()] {
+    released.wait();
     return "done";
   });
-  table.add("throws", Mode::sync,
-            [](const json::Value&, const AppHandle&) -> Answer { throw std::runtime_error("kaput"); });
-  table.add("throws_async", Mode::async,
-            [](const json::Value&, const AppHandle&) -> Answer { throw std::runtime_error("kaput later"); });
-  table.add("here", Mode::sync, [](const json::Value&, const AppHandle&) -> Answer { return 1; });
-  EXPECT_THROW(table.add("here", Mode::async, {}), std::logic_error);
+  table.add("throws", Mode::sync, []() -> Answer { throw std::runtime_error("kaput"); });
+  table.add("throws_async", Mode::async, []() -> Answer { throw std::runtime_error("kaput later"); });
+  table.add("here", Mode::sync, [] { return 1; });
+  EXPECT_THROW(table.add("here", Mode::async, [] { return 2; }), std::logic_error);
 
   // An asynchronous command returns at once; its answer comes when the task ends.
   std::promise<Answer> slow_answer;
   Invocation slow{"slow", json::Object{}, "main", [&](Answer a) { slow_answer.set_value(std::move(a)); }};
   ASSERT_TRUE(invoke_handler(table, app, slow));
   auto future = slow_answer.get_future();
-  EXPECT_EQ(future.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
-  release = true;
+  EXPECT_EQ(future.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+  release.set_value();
   EXPECT_EQ(json::to_compact(*future.get()), "\"done\"");
 
   std::thread::id on;
@@ -135,6 +147,59 @@ TEST_F(DispatcherTest, ModesAndFailuresOfHandlers) {
   EXPECT_EQ(json::to_compact(**here), "1");
   EXPECT_EQ(call(table, app, "throws", "{}")->error(), "kaput");
   EXPECT_EQ(call(table, app, "throws_async", "{}")->error(), "kaput later");
+}
+
+// What the typed registration reads, in which order, and how each kind of result is answered.
+TEST_F(DispatcherTest, TypedCommandsReadTheirParametersInOrderAndAnswerTheirResults) {
+  CommandTable table;
+  int runs = 0;
+  table.add("pair", Mode::sync, {"text", "count"}, [&](std::string text, std::uint32_t count) {
+    ++runs;
+    return json::Array{json::Value(std::move(text)), json::Value(count)};
+  });
+  table.add("caller", Mode::async, [](const Call& call, const AppHandle& app) {
+    return std::string(call.window_label) + (&call.app == &app ? " same" : " other");
+  });
+  table.add("refused", Mode::sync, []() -> std::expected<std::string, std::string> { return std::unexpected("non"); });
+  table.add("nothing", Mode::sync, []() -> std::expected<void, std::string> { return {}; });
+  table.add("none", Mode::sync,
+            []() -> std::expected<std::optional<std::uint32_t>, std::string> { return std::nullopt; });
+  table.add("some", Mode::sync, [] { return std::optional<std::uint32_t>(7); });
+  table.add("record", Mode::sync, [] { return records::PathRequest{"/d"}; });
+  CommandTable plugin;
+  plugin.add("pair", Mode::sync, {"text"}, [](const std::string& text) { return text; });
+  table.add_under("plugin:x|", plugin);
+
+  struct Case {
+    const char* command;
+    const char* args;
+    std::string expected;  // compact JSON, or "error:" + text
+  };
+  const Case cases[] = {
+      {"pair", R"({"count":2,"text":"a"})", R"(["a",2])"},
+      {"pair", R"({"count":"2"})",
+       "error:invalid args `text` for command `pair`: command pair missing required key text"},
+      {"pair", R"({"text":"a","count":-1})",
+       "error:invalid args `count` for command `pair`: invalid value: integer `-1`, expected u32"},
+      {"caller", "{}", R"("main same")"},
+      {"refused", "{}", "error:non"},
+      {"nothing", "{}", "null"},
+      {"none", "{}", "null"},
+      {"some", "{}", "7"},
+      {"record", "{}", R"({"path":"/d"})"},
+      {"plugin:x|pair", "{}", "error:invalid args `text` for command `pair`: command pair missing required key text"},
+      {"plugin:x|pair", R"({"text":"b"})", R"("b")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " " + c.args);
+    auto answer = call(table, app, c.command, c.args);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(*answer ? json::to_compact(**answer) : "error:" + answer->error(), c.expected);
+  }
+  EXPECT_EQ(runs, 1) << "a refused argument stops the call before the function runs";
+  EXPECT_EQ(table.find("pair")->mode, Mode::sync);
+  EXPECT_EQ(table.find("caller")->mode, Mode::async);
+  EXPECT_EQ(table.find("plugin:x|"), nullptr);
 }
 
 TEST(CommandTableTest, EveryCommandIsOneThePermissionDataGrantsToMain) {

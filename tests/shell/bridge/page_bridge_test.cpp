@@ -67,18 +67,17 @@ class PageBridgeTest : public ::testing::Test {
   void SetUp() override {
     if (!testing::gtk_ready()) GTEST_SKIP() << "no display";
     commands::add_host_commands(table_);
-    table_.add("download_modpack_parallel", commands::Mode::async,
-               [this](const json::Value&, const commands::AppHandle&) -> commands::Answer {
-                 ++forbidden_reached_;
-                 return nullptr;
-               });
+    table_.add("download_modpack_parallel", commands::Mode::async, [this] {
+      ++forbidden_reached_;
+      return nullptr;
+    });
     // Answers from a worker thread, after the caller has long returned.
     table_.add("sync_modpack", commands::Mode::async,
-               [main = std::this_thread::get_id()](const json::Value& args, const commands::AppHandle&) -> commands::Answer {
+               [main = std::this_thread::get_id()](const commands::Call& call) {
                  std::this_thread::sleep_for(std::chrono::milliseconds(50));
                  json::Object answer;
                  answer.emplace("onWorker", std::this_thread::get_id() != main);
-                 answer.emplace("echo", args);
+                 answer.emplace("echo", call.args);
                  return json::Value(std::move(answer));
                });
     context_.app = std::make_shared<commands::AppHandle>();
@@ -180,7 +179,7 @@ TEST_F(PageBridgeTest, EventsReachThePageUnchanged) {
 TEST_F(PageBridgeTest, CallsWaitWhileASynchronousCommandRunsANestedLoop) {
   // Like the folder chooser: a synchronous command that keeps a nested loop running for a while.
   std::vector<std::string> order;
-  table_.add("pick_directory", commands::Mode::sync, [&](const json::Value&, const commands::AppHandle&) -> commands::Answer {
+  table_.add("pick_directory", commands::Mode::sync, [&] {
     order.push_back("picker opened");
     GMainLoop* nested = g_main_loop_new(nullptr, FALSE);
     g_timeout_add(300, [](gpointer loop) -> gboolean {
@@ -192,7 +191,7 @@ TEST_F(PageBridgeTest, CallsWaitWhileASynchronousCommandRunsANestedLoop) {
     order.push_back("picker closed");
     return "/chosen";
   });
-  table_.add("detect_platform", commands::Mode::sync, [&](const json::Value&, const commands::AppHandle&) -> commands::Answer {
+  table_.add("detect_platform", commands::Mode::sync, [&] {
     order.push_back("second call");
     return "linux";
   });
