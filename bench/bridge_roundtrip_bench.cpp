@@ -25,11 +25,9 @@ void BM_InvokeRoundTrip(benchmark::State& state) {
     state.SkipWithError("no display");
     return;
   }
-  commands::CommandTable table;
-  commands::add_host_commands(table);
   shell::PageCallContext context;
   context.app = std::make_shared<commands::AppHandle>();
-  context.commands = &table;
+  commands::add_host_commands(context.commands);
   shell::testing::TestWebView page([&](commands::Invocation call) { shell::route_page_call(context, std::move(call)); },
                                    true);
   // Argument 1: a bare document of our origin instead of the page, to see what the page itself costs.

@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "base/records/command_arg.hpp"
 #include "app/store/store_name.hpp"
 
 namespace orvex::store {
@@ -10,114 +9,100 @@ namespace orvex::store {
 StoreCommands::StoreCommands(StoreRegistry& stores, std::set<std::string, std::less<>> page_files)
     : stores_(stores), page_files_(std::move(page_files)) {}
 
-std::expected<json::Value, std::string> StoreCommands::call(std::string_view command, const json::Value& args) {
-  if (command == "load") return load(args);
-  if (command == "get_store") return get_store(args);
-  if (command == "get") return get(args);
-  if (command == "set") return set(args);
-  if (command == "has") return has(args);
-  if (command == "delete") return remove(args);
-  if (command == "keys") return keys(args);
-  if (command == "save") return save(args);
-  // The other granted store commands (clear, reset, values, entries, length, reload): the page
-  // never calls them.
-  return std::unexpected(fmt::format("store command {} is not available", command));
+std::expected<void, std::string> StoreCommands::check_page_file(const std::string& path) const {
+  if (auto checked = check_store_name(path); !checked) return checked;
+  if (!page_files_.contains(path)) return std::unexpected(fmt::format("store file {} is not open to the page", path));
+  return {};
 }
 
-std::expected<std::string, std::string> StoreCommands::page_file(std::string_view command,
-                                                                 const json::Value& args) const {
-  auto path = records::read_arg<std::string>(command, "path", args);
-  if (!path) return path;
-  if (auto checked = check_store_name(*path); !checked) return std::unexpected(std::move(checked.error()));
-  if (!page_files_.contains(*path)) {
-    return std::unexpected(fmt::format("store file {} is not open to the page", *path));
-  }
-  return path;
-}
-
-std::expected<std::shared_ptr<Store>, std::string> StoreCommands::store_of(std::string_view command,
-                                                                           const json::Value& args) const {
-  auto rid = records::read_arg<std::uint32_t>(command, "rid", args);
-  if (!rid) return std::unexpected(std::move(rid.error()));
+std::expected<std::shared_ptr<Store>, std::string> StoreCommands::store_of(std::uint32_t rid) const {
   std::lock_guard lock(mutex_);
-  auto it = store_of_rid_.find(*rid);
-  if (it == store_of_rid_.end()) return std::unexpected(fmt::format("resource id {} is invalid", *rid));
+  auto it = store_of_rid_.find(rid);
+  if (it == store_of_rid_.end()) return std::unexpected(fmt::format("resource id {} is invalid", rid));
   return it->second;
 }
 
-std::expected<json::Value, std::string> StoreCommands::load(const json::Value& args) {
-  auto name = page_file("load", args);
-  if (!name) return std::unexpected(std::move(name.error()));
-  auto store = stores_.open(*name);
+std::expected<std::uint32_t, std::string> StoreCommands::load(const std::string& path) {
+  if (auto checked = check_page_file(path); !checked) return std::unexpected(std::move(checked.error()));
+  auto store = stores_.open(path);
   if (!store) return std::unexpected(std::move(store.error()));
   std::lock_guard lock(mutex_);
-  auto [it, added] = rid_of_file_.try_emplace(*name, next_rid_);
+  auto [it, added] = rid_of_file_.try_emplace(path, next_rid_);
   if (added) {
     store_of_rid_.emplace(next_rid_, std::move(*store));
     ++next_rid_;
   }
-  return json::Value(it->second);
+  return it->second;
 }
 
-std::expected<json::Value, std::string> StoreCommands::get_store(const json::Value& args) {
-  auto name = page_file("get_store", args);
-  if (!name) return std::unexpected(std::move(name.error()));
+std::expected<std::optional<std::uint32_t>, std::string> StoreCommands::get_store(const std::string& path) {
+  if (auto checked = check_page_file(path); !checked) return std::unexpected(std::move(checked.error()));
   std::lock_guard lock(mutex_);
-  auto it = rid_of_file_.find(*name);
-  if (it == rid_of_file_.end()) return json::Value();
-  return json::Value(it->second);
+  auto it = rid_of_file_.find(path);
+  if (it == rid_of_file_.end()) return std::nullopt;
+  return it->second;
 }
 
-std::expected<json::Value, std::string> StoreCommands::get(const json::Value& args) {
-  auto store = store_of("get", args);
+std::expected<json::Value, std::string> StoreCommands::get(std::uint32_t rid, const std::string& key) {
+  auto store = store_of(rid);
   if (!store) return std::unexpected(std::move(store.error()));
-  auto key = records::read_arg<std::string>("get", "key", args);
-  if (!key) return std::unexpected(std::move(key.error()));
-  auto value = (*store)->get(*key);
+  auto value = (*store)->get(key);
   const bool exists = value.has_value();
   return json::Value(json::Array{value ? std::move(*value) : json::Value(), json::Value(exists)});
 }
 
-std::expected<json::Value, std::string> StoreCommands::set(const json::Value& args) {
-  auto store = store_of("set", args);
+std::expected<void, std::string> StoreCommands::set(std::uint32_t rid, const std::string& key, json::Value value) {
+  auto store = store_of(rid);
   if (!store) return std::unexpected(std::move(store.error()));
-  auto key = records::read_arg<std::string>("set", "key", args);
-  if (!key) return std::unexpected(std::move(key.error()));
-  auto value = records::read_arg<json::Value>("set", "value", args);
-  if (!value) return std::unexpected(std::move(value.error()));
-  (*store)->set(*key, std::move(*value));
-  return json::Value();
+  (*store)->set(key, std::move(value));
+  return {};
 }
 
-std::expected<json::Value, std::string> StoreCommands::has(const json::Value& args) {
-  auto store = store_of("has", args);
+std::expected<bool, std::string> StoreCommands::has(std::uint32_t rid, const std::string& key) {
+  auto store = store_of(rid);
   if (!store) return std::unexpected(std::move(store.error()));
-  auto key = records::read_arg<std::string>("has", "key", args);
-  if (!key) return std::unexpected(std::move(key.error()));
-  return json::Value((*store)->has(*key));
+  return (*store)->has(key);
 }
 
-std::expected<json::Value, std::string> StoreCommands::remove(const json::Value& args) {
-  auto store = store_of("delete", args);
+std::expected<bool, std::string> StoreCommands::remove(std::uint32_t rid, const std::string& key) {
+  auto store = store_of(rid);
   if (!store) return std::unexpected(std::move(store.error()));
-  auto key = records::read_arg<std::string>("delete", "key", args);
-  if (!key) return std::unexpected(std::move(key.error()));
-  return json::Value((*store)->remove(*key));
+  return (*store)->remove(key);
 }
 
-std::expected<json::Value, std::string> StoreCommands::keys(const json::Value& args) {
-  auto store = store_of("keys", args);
+std::expected<std::vector<std::string>, std::string> StoreCommands::keys(std::uint32_t rid) {
+  auto store = store_of(rid);
   if (!store) return std::unexpected(std::move(store.error()));
-  json::Array out;
-  for (auto& key : (*store)->keys()) out.emplace_back(std::move(key));
-  return json::Value(std::move(out));
+  return (*store)->keys();
 }
 
-std::expected<json::Value, std::string> StoreCommands::save(const json::Value& args) {
-  auto store = store_of("save", args);
+std::expected<void, std::string> StoreCommands::save(std::uint32_t rid) {
+  auto store = store_of(rid);
   if (!store) return std::unexpected(std::move(store.error()));
-  if (auto saved = (*store)->save(); !saved) return std::unexpected(std::move(saved.error()));
-  return json::Value();
+  return (*store)->save();
+}
+
+void add_store_commands(commands::CommandTable& table, StoreCommands& store) {
+  using commands::Mode;
+  using Rid = std::uint32_t;
+  table.add("load", Mode::sync, {"path"}, [&store](const std::string& path) { return store.load(path); });
+  table.add("get_store", Mode::sync, {"path"}, [&store](const std::string& path) { return store.get_store(path); });
+  table.add("get", Mode::sync, {"rid", "key"},
+            [&store](Rid rid, const std::string& key) { return store.get(rid, key); });
+  table.add("set", Mode::sync, {"rid", "key", "value"}, [&store](Rid rid, const std::string& key, json::Value value) {
+    return store.set(rid, key, std::move(value));
+  });
+  table.add("has", Mode::sync, {"rid", "key"},
+            [&store](Rid rid, const std::string& key) { return store.has(rid, key); });
+  table.add("delete", Mode::sync, {"rid", "key"},
+            [&store](Rid rid, const std::string& key) { return store.remove(rid, key); });
+  table.add("keys", Mode::sync, {"rid"}, [&store](Rid rid) { return store.keys(rid); });
+  table.add("save", Mode::sync, {"rid"}, [&store](Rid rid) { return store.save(rid); });
+  for (const char* name : {"clear", "reset", "values", "entries", "length", "reload"}) {
+    table.add(name, Mode::sync, [name]() -> std::expected<void, std::string> {
+      return std::unexpected(fmt::format("store command {} is not available", name));
+    });
+  }
 }
 
 StoreCommands& page_store_commands() {

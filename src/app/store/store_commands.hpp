@@ -1,5 +1,5 @@
-// The store commands as the page calls them ("plugin:store|" + name, routed here with the bare
-// name), over JSON arguments, in the shapes of the usual store plugin:
+// The store commands as the page calls them ("plugin:store|" + name; the entries below carry the
+// bare name, which their argument errors give), in the shapes of the usual store plugin:
 //
 //   load      {path}             -> rid (number); the same rid for the same file
 //   get_store {path}             -> rid, or null when that file is not open
@@ -19,13 +19,16 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "base/json/value.hpp"
+#include "app/commands/command_table.hpp"
 #include "app/store/store_name.hpp"
 #include "app/store/store_registry.hpp"
+#include "base/json/value.hpp"
 
 namespace orvex::store {
 
@@ -35,21 +38,18 @@ class StoreCommands {
   explicit StoreCommands(StoreRegistry& stores,
                          std::set<std::string, std::less<>> page_files = {std::string(page_store_file)});
 
-  // Runs `command` (bare name) with `args`; an error is the text the page's call fails with.
-  std::expected<json::Value, std::string> call(std::string_view command, const json::Value& args);
-
-  std::expected<json::Value, std::string> load(const json::Value& args);
-  std::expected<json::Value, std::string> get_store(const json::Value& args);
-  std::expected<json::Value, std::string> get(const json::Value& args);
-  std::expected<json::Value, std::string> set(const json::Value& args);
-  std::expected<json::Value, std::string> has(const json::Value& args);
-  std::expected<json::Value, std::string> remove(const json::Value& args);  // "delete"
-  std::expected<json::Value, std::string> keys(const json::Value& args);
-  std::expected<json::Value, std::string> save(const json::Value& args);
+  std::expected<std::uint32_t, std::string> load(const std::string& path);
+  std::expected<std::optional<std::uint32_t>, std::string> get_store(const std::string& path);
+  std::expected<json::Value, std::string> get(std::uint32_t rid, const std::string& key);
+  std::expected<void, std::string> set(std::uint32_t rid, const std::string& key, json::Value value);
+  std::expected<bool, std::string> has(std::uint32_t rid, const std::string& key);
+  std::expected<bool, std::string> remove(std::uint32_t rid, const std::string& key);  // "delete"
+  std::expected<std::vector<std::string>, std::string> keys(std::uint32_t rid);
+  std::expected<void, std::string> save(std::uint32_t rid);
 
  private:
-  std::expected<std::string, std::string> page_file(std::string_view command, const json::Value& args) const;
-  std::expected<std::shared_ptr<Store>, std::string> store_of(std::string_view command, const json::Value& args) const;
+  std::expected<void, std::string> check_page_file(const std::string& path) const;
+  std::expected<std::shared_ptr<Store>, std::string> store_of(std::uint32_t rid) const;
 
   StoreRegistry& stores_;
   const std::set<std::string, std::less<>> page_files_;
@@ -58,6 +58,11 @@ class StoreCommands {
   std::map<std::uint32_t, std::shared_ptr<Store>> store_of_rid_;
   std::uint32_t next_rid_ = 1;
 };
+
+// The store commands over `store`, by their bare names, all answered on the event-loop thread. The
+// other commands the page holds a grant for (clear, reset, values, entries, length, reload) answer
+// that they are not available: the page never calls them.
+void add_store_commands(commands::CommandTable& table, StoreCommands& store);
 
 // The page's store commands over process_stores().
 StoreCommands& page_store_commands();

@@ -1,9 +1,8 @@
 #include "shell/bridge/page_calls.hpp"
 
 #include "app/commands/dispatcher.hpp"
-#include "base/logging/log.hpp"
 #include "app/permissions/acl_check.hpp"
-#include "base/records/command_arg.hpp"
+#include "base/logging/log.hpp"
 #include "shell/gtk/log_target.hpp"
 
 namespace orvex::shell {
@@ -11,77 +10,91 @@ namespace orvex::shell {
 namespace {
 
 using commands::Answer;
+using commands::Mode;
 
-Answer window_command(const PageCallContext& context, std::string_view window_label, std::string_view name,
-                      const json::Value& args) {
-  const std::string full = "plugin:window|" + std::string(name);
-  // The page names its window; it may only act on the window it runs in.
-  std::string label(window_label);
-  if (const json::Value* given = args.find("label"); given && given->if_string()) label = *given->if_string();
-  if (label != window_label) return std::unexpected(full + ": window " + label + " is not the caller's");
-  auto window = context.window ? context.window(label) : nullptr;
-  if (!window) return std::unexpected(full + ": window " + label + " not found");
-
-  if (name == "close") {
-    // Closing window `main` hides it; the launcher stays in the tray.
-    window->hide();
-  } else if (name == "minimize") {
-    window->minimize();
-  } else if (name == "toggle_maximize" || name == "internal_toggle_maximize") {
-    window->toggle_maximize();
-  } else if (name == "show") {
-    window->show();
-  } else if (name == "start_dragging") {
-    window->start_dragging();
-  } else {
-    return std::unexpected(not_available_message(full));
+// The page names its window; it may only act on the window it runs in.
+std::expected<std::shared_ptr<WindowHandle>, std::string> callers_window(const PlatformContext& platform,
+                                                                         const commands::Call& call,
+                                                                         std::string_view command) {
+  std::string label(call.window_label);
+  if (const json::Value* given = call.args.find("label"); given && given->if_string()) label = *given->if_string();
+  if (label != call.window_label) {
+    return std::unexpected(std::string(command) + ": window " + label + " is not the caller's");
   }
-  return nullptr;
+  auto window = platform.window ? platform.window(label) : nullptr;
+  if (!window) return std::unexpected(std::string(command) + ": window " + label + " not found");
+  return window;
 }
 
-Answer event_command(const PageCallContext& context, std::string_view name, const json::Value& args) {
-  const std::string full = "plugin:event|" + std::string(name);
-  if (!context.listeners) return std::unexpected(not_available_message(full));
-  if (name == "listen") {
-    auto event = records::read_arg<std::string>(full, "event", args);
-    if (!event) return std::unexpected(event.error());
-    return context.listeners->listen(std::move(*event));
+void add_window_commands(commands::CommandTable& table, const std::shared_ptr<const PlatformContext>& platform) {
+  struct Operation {
+    const char* name;
+    void (WindowHandle::*act)();
+  };
+  // Closing window `main` hides it; the launcher stays in the tray.
+  const Operation operations[] = {
+      {"close", &WindowHandle::hide},
+      {"minimize", &WindowHandle::minimize},
+      {"toggle_maximize", &WindowHandle::toggle_maximize},
+      {"internal_toggle_maximize", &WindowHandle::toggle_maximize},
+      {"show", &WindowHandle::show},
+      {"start_dragging", &WindowHandle::start_dragging},
+  };
+  for (const Operation& operation : operations) {
+    const std::string name = "plugin:window|" + std::string(operation.name);
+    table.add(name, Mode::sync,
+              [platform, name, act = operation.act](const commands::Call& call) -> std::expected<void, std::string> {
+                auto window = callers_window(*platform, call, name);
+                if (!window) return std::unexpected(std::move(window.error()));
+                ((**window).*act)();
+                return {};
+              });
   }
-  if (name == "unlisten") {
-    auto id = records::read_arg<std::uint32_t>(full, "eventId", args);
-    if (!id) return std::unexpected(id.error());
-    context.listeners->unlisten(*id);
-    return nullptr;
-  }
-  return std::unexpected(not_available_message(full));
 }
 
-Answer shell_command(const PageCallContext& context, std::string_view name, const json::Value& args) {
-  const std::string full = "plugin:shell|" + std::string(name);
-  if (name != "open" || !context.open_url) return std::unexpected(not_available_message(full));
-  auto url = records::read_arg<std::string>(full, "path", args);
-  if (!url) return std::unexpected(url.error());
-  if (auto opened = context.open_url(*url); !opened) return std::unexpected(opened.error());
-  return nullptr;
+// The page's subscriptions, while the bridge has them.
+std::expected<EventListeners*, std::string> listeners_of(const PlatformContext& platform, std::string_view command) {
+  if (!platform.listeners) return std::unexpected(not_available_message(command));
+  return platform.listeners;
 }
 
-Answer platform_command(const PageCallContext& context, std::string_view window_label, std::string_view command,
-                        const json::Value& args) {
-  const std::string_view rest = command.substr(std::string_view("plugin:").size());
-  const auto bar = rest.find('|');
-  if (bar == std::string_view::npos) return std::unexpected(not_available_message(command));
-  const std::string_view plugin = rest.substr(0, bar);
-  const std::string_view name = rest.substr(bar + 1);
-
-  if (plugin == "window") return window_command(context, window_label, name, args);
-  if (plugin == "event") return event_command(context, name, args);
-  if (plugin == "shell") return shell_command(context, name, args);
-  if (plugin == "store" && context.store) return context.store->call(name, args);
-  if (plugin == "app" && name == "version") return context.version;
-  return std::unexpected(not_available_message(command));
+void add_event_commands(commands::CommandTable& table, const std::shared_ptr<const PlatformContext>& platform) {
+  table.add("plugin:event|listen", Mode::sync, {"event"},
+            [platform](std::string event) -> std::expected<std::uint32_t, std::string> {
+              auto listeners = listeners_of(*platform, "plugin:event|listen");
+              if (!listeners) return std::unexpected(std::move(listeners.error()));
+              return (*listeners)->listen(std::move(event));
+            });
+  table.add("plugin:event|unlisten", Mode::sync, {"eventId"},
+            [platform](std::uint32_t id) -> std::expected<void, std::string> {
+              auto listeners = listeners_of(*platform, "plugin:event|unlisten");
+              if (!listeners) return std::unexpected(std::move(listeners.error()));
+              (*listeners)->unlisten(id);
+              return {};
+            });
 }
 
 }  // namespace
+
+void add_platform_commands(commands::CommandTable& table, std::shared_ptr<const PlatformContext> platform) {
+  add_window_commands(table, platform);
+  add_event_commands(table, platform);
+  table.add("plugin:shell|open", Mode::sync, {"path"},
+            [platform](const std::string& url) -> std::expected<void, std::string> {
+              if (!platform->open_url) return std::unexpected(not_available_message("plugin:shell|open"));
+              return platform->open_url(url);
+            });
+  table.add("plugin:app|version", Mode::sync, [platform] { return platform->version; });
+}
+
+commands::CommandTable page_commands(store::StoreCommands& store, std::shared_ptr<const PlatformContext> platform) {
+  commands::CommandTable table = commands::application_commands();
+  commands::CommandTable store_table;
+  store::add_store_commands(store_table, store);
+  table.add_under("plugin:store|", store_table);
+  add_platform_commands(table, std::move(platform));
+  return table;
+}
 
 std::string not_available_message(std::string_view command) {
   return "command " + std::string(command) + " is not available in this launcher";
@@ -93,14 +106,9 @@ void route_page_call(const PageCallContext& context, commands::Invocation call) 
     call.respond(std::unexpected(allowed.error()));
     return;
   }
-  if (call.command.starts_with("plugin:")) {
-    Answer answer = platform_command(context, call.window_label, call.command, call.args);
-    call.respond(std::move(answer));
-    return;
-  }
-  if (!context.commands || !commands::invoke_handler(*context.commands, context.app, call)) {
-    call.respond(std::unexpected(commands::unknown_command_message(call.command)));
-  }
+  if (commands::invoke_handler(context.commands, context.app, call)) return;
+  call.respond(std::unexpected(call.command.starts_with("plugin:") ? not_available_message(call.command)
+                                                                   : commands::unknown_command_message(call.command)));
 }
 
 }  // namespace orvex::shell

@@ -78,7 +78,7 @@ void GtkApp::create_main_window() {
   });
   main_view_ = main.view;
   main_bridge_ = std::move(main.bridge);
-  page_calls_->listeners = &main_bridge_->listeners();
+  page_calls_->platform->listeners = &main_bridge_->listeners();
   GtkWindow* window = create_app_window(*config, main_view_, shell_.context().default_window_icon);
   main_window_ = GTK_WIDGET(window);
   auto handle = std::make_shared<GtkWindowHandle>(config->label, window);
@@ -95,16 +95,15 @@ std::shared_ptr<PageCallContext> GtkApp::make_page_calls() {
   app->pick_directory = [this] { return run_folder_picker(main_window_ ? GTK_WINDOW(main_window_) : nullptr); };
   auto calls = std::make_shared<PageCallContext>();
   calls->app = std::move(app);
-  calls->commands = &commands::application_commands();
-  calls->window = [this](std::string_view label) { return shell_.window(label); };
-  calls->store = &store::page_store_commands();
-  calls->version = shell_.context().version;
-  calls->open_url = [this](std::string_view url) -> std::expected<void, std::string> {
+  calls->platform->window = [this](std::string_view label) { return shell_.window(label); };
+  calls->platform->version = shell_.context().version;
+  calls->platform->open_url = [this](std::string_view url) -> std::expected<void, std::string> {
     if (!shell_.context().open_url.allows(url)) {
       return std::unexpected("URL not allowed to be opened: " + std::string(url));
     }
     return open_with_desktop_handler(url);
   };
+  calls->commands = page_commands(store::page_store_commands(), calls->platform);
   return calls;
 }
 

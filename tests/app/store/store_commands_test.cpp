@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "app/commands/dispatcher.hpp"
 #include "base/json/parse.hpp"
 #include "app/store/counting_writer.hpp"
 #include "support/temp_dir.hpp"
@@ -18,8 +19,14 @@ json::Value args(std::string_view text) {
 
 class StoreCommandsTest : public ::testing::Test {
  protected:
+  // Through the table, as the page's calls reach it; every store command answers at once.
   std::expected<json::Value, std::string> call(std::string_view command, std::string_view arguments) {
-    return commands_.call(command, args(arguments));
+    std::optional<commands::Answer> answer;
+    commands::Invocation invocation{std::string(command), args(arguments), "main",
+                                    [&answer](commands::Answer a) { answer = std::move(a); }};
+    if (!commands::invoke_handler(table_, app_, invocation)) return std::unexpected("not in the table");
+    EXPECT_TRUE(answer.has_value()) << "not answered at once";
+    return answer.value_or(std::unexpected(std::string("no answer")));
   }
 
   std::uint64_t load() {
@@ -34,6 +41,12 @@ class StoreCommandsTest : public ::testing::Test {
   StoreRegistry stores_{[this] { return std::expected<std::filesystem::path, std::string>(data_); },
                         StoreConfig{.auto_save_delay = std::chrono::hours(1), .writer = writes_.writer()}};
   StoreCommands commands_{stores_};
+  commands::CommandTable table_ = [this] {
+    commands::CommandTable table;
+    add_store_commands(table, commands_);
+    return table;
+  }();
+  std::shared_ptr<const commands::AppHandle> app_ = std::make_shared<commands::AppHandle>();
 };
 
 TEST_F(StoreCommandsTest, ThePagesCallsInTheirShapes) {
@@ -109,7 +122,7 @@ TEST_F(StoreCommandsTest, ArgumentsAreCheckedBeforeAnythingRuns) {
       {"keys", R"({"rid":0})", "resource id 0 is invalid"},
       {"save", "null", "invalid args `rid` for command `save`: command save missing required key rid"},
       {"clear", fmt::format(R"({{"rid":{}}})", rid), "store command clear is not available"},
-      {"execute", "{}", "store command execute is not available"},
+      {"execute", "{}", "not in the table"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command + (" " + c.arguments));

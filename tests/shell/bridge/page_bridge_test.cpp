@@ -81,11 +81,11 @@ class PageBridgeTest : public ::testing::Test {
                  return json::Value(std::move(answer));
                });
     context_.app = std::make_shared<commands::AppHandle>();
-    context_.commands = &table_;
-    context_.window = [this](std::string_view label) -> std::shared_ptr<WindowHandle> {
+    context_.platform->window = [this](std::string_view label) -> std::shared_ptr<WindowHandle> {
       return label == "main" ? window_ : nullptr;
     };
-    context_.version = "2.0.10";
+    context_.platform->version = "2.0.10";
+    add_platform_commands(table_, context_.platform);
   }
 
   PageCallHandler handler() {
@@ -97,8 +97,8 @@ class PageBridgeTest : public ::testing::Test {
 
   std::shared_ptr<testing::Journal> journal_ = std::make_shared<testing::Journal>();
   std::shared_ptr<testing::FakeWindow> window_ = std::make_shared<testing::FakeWindow>("main", journal_);
-  commands::CommandTable table_;
   PageCallContext context_;
+  commands::CommandTable& table_ = context_.commands;
   std::atomic<int> forbidden_reached_{0};
   std::atomic<int> calls_{0};
 };
@@ -111,7 +111,7 @@ constexpr const char* kInvoke =
 TEST_F(PageBridgeTest, CallsFromOurPageAreAnsweredOrRefused) {
   TestWebView page(handler(), /*navigation_rule=*/true);
   ASSERT_TRUE(page.load("orvex://localhost/"));
-  context_.listeners = &page.bridge().listeners();
+  context_.platform->listeners = &page.bridge().listeners();
 
   struct Case {
     const char* call;      // [cmd, args] as JSON
@@ -144,7 +144,7 @@ TEST_F(PageBridgeTest, CallsFromOurPageAreAnsweredOrRefused) {
 TEST_F(PageBridgeTest, EventsReachThePageUnchanged) {
   TestWebView page(handler(), true);
   ASSERT_TRUE(page.load("orvex://localhost/"));
-  context_.listeners = &page.bridge().listeners();
+  context_.platform->listeners = &page.bridge().listeners();
   ASSERT_EQ(page.call(R"(
       window.__got = [];
       window.addEventListener('orvex:native-event', (e) => window.__got.push(e.detail));
