@@ -9,7 +9,6 @@ namespace orvex::shell {
 
 namespace {
 
-using commands::Answer;
 using commands::Mode;
 
 // The page names its window; it may only act on the window it runs in.

@@ -159,7 +159,9 @@ TEST_F(CachedSignedManifest, LoadsBackOnlyAVerifiedRecordForAUsablePlatform) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove_all(data / "app");
-    if (c.raw) ASSERT_TRUE(write_cached_signed_manifest(data_dir, "linux", *c.raw, clock));
+    if (c.raw) {
+      ASSERT_TRUE(write_cached_signed_manifest(data_dir, "linux", *c.raw, clock));
+    }
     if (c.file) data.write_file("app/last-signed-manifest.json", *c.file);
     if (c.dir_in_place) data.make_dir("app/last-signed-manifest.json");
     if (c.edit_raw) {
@@ -184,7 +186,9 @@ TEST_F(CachedSignedManifest, LoadsBackOnlyAVerifiedRecordForAUsablePlatform) {
       }
     }
     // Reading changes nothing.
-    if (std::filesystem::is_regular_file(cache_file())) EXPECT_EQ(test::read_whole_file(cache_file()), before);
+    if (std::filesystem::is_regular_file(cache_file())) {
+      EXPECT_EQ(test::read_whole_file(cache_file()), before);
+    }
   }
 }
 
