@@ -7,6 +7,8 @@
 #include <limits>
 #include <locale.h>
 
+#include "base/text/utf8.hpp"
+
 namespace orvex::json {
 namespace {
 
@@ -38,44 +40,6 @@ void push_utf8(std::string& out, std::uint32_t cp) {
     out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
-}
-
-bool is_valid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  const std::size_t n = s.size();
-  while (i < n) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    if (b0 < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t len;
-    std::uint32_t cp;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-      len = 2;
-      cp = b0 & 0x1F;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-      len = 3;
-      cp = b0 & 0x0F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-      len = 4;
-      cp = b0 & 0x07;
-    } else {
-      return false;
-    }
-    if (i + len > n) return false;
-    for (std::size_t k = 1; k < len; ++k) {
-      const auto b = static_cast<unsigned char>(s[i + k]);
-      if ((b & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (b & 0x3F);
-    }
-    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF)) {
-      return false;
-    }
-    i += len;
-  }
-  return true;
 }
 
 // Correctly rounded; false when the value is too large for a double (underflow gives 0).
@@ -218,7 +182,7 @@ bool Scanner::string(std::string_view& out) {
         out = text_.substr(start, pos_ - start);
       }
       ++pos_;
-      if (!is_valid_utf8(out)) return fail(ErrorCode::invalid_unicode_code_point);
+      if (!orvex::text::is_valid_utf8(out)) return fail(ErrorCode::invalid_unicode_code_point);
       return true;
     }
     if (c == '\\') {

@@ -3,20 +3,17 @@
 #include <fmt/format.h>
 
 #include "base/json/number_format.hpp"
+#include "base/text/utf8.hpp"
 
 namespace orvex::json {
 namespace {
 
-// Code point at s[i] (valid UTF-8 assumed; a stray byte counts as itself); advances i.
+// Code point at s[i] (a byte that starts no well-formed sequence counts as itself); advances i.
 char32_t next_code_point(std::string_view s, std::size_t& i) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  std::size_t len = b0 < 0x80 ? 1 : b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;
-  if (b0 >= 0x80 && b0 < 0xC0) len = 1;
-  if (i + len > s.size()) len = 1;
-  char32_t cp = len == 1 ? b0 : len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
-  for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-  i += len;
-  return cp;
+  const auto scalar = text::decode_utf8_scalar(s, i);
+  if (!scalar) return static_cast<unsigned char>(s[i++]);
+  i += scalar->length;
+  return scalar->code_point;
 }
 
 // Characters that are shown escaped although they are no control: invisible or line-breaking ones.

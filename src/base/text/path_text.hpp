@@ -7,11 +7,14 @@
 #include <string>
 #include <string_view>
 
+#include "base/text/utf8.hpp"
+
 namespace orvex::install {
 
-bool is_valid_utf8(std::string_view bytes);
+// The path rules judge names with the one decoder (strict UTF-8).
+using text::is_valid_utf8;
 
-// Every ill-formed sequence (its longest valid-looking start, at least one byte) becomes U+FFFD.
+// Every ill-formed sequence (its maximal subpart, at least one byte) becomes U+FFFD.
 std::string lossy_utf8(std::string_view bytes);
 
 std::string lossy_path_text(const std::filesystem::path& path);

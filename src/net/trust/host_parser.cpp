@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <idn2.h>
 
+#include "base/text/utf8.hpp"
 #include "net/trust/ip_address.hpp"
 
 namespace orvex::trust {
@@ -70,36 +71,6 @@ bool has_punycode_label(std::string_view s) {
   return false;
 }
 
-// Strict UTF-8 (no overlongs, no surrogates): a host that is not is refused, as the replacement
-// character it would decode to is refused by IDNA anyway.
-bool is_valid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    if (b0 < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t len = 0;
-    std::uint32_t cp = 0;
-    if (b0 >= 0xC2 && b0 <= 0xDF) len = 2, cp = b0 & 0x1F;
-    else if (b0 >= 0xE0 && b0 <= 0xEF) len = 3, cp = b0 & 0x0F;
-    else if (b0 >= 0xF0 && b0 <= 0xF4) len = 4, cp = b0 & 0x07;
-    else return false;
-    if (i + len > s.size()) return false;
-    for (std::size_t k = 1; k < len; ++k) {
-      const auto b = static_cast<unsigned char>(s[i + k]);
-      if ((b & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (b & 0x3F);
-    }
-    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      return false;
-    }
-    i += len;
-  }
-  return true;
-}
-
 struct Idn2Free {
   void operator()(char* p) const { idn2_free(p); }
 };
@@ -145,7 +116,9 @@ std::optional<std::string> parse_host(std::string_view input, bool special) {
   if (input.empty()) return std::nullopt;
 
   const std::string domain = percent_decode(input);
-  if (!is_valid_utf8(domain)) return std::nullopt;
+  // A host that is no strict UTF-8 is refused: the replacement character it would decode to is
+  // refused by IDNA anyway.
+  if (!text::is_valid_utf8(domain)) return std::nullopt;
   auto ascii = domain_to_ascii(domain);
   if (!ascii || ascii->empty()) return std::nullopt;
   for (const char c : *ascii) {
