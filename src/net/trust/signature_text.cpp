@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "base/text/unicode_trim.hpp"
+#include "base/text/utf8.hpp"
 
 namespace orvex::trust {
 
@@ -11,15 +12,14 @@ std::string remove_unicode_whitespace(std::string_view text) {
   out.reserve(text.size());
   std::size_t i = 0;
   while (i < text.size()) {
-    char32_t cp = 0;
-    const std::size_t len = text::decode_utf8_at(text, i, cp);
-    if (len == 0) {
-      // Not UTF-8: kept, for the decoder to refuse.
+    const auto scalar = text::decode_utf8_scalar(text, i);
+    if (!scalar) {
+      // Not UTF-8, so no white space: kept, for the base64 decoder to refuse.
       out += text[i++];
       continue;
     }
-    if (!text::is_unicode_whitespace(cp)) out.append(text.substr(i, len));
-    i += len;
+    if (!text::is_unicode_whitespace(scalar->code_point)) out.append(text.substr(i, scalar->length));
+    i += scalar->length;
   }
   return out;
 }

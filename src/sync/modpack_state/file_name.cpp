@@ -1,6 +1,6 @@
 #include "sync/modpack_state/file_name.hpp"
 
-#include "base/text/unicode_trim.hpp"
+#include "base/text/utf8.hpp"
 
 namespace orvex::modpack_state {
 
@@ -17,10 +17,9 @@ std::string sanitize_file_name(std::string_view name) {
       ++i;
       continue;
     }
-    char32_t cp = 0;
-    const std::size_t length = text::decode_utf8_at(name, i, cp);
+    const auto scalar = text::decode_utf8_scalar(name, i);
     out += '_';
-    i += length == 0 ? 1 : length;
+    i += scalar ? scalar->length : 1;
   }
   const std::size_t first = out.find_first_not_of('.');
   if (first == std::string::npos) return "default";
