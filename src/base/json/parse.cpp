@@ -4,34 +4,14 @@ namespace orvex::json {
 
 // Recursion is bounded by the scanner's depth counter (127 levels).
 bool parse_value(Scanner& in, Value& out) {
-  switch (in.peek_ws()) {
-    case Scanner::eof: return in.fail_peek(ErrorCode::eof_while_parsing_value);
-    case 'n':
-      in.eat();
-      if (!in.ident("ull")) return false;
-      out = Value();
-      return true;
-    case 't':
-      in.eat();
-      if (!in.ident("rue")) return false;
-      out = Value(true);
-      return true;
-    case 'f':
-      in.eat();
-      if (!in.ident("alse")) return false;
-      out = Value(false);
-      return true;
-    case '-':
-    case '0':
-    case '1':
-    case '2':
-    case '3':
-    case '4':
-    case '5':
-    case '6':
-    case '7':
-    case '8':
-    case '9': {
+  using Start = Scanner::Start;
+  Start start;
+  if (!in.value_start(start)) return false;
+  switch (start) {
+    case Start::null: out = Value(); return true;
+    case Start::true_literal: out = Value(true); return true;
+    case Start::false_literal: out = Value(false); return true;
+    case Start::number: {
       Number n;
       if (!in.number(n)) return false;
       switch (n.kind) {
@@ -41,14 +21,13 @@ bool parse_value(Scanner& in, Value& out) {
       }
       return true;
     }
-    case '"': {
-      in.eat();
+    case Start::string: {
       std::string_view s;
       if (!in.string(s)) return false;
       out = Value(std::string(s));
       return true;
     }
-    case '[': {
+    case Start::array: {
       if (!in.enter()) return false;
       in.eat();
       Array items;
@@ -62,7 +41,7 @@ bool parse_value(Scanner& in, Value& out) {
       out = Value(std::move(items));
       return true;
     }
-    case '{': {
+    case Start::object: {
       if (!in.enter()) return false;
       in.eat();
       Object members;
@@ -81,8 +60,8 @@ bool parse_value(Scanner& in, Value& out) {
       out = Value(std::move(members));
       return true;
     }
-    default: return in.fail_peek(ErrorCode::expected_some_value);
   }
+  return false;
 }
 
 std::expected<Value, Error> parse(std::string_view text) {

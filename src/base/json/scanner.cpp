@@ -158,6 +158,42 @@ bool Scanner::colon() {
   return fail_peek(ErrorCode::expected_colon);
 }
 
+bool Scanner::value_start(Start& out) {
+  switch (peek_ws()) {
+    case eof: return fail_peek(ErrorCode::eof_while_parsing_value);
+    case 'n':
+      ++pos_;
+      out = Start::null;
+      return ident("ull");
+    case 't':
+      ++pos_;
+      out = Start::true_literal;
+      return ident("rue");
+    case 'f':
+      ++pos_;
+      out = Start::false_literal;
+      return ident("alse");
+    case '-':
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9': out = Start::number; return true;
+    case '"':
+      ++pos_;
+      out = Start::string;
+      return true;
+    case '[': out = Start::array; return true;
+    case '{': out = Start::object; return true;
+    default: return fail_peek(ErrorCode::expected_some_value);
+  }
+}
+
 bool Scanner::ident(std::string_view rest) {
   for (const char want : rest) {
     if (pos_ >= text_.size()) return fail(ErrorCode::eof_while_parsing_value);
@@ -403,48 +439,26 @@ bool Scanner::skip_number() {
 }
 
 bool Scanner::invalid_type(std::string_view expected) {
+  Start start;
+  if (!value_start(start)) return false;
   Unexpected found;
   std::string_view text;
   Number number_value;
-  switch (peek_ws()) {
-    case 'n':
-      ++pos_;
-      if (!ident("ull")) return false;
-      found.kind = Unexpected::Kind::null;
-      break;
-    case 't':
-      ++pos_;
-      if (!ident("rue")) return false;
-      found = Unexpected{.kind = Unexpected::Kind::boolean, .boolean = true};
-      break;
-    case 'f':
-      ++pos_;
-      if (!ident("alse")) return false;
-      found = Unexpected{.kind = Unexpected::Kind::boolean, .boolean = false};
-      break;
-    case '-':
-    case '0':
-    case '1':
-    case '2':
-    case '3':
-    case '4':
-    case '5':
-    case '6':
-    case '7':
-    case '8':
-    case '9':
+  switch (start) {
+    case Start::null: found.kind = Unexpected::Kind::null; break;
+    case Start::true_literal: found = Unexpected{.kind = Unexpected::Kind::boolean, .boolean = true}; break;
+    case Start::false_literal: found = Unexpected{.kind = Unexpected::Kind::boolean, .boolean = false}; break;
+    case Start::number:
       if (!number(number_value)) return false;
       found = number_value.unexpected();
       break;
-    case '"':
-      ++pos_;
+    case Start::string:
       if (!string(text)) return false;
       found = Unexpected{.kind = Unexpected::Kind::string, .s = text};
       break;
     // Brackets are named without being read: the error stands before them.
-    case '[': found.kind = Unexpected::Kind::sequence; break;
-    case '{': found.kind = Unexpected::Kind::map; break;
-    default: return fail_peek(ErrorCode::expected_some_value);
+    case Start::array: found.kind = Unexpected::Kind::sequence; break;
+    case Start::object: found.kind = Unexpected::Kind::map; break;
   }
   return fail_message(invalid_type_message(found, expected));
 }
@@ -455,47 +469,26 @@ bool Scanner::skip_value() {
   char frames[max_depth + 1];
   int top = 0;
   for (;;) {
-    const int c = peek_ws();
+    Start start;
+    if (!value_start(start)) return false;
     bool opened = false;
-    switch (c) {
-      case eof: return fail_peek(ErrorCode::eof_while_parsing_value);
-      case 'n':
-        ++pos_;
-        if (!ident("ull")) return false;
-        break;
-      case 't':
-        ++pos_;
-        if (!ident("rue")) return false;
-        break;
-      case 'f':
-        ++pos_;
-        if (!ident("alse")) return false;
-        break;
-      case '-':
-      case '0':
-      case '1':
-      case '2':
-      case '3':
-      case '4':
-      case '5':
-      case '6':
-      case '7':
-      case '8':
-      case '9':
+    switch (start) {
+      case Start::null:
+      case Start::true_literal:
+      case Start::false_literal: break;
+      case Start::number:
         if (!skip_number()) return false;
         break;
-      case '"':
-        ++pos_;
+      case Start::string:
         if (!skip_string()) return false;
         break;
-      case '[':
-      case '{':
+      case Start::array:
+      case Start::object:
         if (!enter()) return false;
         ++pos_;
-        frames[top++] = static_cast<char>(c);
+        frames[top++] = start == Start::array ? '[' : '{';
         opened = true;
         break;
-      default: return fail_peek(ErrorCode::expected_some_value);
     }
     if (top == 0) return true;
     bool accept_comma = !opened;

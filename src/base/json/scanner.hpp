@@ -38,6 +38,8 @@ class Scanner {
   static constexpr int eof = -1;
   // Outcome of stepping through a list or an object.
   enum class Step { item, end, failed };
+  // The kind of value that begins at a byte.
+  enum class Start { null, true_literal, false_literal, number, string, array, object };
 
   explicit Scanner(std::string_view text) : text_(text) {}
   Scanner(const Scanner&) = delete;
@@ -80,14 +82,19 @@ class Scanner {
     leave();
   }
 
+  // At a value (white space skipped): what kind begins here, told by its first byte in this one
+  // place. A literal is taken whole and a string's opening quote is taken; a number stays at its
+  // first byte and a bracket in place. Fails at the end of the text or on a byte no value starts
+  // with.
+  bool value_start(Start& out);
   // The rest of a literal after its first byte ("ull" of null).
   bool ident(std::string_view rest);
   // After the opening quote.
   bool string(std::string_view& out);
   // At '-' or a digit.
   bool number(Number& out);
-  // At the first byte of a value whose type was not the wanted one: reads a scalar to name it
-  // and fails with "invalid type: {found}, expected {expected}".
+  // At the first byte of a value whose type was not the wanted one (not the end of the text):
+  // reads a scalar to name it and fails with "invalid type: {found}, expected {expected}".
   bool invalid_type(std::string_view expected);
   // A whole value, well-formed but not looked at (an unknown key's value).
   bool skip_value();
