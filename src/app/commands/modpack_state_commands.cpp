@@ -1,9 +1,11 @@
 // load_cached_signed_manifest, resolve_modpack_install_path.
 #include "app/commands/allowed_roots.hpp"
 #include "app/commands/command_table.hpp"
-#include "base/records/requests.hpp"
 #include "sync/modpack_state/cached_signed_manifest.hpp"
 #include "sync/modpack_state/install_path.hpp"
+#include "base/records/command_arg.hpp"
+#include "base/records/record.hpp"
+#include "sync/modpack_state/modpack_path_request.hpp"
 
 namespace orvex::commands {
 

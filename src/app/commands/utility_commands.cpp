@@ -1,13 +1,15 @@
 // app_paths, detect_platform, calculate_sha256, check_disk_space, open_directory, pick_directory.
 #include "app/commands/allowed_roots.hpp"
 #include "app/commands/command_table.hpp"
+#include "base/records/command_arg.hpp"
+#include "base/records/record.hpp"
 #include "app/utility/app_paths.hpp"
 #include "app/utility/calculate_sha256.hpp"
 #include "app/utility/detect_platform.hpp"
 #include "app/utility/disk_space.hpp"
 #include "app/utility/open_directory.hpp"
 #include "app/utility/pick_directory.hpp"
-#include "base/records/requests.hpp"
+#include "app/utility/utility_records.hpp"
 
 namespace orvex::commands {
 

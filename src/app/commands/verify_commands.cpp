@@ -3,9 +3,11 @@
 #include <utility>
 
 #include "app/commands/command_table.hpp"
-#include "base/records/requests.hpp"
-#include "base/runtime/thread_pool.hpp"
 #include "sync/modpack_state/signed_manifest_gate.hpp"
+#include "base/records/command_arg.hpp"
+#include "base/records/record.hpp"
+#include "sync/verify/verify_records.hpp"
+#include "base/runtime/thread_pool.hpp"
 #include "sync/verify/verify_installation.hpp"
 
 namespace orvex::commands {

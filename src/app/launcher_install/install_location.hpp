@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "base/platform/env.hpp"
-#include "base/records/results.hpp"
+#include "app/launcher_install/install_location_info.hpp"
 
 namespace orvex::install {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "base/platform/dirs.hpp"
-#include "base/records/results.hpp"
+#include "app/utility/utility_records.hpp"
 
 namespace orvex::utility {
 

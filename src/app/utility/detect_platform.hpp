@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/records/results.hpp"
+#include "app/utility/utility_records.hpp"
 
 namespace orvex::utility {
 

@@ -5,8 +5,8 @@
 #include <expected>
 #include <string>
 
-#include "base/records/requests.hpp"
 #include "sync/paths/path_guards.hpp"
+#include "sync/modpack_state/modpack_path_request.hpp"
 
 namespace orvex::modpack_state {
 

@@ -9,7 +9,7 @@
 
 #include "base/platform/clock.hpp"
 #include "sync/manifest/manifest.hpp"
-#include "base/records/results.hpp"
+#include "sync/verify/verify_records.hpp"
 #include "sync/verify/hash_files_parallel.hpp"
 #include "sync/verify/verify_progress.hpp"
 

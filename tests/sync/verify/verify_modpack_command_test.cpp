@@ -9,7 +9,7 @@
 #include "sync/modpack_state/manifest_signer.hpp"
 #include "sync/modpack_state/signed_manifest_gate.hpp"
 #include "base/records/record.hpp"
-#include "base/records/requests.hpp"
+#include "sync/verify/verify_records.hpp"
 #include "sync/verify/install_fixture.hpp"
 
 namespace orvex::commands {

@@ -1,4 +1,4 @@
-// Payloads of the events the host sends to the page. Only written (compact).
+// Payloads of the events a sync sends to the page. Only written (compact).
 #pragma once
 
 #include <cstdint>
@@ -44,9 +44,5 @@ ORVEX_RECORD(LauncherErrorPayload, "LauncherErrorPayload",
 
 // Event `download_complete` carries no record, only this literal.
 inline constexpr std::string_view download_complete_payload = "true";
-
-// Each appends the compact form to `out`.
-void serialize_download_progress(const DownloadProgress& progress, std::string& out);
-void serialize_launcher_error(const LauncherErrorPayload& payload, std::string& out);
 
 }  // namespace orvex::records

@@ -1,0 +1,35 @@
+// The launcher backend's delta reply: GET /api/manifest/delta?from=…&platform=…. One whole reply
+// body; keys we do not hold are skipped, a repeated record key is refused.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/records/record.hpp"
+
+namespace orvex::records {
+
+struct ManifestDeltaEntry {
+  std::string path;  // relative to the install root, as the manifest's file entries give it
+};
+ORVEX_RECORD(ManifestDeltaEntry, "ManifestDeltaEntry", field("path", &ManifestDeltaEntry::path, defaulted))
+
+struct ManifestDelta {
+  std::vector<ManifestDeltaEntry> added;
+  std::vector<ManifestDeltaEntry> modified;
+  std::vector<ManifestDeltaEntry> removed;
+};
+ORVEX_RECORD(ManifestDelta, "ManifestDelta",
+             field("added", &ManifestDelta::added, defaulted),
+             field("modified", &ManifestDelta::modified, defaulted),
+             field("removed", &ManifestDelta::removed, defaulted))
+
+// No `data` is an empty delta.
+struct ManifestDeltaResponse {
+  std::optional<ManifestDelta> data;
+};
+ORVEX_RECORD(ManifestDeltaResponse, "ManifestDeltaResponse",
+             field("data", &ManifestDeltaResponse::data, optional))
+
+}  // namespace orvex::records
