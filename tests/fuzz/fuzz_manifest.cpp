@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/json/parse.hpp"
+#include "base/records/record.hpp"
 #include "sync/manifest/manifest.hpp"
 
 namespace json = orvex::json;
@@ -18,21 +19,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto value = json::parse(text);
   std::string by_value_written;
   if (value) {
-    auto by_value = records::visit_modpack_manifest(*value);
-    if (by_value) records::serialize_modpack_manifest(*by_value, by_value_written);
+    auto by_value = records::read_from_value<records::ModpackManifest>(*value);
+    if (by_value) by_value_written = records::to_compact(*by_value);
     // The text path is the stricter one (repeated record keys): what it accepts, the argument
     // path accepts with the same result.
     if (by_text && !by_value) std::abort();
   }
   if (!by_text) return 0;
 
-  std::string written;
-  records::serialize_modpack_manifest(*by_text, written);
+  const std::string written = records::to_compact(*by_text);
   if (value && written != by_value_written) std::abort();
   auto again = records::parse_modpack_manifest(written);
   if (!again) std::abort();
-  std::string rewritten;
-  records::serialize_modpack_manifest(*again, rewritten);
-  if (rewritten != written) std::abort();
+  if (records::to_compact(*again) != written) std::abort();
   return 0;
 }

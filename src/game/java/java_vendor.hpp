@@ -3,13 +3,10 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "base/json/value.hpp"
 #include "base/records/record.hpp"
 
 namespace orvex::records {
@@ -58,15 +55,5 @@ ORVEX_RECORD(AzulPackage, "AzulPackage",
              field("java_version", &AzulPackage::java_version, defaulted),
              field("sha256_hash", &AzulPackage::sha256_hash, optional),
              field("size", &AzulPackage::size, optional))
-
-// One item, from a parsed value.
-std::expected<AdoptiumAsset, std::string> visit_adoptium_asset(const json::Value& value);
-std::expected<AdoptiumBinary, std::string> visit_adoptium_binary(const json::Value& value);
-std::expected<AdoptiumPackage, std::string> visit_adoptium_package(const json::Value& value);
-std::expected<AzulPackage, std::string> visit_azul_package(const json::Value& value);
-
-// A whole reply body, items in the order of the array.
-std::expected<std::vector<AdoptiumAsset>, std::string> parse_adoptium_reply(std::string_view body);
-std::expected<std::vector<AzulPackage>, std::string> parse_azul_reply(std::string_view body);
 
 }  // namespace orvex::records

@@ -3,9 +3,7 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <string>
-#include <string_view>
 
 #include "base/records/record.hpp"
 #include "base/records/rfc3339.hpp"
@@ -21,8 +19,5 @@ ORVEX_RECORD(MinecraftSessionLock, "MinecraftSessionLock",
              field("pid", &MinecraftSessionLock::pid, required),
              field("logPath", &MinecraftSessionLock::logPath, required),
              field("startedAt", &MinecraftSessionLock::startedAt, required))
-
-std::expected<MinecraftSessionLock, std::string> visit_minecraft_session_lock(std::string_view text);
-std::string serialize_minecraft_session_lock(const MinecraftSessionLock& lock);
 
 }  // namespace orvex::records

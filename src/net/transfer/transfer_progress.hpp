@@ -20,7 +20,4 @@ ORVEX_RECORD(TransferProgress, "TransferProgress",
              field("file", &TransferProgress::file, required),
              field("bytes", &TransferProgress::bytes, required))
 
-// Appends the compact form to `out` (for a trace of the channel).
-void serialize_transfer_progress(const TransferProgress& progress, std::string& out);
-
 }  // namespace orvex::records

@@ -8,9 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "base/json/value.hpp"
-#include "sync/manifest/manifest_sections.hpp"
 #include "base/records/record.hpp"
+#include "sync/manifest/manifest_sections.hpp"
 
 namespace orvex::records {
 
@@ -65,15 +64,8 @@ ORVEX_RECORD(ModpackManifest, "ModpackManifest",
              field("signatures", &ModpackManifest::signatures, defaulted),
              field("requireSignature", &ModpackManifest::requireSignature, defaulted))
 
-// The command-argument path: from an already parsed value (keys in byte order, no positions).
-std::expected<ModpackManifest, std::string> visit_modpack_manifest(const json::Value& value);
 // A whole JSON text (the raw manifest); messages end with " at line {} column {}".
 std::expected<ModpackManifest, std::string> parse_modpack_manifest(std::string_view text);
-// Appends the compact form to `out`; `signature` is left out when none.
-void serialize_modpack_manifest(const ModpackManifest& manifest, std::string& out);
-
-std::expected<ManifestSignatureEntry, std::string> visit_manifest_signature_entry(const json::Value& value);
-std::string serialize_manifest_signature_entry(const ManifestSignatureEntry& entry);
 
 // The field number of `key` in declaration order (0 to 18), or 19 for any other key. Exact,
 // case-sensitive comparison.

@@ -1,10 +1,11 @@
 // Result of `load_cached_signed_manifest`: the cached manifest, typed and as its verified raw text.
+// Written compact, never read back.
 #pragma once
 
 #include <string>
 
-#include "sync/manifest/manifest.hpp"
 #include "base/records/record.hpp"
+#include "sync/manifest/manifest.hpp"
 
 namespace orvex::records {
 
@@ -19,8 +20,5 @@ ORVEX_RECORD(CachedManifestResult, "CachedManifestResult",
              field("manifestRaw", &CachedManifestResult::manifestRaw, required),
              field("platform", &CachedManifestResult::platform, required),
              field("cachedAt", &CachedManifestResult::cachedAt, required))
-
-// Appends the compact form to `out`.
-void serialize_cached_manifest_result(const CachedManifestResult& result, std::string& out);
 
 }  // namespace orvex::records

@@ -9,8 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include "base/json/value.hpp"
-#include "base/json/writer.hpp"
 #include "base/records/record.hpp"
 
 namespace orvex::records {
@@ -45,11 +43,7 @@ ORVEX_RECORD(LocalInstallManifest, "LocalInstallManifest",
              field("updatedAt", &LocalInstallManifest::updatedAt, required))
 
 std::expected<LocalInstallManifest, std::string> parse_local_install_manifest(std::string_view text);
-// A JSON array of entries, from a parsed value.
-std::expected<std::vector<LocalFileEntry>, std::string> visit_local_file_entries(const json::Value& value);
-
 // The file's exact bytes: pretty, no final line feed, every key present.
 std::string serialize_local_install_manifest(const LocalInstallManifest& manifest);
-void serialize_local_file_entry(json::Writer& w, const LocalFileEntry& entry);
 
 }  // namespace orvex::records

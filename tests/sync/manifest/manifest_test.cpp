@@ -70,7 +70,7 @@ json::Value remove(const std::string& key) {
 
 // Both paths must agree; the text path adds a position.
 void expect_refused(const json::Value& v, const std::string& message, const std::string& label) {
-  auto by_value = visit_modpack_manifest(v);
+  auto by_value = read_from_value<ModpackManifest>(v);
   ASSERT_FALSE(by_value) << label;
   EXPECT_EQ(by_value.error(), message) << label;
   auto by_text = parse_modpack_manifest(json::to_pretty(v));
@@ -91,17 +91,17 @@ TEST(ModpackManifest, MinimalReadsWithDefaultsAndIsWrittenWith18Keys) {
   EXPECT_EQ(m->server.port, 25565);
 
   std::string out = "prefix:";
-  serialize_modpack_manifest(*m, out);
+  append_compact(out, *m);
   EXPECT_EQ(out, std::string("prefix:") + minimal_written);
   auto written = json::parse(out.substr(7));
   ASSERT_TRUE(written);
   EXPECT_EQ(written->if_object()->size(), 18U);
 
   // Key order of the input has no effect on the output.
-  auto from_value = visit_modpack_manifest(minimal_value());
+  auto from_value = read_from_value<ModpackManifest>(minimal_value());
   ASSERT_TRUE(from_value) << from_value.error();
   std::string again;
-  serialize_modpack_manifest(*from_value, again);
+  append_compact(again, *from_value);
   EXPECT_EQ(again, minimal_written);
 }
 
@@ -186,12 +186,12 @@ TEST(ModpackManifest, LimitsThatRead) {
       set("unknownTopLevel", R"({"any":[1,2,{"x":null}]})"),
   };
   for (const json::Value& v : accepted) {
-    auto by_value = visit_modpack_manifest(v);
+    auto by_value = read_from_value<ModpackManifest>(v);
     EXPECT_TRUE(by_value) << by_value.error();
     auto by_text = parse_modpack_manifest(json::to_compact(v));
     EXPECT_TRUE(by_text) << by_text.error();
   }
-  auto big = visit_modpack_manifest(accepted[4]);
+  auto big = read_from_value<ModpackManifest>(accepted[4]);
   ASSERT_TRUE(big);
   EXPECT_EQ(big->files[1].size, 18446744073709551615ULL);
   EXPECT_EQ(big->files[1].sha256, "ABC");
@@ -217,7 +217,7 @@ TEST(ModpackManifest, SignatureNullEmptyAndAbsent) {
     ASSERT_TRUE(m) << m.error();
     EXPECT_EQ(m->signature.has_value(), f.present);
     std::string out;
-    serialize_modpack_manifest(*m, out);
+    append_compact(out, *m);
     EXPECT_TRUE(out.ends_with(f.written)) << out;
   }
 }
@@ -233,39 +233,39 @@ TEST(ModpackManifest, RepeatedKeyInTextButNotAsArgument) {
 
   auto parsed = json::parse(text);
   ASSERT_TRUE(parsed);
-  auto by_value = visit_modpack_manifest(*parsed);
+  auto by_value = read_from_value<ModpackManifest>(*parsed);
   ASSERT_TRUE(by_value) << by_value.error();
   EXPECT_EQ(by_value->version, "Y");
 }
 
 TEST(ModpackManifest, SectionsWrittenWithEveryKey) {
-  auto m = visit_modpack_manifest(
+  auto m = read_from_value<ModpackManifest>(
       set("files", R"([{"url":"mods/a.jar","size":3,"sha256":"abc","path":"mods/a.jar"},)"
                    R"({"path":"b","sha256":"d","size":1,"url":"b","platforms":["windows-x64"]}])"));
   ASSERT_TRUE(m) << m.error();
   std::string out;
-  serialize_modpack_manifest(*m, out);
+  append_compact(out, *m);
   EXPECT_NE(out.find(R"("files":[{"path":"mods/a.jar","sha256":"abc","size":3,"url":"mods/a.jar","platforms":null},)"
                      R"({"path":"b","sha256":"d","size":1,"url":"b","platforms":["windows-x64"]}])"),
             std::string::npos)
       << out;
 
-  auto with_main = visit_modpack_manifest(set_in("launch", "mainClass", R"("")"));
+  auto with_main = read_from_value<ModpackManifest>(set_in("launch", "mainClass", R"("")"));
   ASSERT_TRUE(with_main);
   ASSERT_TRUE(with_main->launch.mainClass.has_value());
   EXPECT_EQ(*with_main->launch.mainClass, "");
-  auto null_main = visit_modpack_manifest(set_in("launch", "mainClass", "null"));
+  auto null_main = read_from_value<ModpackManifest>(set_in("launch", "mainClass", "null"));
   ASSERT_TRUE(null_main);
   EXPECT_FALSE(null_main->launch.mainClass.has_value());
 }
 
 TEST(ManifestSignatureEntry, EmptyObjectReadsAsTwoEmptyTexts) {
-  auto entry = visit_manifest_signature_entry(json::Value(json::Object{}));
+  auto entry = read_from_value<ManifestSignatureEntry>(json::Value(json::Object{}));
   ASSERT_TRUE(entry) << entry.error();
   EXPECT_EQ(entry->keyId, "");
   EXPECT_EQ(entry->sig, "");
-  EXPECT_EQ(serialize_manifest_signature_entry(*entry), R"({"keyId":"","sig":""})");
-  EXPECT_EQ(visit_manifest_signature_entry(json::Value(json::Array{})).error(),
+  EXPECT_EQ(to_compact(*entry), R"({"keyId":"","sig":""})");
+  EXPECT_EQ(read_from_value<ManifestSignatureEntry>(json::Value(json::Array{})).error(),
             "invalid type: sequence, expected struct ManifestSignatureEntry");
   auto dup = parse_modpack_manifest(json::to_compact(set("signatures", R"([{}])")).insert(1, R"("signatures":[{"sig":"a","sig":"b"}],)"));
   ASSERT_FALSE(dup);
