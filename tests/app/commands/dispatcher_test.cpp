@@ -10,7 +10,7 @@
 #include "base/json/parse.hpp"
 #include "base/json/writer.hpp"
 #include "app/permissions/app_commands.hpp"
-#include "base/records/requests.hpp"
+#include "app/utility/utility_records.hpp"
 #include "support/temp_dir.hpp"
 
 namespace orvex::commands {

@@ -13,15 +13,22 @@
 #include <string_view>
 #include <vector>
 
+#include "app/launcher_install/install_location_info.hpp"
+#include "app/support/support_records.hpp"
 #include "app/token/custom_token_validation.hpp"
+#include "app/update/bootstrap_manifest.hpp"
+#include "app/update/update_records.hpp"
+#include "app/utility/utility_records.hpp"
 #include "base/json/parse.hpp"
 #include "base/json/writer.hpp"
-#include "base/records/backend.hpp"
-#include "base/records/events.hpp"
 #include "base/records/record.hpp"
-#include "base/records/results.hpp"
+#include "game/java/java_records.hpp"
+#include "game/launch/launch_records.hpp"
 #include "support/temp_dir.hpp"
 #include "sync/modpack_state/cached_manifest_result.hpp"
+#include "sync/modpack_sync/sync_events.hpp"
+#include "sync/modpack_sync/sync_records.hpp"
+#include "sync/verify/verify_records.hpp"
 
 namespace orvex::records {
 namespace {
