@@ -14,6 +14,7 @@
 #include "shell/bridge/content_policy.hpp"
 #include "shell/bridge/page_bridge.hpp"
 #include "shell/bridge/page_scheme.hpp"
+#include "shell/gtk/main_loop.hpp"
 
 namespace orvex::shell::testing {
 
@@ -35,8 +36,9 @@ inline bool spin_until(const std::function<bool()>& done, std::chrono::milliseco
   return reached;
 }
 
+// The thread that opens the display is the test's loop thread, as in the application.
 inline bool gtk_ready() {
-  static const bool ready = gtk_init_check(nullptr, nullptr);
+  static const bool ready = (bind_main_loop_thread(), gtk_init_check(nullptr, nullptr));
   return ready;
 }
 

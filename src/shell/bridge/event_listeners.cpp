@@ -1,9 +1,11 @@
 #include "shell/bridge/event_listeners.hpp"
 
+#include "shell/gtk/main_loop.hpp"
+
 namespace orvex::shell {
 
 std::uint32_t EventListeners::listen(std::string event) {
-  std::lock_guard lock(mutex_);
+  assert_on_main_loop();
   const std::uint32_t id = next_id_++;
   ++count_of_event_[event];
   event_of_id_.emplace(id, std::move(event));
@@ -11,7 +13,7 @@ std::uint32_t EventListeners::listen(std::string event) {
 }
 
 void EventListeners::unlisten(std::uint32_t id) {
-  std::lock_guard lock(mutex_);
+  assert_on_main_loop();
   auto at = event_of_id_.find(id);
   if (at == event_of_id_.end()) return;
   auto count = count_of_event_.find(at->second);
@@ -20,12 +22,12 @@ void EventListeners::unlisten(std::uint32_t id) {
 }
 
 bool EventListeners::listened(std::string_view event) const {
-  std::lock_guard lock(mutex_);
+  assert_on_main_loop();
   return count_of_event_.contains(event);
 }
 
 void EventListeners::clear() {
-  std::lock_guard lock(mutex_);
+  assert_on_main_loop();
   event_of_id_.clear();
   count_of_event_.clear();
 }

@@ -1,9 +1,10 @@
 // Which host events the page listens to: an event is sent to the page only while it is listened to.
+//
+// Loop-only: the page subscribes through its calls and events are delivered on the loop's thread.
 #pragma once
 
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -20,7 +21,6 @@ class EventListeners {
   void clear();
 
  private:
-  mutable std::mutex mutex_;
   std::map<std::uint32_t, std::string> event_of_id_;
   std::map<std::string, std::uint32_t, std::less<>> count_of_event_;
   std::uint32_t next_id_ = 1;

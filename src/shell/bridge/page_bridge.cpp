@@ -1,14 +1,17 @@
 #include "shell/bridge/page_bridge.hpp"
 
+#include <optional>
 #include <string_view>
 #include <utility>
 
 #include "base/json/parse.hpp"
 #include "base/json/writer.hpp"
 #include "base/logging/log.hpp"
+#include "shell/bridge/page_assets.hpp"
+#include "shell/gtk/callback_data.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
 #include "shell/gtk/log_target.hpp"
-#include "shell/bridge/page_assets.hpp"
+#include "shell/gtk/main_loop.hpp"
 
 namespace orvex::shell {
 
@@ -44,69 +47,48 @@ constexpr const char* kBridgeScript = R"js((() => {
 })();
 )js";
 
-// Runs `job` on the GTK loop's thread: at once when called there, else queued to it.
-void run_on_loop(std::move_only_function<void()> job) {
-  using Job = std::move_only_function<void()>;
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        (*static_cast<Job*>(data))();
-        return G_SOURCE_REMOVE;
-      },
-      new Job(std::move(job)), [](gpointer data) { delete static_cast<Job*>(data); });
-}
+using ReplyRef = GHandle<WebKitScriptMessageReply, webkit_script_message_reply_unref>;
 
-// One pending reply; WebKit objects are released on the loop's thread only.
-struct ReplyHolder {
-  WebKitScriptMessageReply* reply;
-  JSCContext* context;
-
-  ReplyHolder(WebKitScriptMessageReply* r, JSCContext* c)
-      : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(c))) {}
-  ReplyHolder(const ReplyHolder&) = delete;
-  ReplyHolder& operator=(const ReplyHolder&) = delete;
-  ~ReplyHolder() {
-    auto release = [reply = reply, context = context] {
-      webkit_script_message_reply_unref(reply);
-      g_object_unref(context);
-    };
-    if (g_main_context_is_owner(g_main_context_default())) {
-      release();
-    } else {
-      run_on_loop(release);
-    }
+// One pending reply. WebKit's objects are released on the loop's thread, wherever the last owner of
+// the reply lets go of it (a worker that dropped its answer, say).
+class PendingReply {
+ public:
+  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
+      : reply_(webkit_script_message_reply_ref(reply)), context_(gobject_ref(context)) {}
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+  ~PendingReply() {
+    run_on_main_loop([reply = std::move(reply_), context = std::move(context_)] {});
   }
 
   void send(const commands::Answer& answer) {
+    assert_on_main_loop();
     if (!answer) {
-      webkit_script_message_reply_return_error_message(reply, answer.error().c_str());
+      webkit_script_message_reply_return_error_message(reply_.get(), answer.error().c_str());
       return;
     }
     const std::string text = json::to_compact(*answer);
-    JSCValue* value = jsc_value_new_string(context, text.c_str());
-    webkit_script_message_reply_return_value(reply, value);
-    g_object_unref(value);
+    GObjectPtr<JSCValue> value(jsc_value_new_string(context_.get(), text.c_str()));
+    webkit_script_message_reply_return_value(reply_.get(), value.get());
   }
+
+ private:
+  ReplyRef reply_;
+  GObjectPtr<JSCContext> context_;
 };
 
-std::string member_text(JSCValue* object, const char* name, bool* present) {
-  *present = false;
-  if (!jsc_value_is_object(object)) return {};
-  JSCValue* member = jsc_value_object_get_property(object, name);
-  std::string text;
-  if (member && jsc_value_is_string(member)) {
-    char* raw = jsc_value_to_string(member);
-    text = raw;
-    g_free(raw);
-    *present = true;
-  }
-  if (member) g_object_unref(member);
-  return text;
+// The text of the string member `name` of `object`; none when it is missing or not a string.
+std::optional<std::string> member_text(JSCValue* object, const char* name) {
+  if (!jsc_value_is_object(object)) return std::nullopt;
+  GObjectPtr<JSCValue> member(jsc_value_object_get_property(object, name));
+  if (!member || !jsc_value_is_string(member.get())) return std::nullopt;
+  GCharPtr text(jsc_value_to_string(member.get()));
+  return std::string(text.get());
 }
 
-commands::Responder responder_for(std::unique_ptr<ReplyHolder> holder) {
-  return [holder = std::move(holder)](commands::Answer answer) mutable {
-    run_on_loop([holder = std::move(holder), answer = std::move(answer)]() mutable { holder->send(answer); });
+commands::Responder responder_for(std::unique_ptr<PendingReply> reply) {
+  return [reply = std::move(reply)](commands::Answer answer) mutable {
+    run_on_main_loop([reply = std::move(reply), answer = std::move(answer)]() mutable { reply->send(answer); });
   };
 }
 
@@ -117,7 +99,7 @@ bool first_message_seen = false;
 struct PageBridge::Message {
   std::string command;
   std::string args;
-  std::unique_ptr<ReplyHolder> reply;
+  std::unique_ptr<PendingReply> reply;
 };
 
 const char* bridge_script() { return kBridgeScript; }
@@ -127,51 +109,47 @@ bool is_page_origin_uri(const char* uri) {
   return uri && std::string_view(uri).starts_with(prefix);
 }
 
-PageBridge::PageBridge(WebKitWebView* view, std::string window_label, PageCallHandler handler)
+PageBridge::PageBridge(Key, WebKitWebView* view, std::string window_label, PageCallHandler handler)
     : view_(view), window_label_(std::move(window_label)), handler_(std::move(handler)) {}
 
+PageBridge::~PageBridge() { assert_on_main_loop(); }
+
 std::shared_ptr<PageBridge> PageBridge::attach(WebKitWebView* view, std::string window_label, PageCallHandler handler) {
-  std::shared_ptr<PageBridge> bridge(new PageBridge(view, std::move(window_label), std::move(handler)));
-  g_object_add_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&bridge->view_));
+  assert_on_main_loop();
+  auto bridge = std::make_shared<PageBridge>(Key{}, view, std::move(window_label), std::move(handler));
 
   WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
   const char* const allowed[] = {"orvex://localhost/*", nullptr};
-  WebKitUserScript* script = webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowed, nullptr);
-  webkit_user_content_manager_add_script(manager, script);
-  webkit_user_script_unref(script);
+  GHandle<WebKitUserScript, webkit_user_script_unref> script(
+      webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowed, nullptr));
+  webkit_user_content_manager_add_script(manager, script.get());
 
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, kBridgeChannelName, nullptr);
   const std::string signal = std::string("script-message-with-reply-received::") + kBridgeChannelName;
   // The content manager keeps the bridge alive as long as it can deliver messages to it.
-  g_signal_connect_data(manager, signal.c_str(), G_CALLBACK(&PageBridge::on_message),
-                        new std::shared_ptr<PageBridge>(bridge),
-                        [](gpointer data, GClosure*) {
-                          auto* held = static_cast<std::shared_ptr<PageBridge>*>(data);
-                          if ((*held)->view_)
-                            g_object_remove_weak_pointer(G_OBJECT((*held)->view_),
-                                                         reinterpret_cast<gpointer*>(&(*held)->view_));
-                          delete held;
-                        },
-                        GConnectFlags(0));
-  g_signal_connect(view, "load-changed", G_CALLBACK(&PageBridge::on_load_changed), bridge.get());
+  signal_connect_owned(manager, signal.c_str(), G_CALLBACK(&PageBridge::on_message), bridge);
+  signal_connect_owned(view, "load-changed", G_CALLBACK(&PageBridge::on_load_changed), bridge->weak_from_this());
   return bridge;
 }
 
 gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                                 gpointer data) {
-  (*static_cast<std::shared_ptr<PageBridge>*>(data))->receive(message, reply);
+  CallbackData<std::shared_ptr<PageBridge>>::of(data)->receive(message, reply);
   return TRUE;
 }
 
 void PageBridge::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   // A new document starts without listeners.
-  if (event == WEBKIT_LOAD_STARTED) static_cast<PageBridge*>(data)->listeners_.clear();
+  if (event != WEBKIT_LOAD_STARTED) return;
+  if (auto self = CallbackData<std::weak_ptr<PageBridge>>::of(data).lock()) self->listeners_.clear();
 }
 
 void PageBridge::receive(JSCValue* message, WebKitScriptMessageReply* reply) {
+  assert_on_main_loop();
   // Checked now, for this very message: the view may have left our origin since it was set up.
-  if (!view_ || !is_page_origin_uri(webkit_web_view_get_uri(view_))) {
+  auto view = view_.get();
+  if (!view || !is_page_origin_uri(webkit_web_view_get_uri(view.get()))) {
     log::warn(kShellLogTarget, "page message from a foreign page refused");
     webkit_script_message_reply_return_error_message(reply, "forbidden");
     return;
@@ -180,13 +158,14 @@ void PageBridge::receive(JSCValue* message, WebKitScriptMessageReply* reply) {
     first_message_seen = true;
     log::debug(kShellLogTarget, "page script running");
   }
-  bool has_command = false, has_args = false;
-  Message call{member_text(message, "cmd", &has_command), member_text(message, "args", &has_args),
-               std::make_unique<ReplyHolder>(reply, jsc_value_get_context(message))};
-  if (!has_command || !has_args) {
+  auto command = member_text(message, "cmd");
+  auto args = member_text(message, "args");
+  if (!command || !args) {
     webkit_script_message_reply_return_error_message(reply, "invalid page message");
     return;
   }
+  Message call{std::move(*command), std::move(*args),
+               std::make_unique<PendingReply>(reply, jsc_value_get_context(message))};
   if (handling_) {
     waiting_.push_back(std::move(call));
     return;
@@ -212,16 +191,18 @@ void PageBridge::handle(Message message) {
 }
 
 void PageBridge::emit(std::string event, const json::Value& payload) {
-  if (!listeners_.listened(event)) return;
-  run_on_loop([weak = weak_from_this(), event = std::move(event), text = json::to_compact(payload)] {
+  // The listeners are the loop's: whether the page listens is asked there, when the event arrives.
+  run_on_main_loop([weak = weak_from_this(), event = std::move(event), text = json::to_compact(payload)] {
     auto self = weak.lock();
-    if (!self || !self->view_ || !is_page_origin_uri(webkit_web_view_get_uri(self->view_))) return;
+    if (!self || !self->listeners_.listened(event)) return;
+    auto view = self->view_.get();
+    if (!view || !is_page_origin_uri(webkit_web_view_get_uri(view.get()))) return;
     GVariantDict arguments;
     g_variant_dict_init(&arguments, nullptr);
     g_variant_dict_insert(&arguments, "event", "s", event.c_str());
     g_variant_dict_insert(&arguments, "payload", "s", text.c_str());
     constexpr std::string_view body = "window.__ORVEX_IPC__.dispatch(event, JSON.parse(payload));";
-    webkit_web_view_call_async_javascript_function(self->view_, body.data(), gssize(body.size()),
+    webkit_web_view_call_async_javascript_function(view.get(), body.data(), gssize(body.size()),
                                                    g_variant_dict_end(&arguments), nullptr, nullptr, nullptr,
                                                    nullptr, nullptr);
   });
@@ -241,11 +222,10 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
   if (is_page_origin_uri(uri)) return FALSE;
   // Outside links open in the system browser through the URL opener, never in this window.
-  GUri* parsed = uri ? g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr) : nullptr;
+  GUriPtr parsed(uri ? g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr) : nullptr);
   log::warn(kShellLogTarget, "navigation away from the page refused: {}://{}",
-            parsed && g_uri_get_scheme(parsed) ? g_uri_get_scheme(parsed) : "?",
-            parsed && g_uri_get_host(parsed) ? g_uri_get_host(parsed) : "");
-  if (parsed) g_uri_unref(parsed);
+            parsed && g_uri_get_scheme(parsed.get()) ? g_uri_get_scheme(parsed.get()) : "?",
+            parsed && g_uri_get_host(parsed.get()) ? g_uri_get_host(parsed.get()) : "");
   webkit_policy_decision_ignore(decision);
   return TRUE;
 }

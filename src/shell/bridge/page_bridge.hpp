@@ -18,6 +18,7 @@
 #include "app/commands/invocation.hpp"
 #include "base/json/value.hpp"
 #include "shell/bridge/event_listeners.hpp"
+#include "shell/gtk/gobject_ptr.hpp"
 
 namespace orvex::shell {
 
@@ -29,8 +30,20 @@ inline constexpr const char* kBridgeChannelName = "orvex";
 // The script injected at document start.
 const char* bridge_script();
 
+// Lives on the loop's thread: only emit may be called from elsewhere.
 class PageBridge : public std::enable_shared_from_this<PageBridge> {
+  // Only attach builds one.
+  class Key {
+    Key() = default;
+    friend class PageBridge;
+  };
+
  public:
+  PageBridge(Key, WebKitWebView* view, std::string window_label, PageCallHandler handler);
+  ~PageBridge();
+  PageBridge(const PageBridge&) = delete;
+  PageBridge& operator=(const PageBridge&) = delete;
+
   // Attaches to `view` (and its content manager) for window `window_label`; the view keeps the
   // bridge alive. Navigation is not restricted here (see refuse_outside_navigation).
   static std::shared_ptr<PageBridge> attach(WebKitWebView* view, std::string window_label, PageCallHandler handler);
@@ -43,14 +56,13 @@ class PageBridge : public std::enable_shared_from_this<PageBridge> {
   struct Message;  // a call waiting while another is handled
 
  private:
-  PageBridge(WebKitWebView* view, std::string window_label, PageCallHandler handler);
   static gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                              gpointer data);
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data);
   void receive(JSCValue* message, WebKitScriptMessageReply* reply);
   void handle(Message message);
 
-  WebKitWebView* view_;  // weak: cleared when the view goes
+  GObjectWeak<WebKitWebView> view_;  // the view owns us, not the other way round
   std::string window_label_;
   PageCallHandler handler_;
   EventListeners listeners_;

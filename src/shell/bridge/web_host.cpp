@@ -33,29 +33,27 @@ WebHost::WebHost(const ApplicationContext& context, WebHostOptions options)
 }
 
 WebHost::MainView WebHost::create_main_web_view(PageCallHandler calls) {
-  WebKitUserContentManager* manager = webkit_user_content_manager_new();
-  WebKitSettings* settings = webkit_settings_new();
-  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  GObjectPtr<WebKitUserContentManager> manager(webkit_user_content_manager_new());
+  GObjectPtr<WebKitSettings> settings(webkit_settings_new());
+  webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
+  webkit_settings_set_enable_developer_extras(settings.get(), FALSE);
   // The page is a plain document: software drawing starts faster than bringing up GL, which the
   // launcher's page never needs.
-  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  webkit_settings_set_hardware_acceleration_policy(settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,                             //
-                                            "web-context", context_.get(),                   //
-                                            "user-content-manager", manager,                 //
-                                            "settings", settings,                            //
-                                            "is-controlled-by-automation", options_.automation,  //
-                                            nullptr));
-  g_object_unref(settings);
-  g_object_unref(manager);
-  auto bridge = PageBridge::attach(view, "main", std::move(calls));
-  refuse_outside_navigation(view);
-  g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
-  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
-  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
-  webkit_web_view_load_uri(view, kPageEntryUrl);
-  return {view, std::move(bridge)};
+  auto view = gobject_ref_sink(WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,                             //
+                                                            "web-context", context_.get(),                   //
+                                                            "user-content-manager", manager.get(),           //
+                                                            "settings", settings.get(),                      //
+                                                            "is-controlled-by-automation", options_.automation,  //
+                                                            nullptr)));
+  auto bridge = PageBridge::attach(view.get(), "main", std::move(calls));
+  refuse_outside_navigation(view.get());
+  g_signal_connect(view.get(), "load-failed", G_CALLBACK(on_load_failed), nullptr);
+  g_signal_connect(view.get(), "load-changed", G_CALLBACK(on_load_changed), nullptr);
+  g_signal_connect(view.get(), "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
+  webkit_web_view_load_uri(view.get(), kPageEntryUrl);
+  return {std::move(view), std::move(bridge)};
 }
 
 }  // namespace orvex::shell

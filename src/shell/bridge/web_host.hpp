@@ -24,10 +24,9 @@ class WebHost {
   bool automation() const { return options_.automation; }
 
   // Builds the view of window `main` with its own content manager and the page bridge (calls go
-  // to `calls`), refuses navigation away from the page, and starts loading it. The view is
-  // floating, for its window to own.
+  // to `calls`), refuses navigation away from the page, and starts loading it.
   struct MainView {
-    WebKitWebView* view;
+    GObjectPtr<WebKitWebView> view;
     std::shared_ptr<PageBridge> bridge;
   };
   MainView create_main_web_view(PageCallHandler calls);

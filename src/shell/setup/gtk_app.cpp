@@ -14,6 +14,7 @@
 #include "shell/tray/ayatana_tray.hpp"
 #include "shell/window/gtk_window.hpp"
 #include "shell/gtk/log_target.hpp"
+#include "shell/gtk/main_loop.hpp"
 #include "shell/window/main_window.hpp"
 #include "shell/bridge/desktop_open.hpp"
 #include "shell/window/folder_picker.hpp"
@@ -49,42 +50,45 @@ GtkApp::GtkApp(AppBuilder builder, const ApplicationContext& context, const Laun
   const std::string identifier = context.identifier;
   shell_.set_tray_backend(std::make_unique<AyatanaTrayBackend>([identifier] { return tray_icon_dir(identifier); }));
   if (instance_)
-    instance_watch_ = g_unix_fd_add(instance_->fd(), G_IO_IN, &GtkApp::on_instance_connection, this);
+    instance_watch_ = GSourceId(g_unix_fd_add(instance_->fd(), G_IO_IN, &GtkApp::on_instance_connection, this));
 #if ORVEX_AUTOMATION
   if (launch_.automation)
-    serve_automation_sessions(web_.web_context(), AutomationTarget{.name = context.product_name,
-                                                                   .version = context.version,
-                                                                   .main_view = [this] {
-                                                                     // A session may ask before the loop's first idle turn.
-                                                                     create_main_window();
-                                                                     return main_view_;
-                                                                   }});
+    serve_automation_sessions(web_.web_context(),
+                              AutomationTarget{.name = context.product_name,
+                                               .version = context.version,
+                                               .main_view = [this] {
+                                                 // A session may ask before the loop's first idle turn.
+                                                 create_main_window();
+                                                 return main_view_.get();
+                                               }});
 #endif
 }
 
 GtkApp::~GtkApp() {
-  if (instance_watch_) g_source_remove(instance_watch_);
+  // In this order: no second launch, no tray, then the window and its page.
+  instance_watch_ = GSourceId();
   shell_.set_tray(nullptr);
-  if (main_window_) gtk_widget_destroy(main_window_);
-  if (loop_) g_main_loop_unref(loop_);
+  main_window_.reset();
+  main_view_.reset();
 }
 
 void GtkApp::create_main_window() {
+  assert_on_main_loop();
   const WindowConfig* config = shell_.context().window(kMainWindowLabel);
   if (!config || main_window_) return;
   page_calls_ = make_page_calls();
   auto main = web_.create_main_web_view([calls = page_calls_](commands::Invocation call) {
     route_page_call(*calls, std::move(call));
   });
-  main_view_ = main.view;
+  main_view_ = std::move(main.view);
   main_bridge_ = std::move(main.bridge);
   page_calls_->platform->listeners = &main_bridge_->listeners();
-  GtkWindow* window = create_app_window(*config, main_view_, shell_.context().default_window_icon);
-  main_window_ = GTK_WIDGET(window);
+  main_window_ = create_app_window(*config, main_view_.get(), shell_.context().default_window_icon);
+  GtkWindow* window = GTK_WINDOW(main_window_.get());
   auto handle = std::make_shared<GtkWindowHandle>(config->label, window);
   shell_.add_window(handle);
   g_signal_connect(window, "delete-event", G_CALLBACK(&GtkApp::on_delete), this);
-  g_signal_connect(main_view_, "close", G_CALLBACK(&GtkApp::on_view_close), this);
+  g_signal_connect(main_view_.get(), "close", G_CALLBACK(&GtkApp::on_view_close), this);
 }
 
 std::shared_ptr<PageCallContext> GtkApp::make_page_calls() {
@@ -92,7 +96,7 @@ std::shared_ptr<PageCallContext> GtkApp::make_page_calls() {
   app->app_state = shell_.states().app_state;
   app->discord_presence = shell_.states().discord_presence;
   // Modal over window `main`; the bridge holds back other calls until it is closed.
-  app->pick_directory = [this] { return run_folder_picker(main_window_ ? GTK_WINDOW(main_window_) : nullptr); };
+  app->pick_directory = [this] { return run_folder_picker(main_window_ ? GTK_WINDOW(main_window_.get()) : nullptr); };
   auto calls = std::make_shared<PageCallContext>();
   calls->app = std::move(app);
   calls->platform->window = [this](std::string_view label) { return shell_.window(label); };
@@ -158,20 +162,19 @@ gboolean GtkApp::on_terminate_signal(gpointer data) {
 }
 
 int GtkApp::run(const RunEventHandler& on_run_event) {
-  loop_ = g_main_loop_new(nullptr, FALSE);
-  shell_.set_exit_handler([this](int) { g_main_loop_quit(loop_); });
+  bind_main_loop_thread();
+  loop_.reset(g_main_loop_new(nullptr, FALSE));
+  shell_.set_exit_handler([this](int) { g_main_loop_quit(loop_.get()); });
 
   // A polite stop (session end, kill) goes through the same exit as the tray's "Quitter".
   SignalExit term{this, SIGTERM}, interrupt{this, SIGINT};
-  const guint term_source = g_unix_signal_add(SIGTERM, &GtkApp::on_terminate_signal, &term);
-  const guint int_source = g_unix_signal_add(SIGINT, &GtkApp::on_terminate_signal, &interrupt);
-
-  g_idle_add(&GtkApp::on_loop_ready, this);
-  if (on_run_event) on_run_event(shell_, RunEvent::Ready);
-  g_main_loop_run(loop_);
-
-  g_source_remove(term_source);
-  g_source_remove(int_source);
+  {
+    GSourceId term_source(g_unix_signal_add(SIGTERM, &GtkApp::on_terminate_signal, &term));
+    GSourceId int_source(g_unix_signal_add(SIGINT, &GtkApp::on_terminate_signal, &interrupt));
+    g_idle_add(&GtkApp::on_loop_ready, this);
+    if (on_run_event) on_run_event(shell_, RunEvent::Ready);
+    g_main_loop_run(loop_.get());
+  }
   if (on_run_event) on_run_event(shell_, RunEvent::Exit);
   return shell_.requested_exit_code().value_or(0);
 }

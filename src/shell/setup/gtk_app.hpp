@@ -17,6 +17,8 @@
 #include "shell/setup/shell_app.hpp"
 #include "shell/setup/single_instance.hpp"
 #include "shell/bridge/web_host.hpp"
+#include "shell/gtk/gobject_ptr.hpp"
+#include "shell/gtk/widget_ptr.hpp"
 
 namespace orvex::shell {
 
@@ -54,10 +56,10 @@ class GtkApp {
   LaunchInfo launch_;
   WebHost web_;
   std::optional<SingleInstanceServer> instance_;
-  guint instance_watch_ = 0;
-  GMainLoop* loop_ = nullptr;
-  GtkWidget* main_window_ = nullptr;
-  WebKitWebView* main_view_ = nullptr;
+  GSourceId instance_watch_;
+  GMainLoopPtr loop_;
+  DestroyedWidget main_window_;
+  GObjectPtr<WebKitWebView> main_view_;
   std::shared_ptr<PageBridge> main_bridge_;
   // What the page's calls reach: commands, windows, the store, event subscriptions.
   std::shared_ptr<PageCallContext> page_calls_;

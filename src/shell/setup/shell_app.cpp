@@ -4,17 +4,25 @@
 
 #include "base/logging/log.hpp"
 #include "shell/gtk/log_target.hpp"
+#include "shell/gtk/main_loop.hpp"
 
 namespace orvex::shell {
 
 void ShellApp::add_window(std::shared_ptr<WindowHandle> window) {
+  assert_on_main_loop();
   auto label = window->label();
   windows_[std::move(label)] = std::move(window);
 }
 
 std::shared_ptr<WindowHandle> ShellApp::window(std::string_view label) const {
+  assert_on_main_loop();
   auto it = windows_.find(label);
   return it == windows_.end() ? nullptr : it->second;
+}
+
+void ShellApp::set_tray(std::unique_ptr<Tray> tray) {
+  assert_on_main_loop();
+  tray_ = std::move(tray);
 }
 
 void ShellApp::exit(int code) {

@@ -37,12 +37,13 @@ class ShellApp {
   const ApplicationContext& context() const { return context_; }
   SharedStates& states() { return states_; }
 
+  // The window registry and the tray are the loop's; a window handle itself may be used anywhere.
   void add_window(std::shared_ptr<WindowHandle> window);
   std::shared_ptr<WindowHandle> window(std::string_view label) const;
 
   void set_tray_backend(std::unique_ptr<TrayBackend> backend) { tray_backend_ = std::move(backend); }
   TrayBackend* tray_backend() const { return tray_backend_.get(); }
-  void set_tray(std::unique_ptr<Tray> tray) { tray_ = std::move(tray); }
+  void set_tray(std::unique_ptr<Tray> tray);
   Tray* tray() const { return tray_.get(); }
 
   // What delivers an exit request to the event loop.

@@ -2,7 +2,7 @@
 
 #include <gdk/gdkx.h>
 
-#include <memory>
+#include "shell/gtk/main_loop.hpp"
 
 namespace orvex::shell {
 
@@ -10,27 +10,10 @@ namespace {
 
 using WindowOp = void (*)(GtkWindow*);
 
-struct PendingOp {
-  GObjectPtr<GtkWindow> window;
-  WindowOp op;
-};
-
-gboolean run_pending(gpointer data) {
-  auto* pending = static_cast<PendingOp*>(data);
-  pending->op(pending->window.get());
-  return G_SOURCE_REMOVE;
-}
-
-void drop_pending(gpointer data) { std::unique_ptr<PendingOp>(static_cast<PendingOp*>(data)); }
-
-// GTK may only be touched from the loop's thread: anything else is queued to it.
+// GTK may only be touched from the loop's thread: anything else is queued to it, with the window
+// held until then.
 void on_main_loop(GtkWindow* window, WindowOp op) {
-  if (g_main_context_is_owner(g_main_context_default())) {
-    op(window);
-    return;
-  }
-  auto pending = std::make_unique<PendingOp>(PendingOp{gobject_ref(window), op});
-  g_idle_add_full(G_PRIORITY_DEFAULT, run_pending, pending.release(), drop_pending);
+  run_on_main_loop([window = gobject_ref(window), op] { op(window.get()); });
 }
 
 // A focus request needs a real time stamp, or the window manager treats it as focus stealing.

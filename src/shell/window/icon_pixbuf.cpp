@@ -6,20 +6,19 @@
 namespace orvex::shell {
 
 GObjectPtr<GdkPixbuf> icon_pixbuf(const RgbaIcon& icon) {
-  GBytes* bytes = g_bytes_new(icon.pixels.data(), icon.pixels.size());
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, RgbaIcon::width,
-                                                RgbaIcon::height, RgbaIcon::width * 4);
-  g_bytes_unref(bytes);
-  return GObjectPtr<GdkPixbuf>(pixbuf);
+  GBytesPtr bytes(g_bytes_new(icon.pixels.data(), icon.pixels.size()));
+  return GObjectPtr<GdkPixbuf>(gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, RgbaIcon::width,
+                                                         RgbaIcon::height, RgbaIcon::width * 4));
 }
 
 std::expected<void, std::string> save_icon_png(const RgbaIcon& icon, const std::filesystem::path& path) {
   auto pixbuf = icon_pixbuf(icon);
   const std::string temporary = path.string() + ".tmp";
-  GError* error = nullptr;
-  if (!gdk_pixbuf_save(pixbuf.get(), temporary.c_str(), "png", &error, nullptr)) {
+  GError* raw_error = nullptr;
+  const bool saved = gdk_pixbuf_save(pixbuf.get(), temporary.c_str(), "png", &raw_error, nullptr);
+  GErrorPtr error(raw_error);
+  if (!saved) {
     std::string text = error ? error->message : "cannot write the icon";
-    if (error) g_error_free(error);
     std::remove(temporary.c_str());
     return std::unexpected(text);
   }

@@ -1,5 +1,7 @@
 #include "shell/window/main_window.hpp"
 
+#include "shell/gtk/gobject_ptr.hpp"
+#include "shell/gtk/main_loop.hpp"
 #include "shell/window/icon_pixbuf.hpp"
 #include "shell/window/resize_edges.hpp"
 
@@ -65,9 +67,8 @@ gboolean on_motion(GtkWidget* widget, GdkEventMotion* event, gpointer data) {
     }
     return FALSE;
   }
-  GdkCursor* cursor = gdk_cursor_new_from_name(gtk_widget_get_display(widget), cursor_name(*edge));
-  gdk_window_set_cursor(target, cursor);
-  if (cursor) g_object_unref(cursor);
+  GObjectPtr<GdkCursor> cursor(gdk_cursor_new_from_name(gtk_widget_get_display(widget), cursor_name(*edge)));
+  gdk_window_set_cursor(target, cursor.get());
   g_object_set_data(G_OBJECT(widget), "orvex-edge-cursor", GINT_TO_POINTER(1));
   return TRUE;
 }
@@ -80,8 +81,11 @@ void add_resize_edges(GtkWindow* window, GtkWidget* widget) {
   g_signal_connect(widget, "motion-notify-event", G_CALLBACK(on_motion), window);
 }
 
-GtkWindow* create_app_window(const WindowConfig& config, WebKitWebView* view, const std::optional<RgbaIcon>& icon) {
-  auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+DestroyedWidget create_app_window(const WindowConfig& config, WebKitWebView* view,
+                                  const std::optional<RgbaIcon>& icon) {
+  assert_on_main_loop();
+  DestroyedWidget toplevel(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  auto* window = GTK_WINDOW(toplevel.get());
   gtk_window_set_title(window, config.title.c_str());
   gtk_window_set_default_size(window, config.width, config.height);
   if (config.min_width || config.min_height) {
@@ -104,7 +108,7 @@ GtkWindow* create_app_window(const WindowConfig& config, WebKitWebView* view, co
 
   gtk_widget_realize(GTK_WIDGET(window));
   if (config.visible) gtk_widget_show(GTK_WIDGET(window));
-  return window;
+  return toplevel;
 }
 
 }  // namespace orvex::shell

@@ -7,13 +7,15 @@
 
 #include <optional>
 
+#include "shell/gtk/widget_ptr.hpp"
 #include "shell/setup/app_context.hpp"
 
 namespace orvex::shell {
 
 // Builds and realizes the window (so that it exists, hidden unless `config.visible`); `view` is
-// taken into the window.
-GtkWindow* create_app_window(const WindowConfig& config, WebKitWebView* view, const std::optional<RgbaIcon>& icon);
+// taken into the window. The window goes when the answer does.
+DestroyedWidget create_app_window(const WindowConfig& config, WebKitWebView* view,
+                                  const std::optional<RgbaIcon>& icon);
 
 // Lets a press in the outer band of `widget` resize `window` (used where the window has no border
 // of its own).
