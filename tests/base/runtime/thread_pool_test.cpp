@@ -93,12 +93,17 @@ TEST(ThreadPoolTest, ThreadsAboveTheStartingSizeRetireWhenIdle) {
   constexpr int kWide = 6;
   ThreadPool pool("test", 1, 16, std::chrono::milliseconds(20));
   {
+    // Every task counts the threads while all of them are held between the two latches: no thread
+    // can retire while its task is still running, whatever the scheduler does.
     std::latch all_running(kWide);
+    std::latch all_counted(kWide);
     std::vector<TaskHandle<std::size_t>> tasks;
     for (int i = 0; i < kWide; ++i) {
       tasks.push_back(pool.spawn([&] {
         all_running.arrive_and_wait();
-        return pool.thread_count();
+        const std::size_t count = pool.thread_count();
+        all_counted.arrive_and_wait();
+        return count;
       }));
     }
     for (auto& t : tasks) EXPECT_GE(t.join().value_or(0), static_cast<std::size_t>(kWide));
