@@ -4,6 +4,7 @@
 
 #include "base/text/path_text.hpp"
 #include "base/logging/log.hpp"
+#include "base/logging/targets.hpp"
 
 namespace orvex::install {
 
@@ -26,7 +27,7 @@ void cleanup_old_launcher_backups(const fs::path& path) {
   for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
     const fs::path entry = it->path();
     if (!is_launcher_backup_name(lossy_path_text(entry.filename()), name->native())) continue;
-    log::info(kInstallLogTarget, "Cleaning up old launcher backup: {}", lossy_path_text(entry));
+    log::info(log::kInstallTarget, "Cleaning up old launcher backup: {}", lossy_path_text(entry));
     std::error_code ignored;
     // A link to a folder is removed as a link: its target belongs to someone else.
     if (it->is_directory(ignored) && !it->is_symlink(ignored)) {

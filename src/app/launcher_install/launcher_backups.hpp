@@ -7,7 +7,6 @@
 
 namespace orvex::install {
 
-inline constexpr std::string_view kInstallLogTarget = "orvex_ulmar_launcher_lib::install";
 
 // Whether `entry` (a sibling's name) is a backup of `name`; case-sensitive.
 bool is_launcher_backup_name(std::string_view entry, std::string_view name);

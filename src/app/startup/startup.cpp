@@ -4,6 +4,7 @@
 #include "app/startup/startup_rotation.hpp"
 #include "base/logging/line_writer.hpp"
 #include "base/logging/log.hpp"
+#include "base/logging/targets.hpp"
 #include "base/logging/logger.hpp"
 #include "orvex/build_settings.hpp"
 #include "base/platform/dirs.hpp"
@@ -31,8 +32,8 @@ void start_logger(const fs::path& log_dir, const platform::EnvLookup& env) {
 }
 
 void write_first_lines(const StartupWarnings& warnings) {
-  log::info(kLauncherLogTarget, "Launcher v{} started", build::version);
-  for (const auto& warning : warnings) log::write(log::Level::Warn, kLauncherLogTarget, warning);
+  log::info(log::kLauncherTarget, "Launcher v{} started", build::version);
+  for (const auto& warning : warnings) log::write(log::Level::Warn, log::kLauncherTarget, warning);
 }
 
 void start_logging(const platform::EnvLookup& env) {

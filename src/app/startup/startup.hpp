@@ -11,7 +11,6 @@
 namespace orvex::lib {
 
 // Target of the lines written by the start-up.
-inline constexpr std::string_view kLauncherLogTarget = "orvex_ulmar_launcher_lib";
 
 // Creates `log_dir` with its parents (a failure shows later as the logger's fallback to standard
 // output), then, on its canonical form, rotates launcher.log and trims the game logs. When the

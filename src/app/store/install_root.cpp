@@ -1,6 +1,7 @@
 #include "app/store/install_root.hpp"
 
 #include "base/logging/log.hpp"
+#include "base/logging/targets.hpp"
 #include "app/store/store_file.hpp"
 #include "app/store/store_name.hpp"
 
@@ -23,7 +24,7 @@ std::optional<std::string> persisted_install_root(const StoreRegistry& stores) {
   if (!file) return std::nullopt;
   auto data = read_store_file(*file);
   if (!data) {
-    log::debug("orvex_ulmar_launcher_lib::store", "installRoot not read: {}", data.error());
+    log::debug(log::kStoreTarget, "installRoot not read: {}", data.error());
     return std::nullopt;
   }
   auto settings = data->find("settings");

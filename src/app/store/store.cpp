@@ -2,6 +2,7 @@
 
 #include "base/json/writer.hpp"
 #include "base/logging/log.hpp"
+#include "base/logging/targets.hpp"
 #include "app/store/store_file.hpp"
 
 namespace orvex::store {
@@ -9,7 +10,6 @@ namespace orvex::store {
 namespace fs = std::filesystem;
 
 namespace {
-constexpr std::string_view log_target = "orvex_ulmar_launcher_lib::store";
 }
 
 std::expected<std::unique_ptr<Store>, std::string> Store::open(fs::path file, StoreConfig config) {
@@ -27,7 +27,7 @@ Store::Store(Key, fs::path file, json::Object data, StoreConfig config)
 Store::~Store() {
   timer_.request_stop();
   timer_.join();
-  if (auto written = flush(); !written) log::error(log_target, "{}", written.error());
+  if (auto written = flush(); !written) log::error(log::kStoreTarget, "{}", written.error());
 }
 
 std::optional<json::Value> Store::get(std::string_view key) const {
@@ -115,7 +115,7 @@ void Store::run_timer(std::stop_token stop) {
       continue;
     }
     lock.unlock();
-    if (auto written = write(true); !written) log::error(log_target, "{}", written.error());
+    if (auto written = write(true); !written) log::error(log::kStoreTarget, "{}", written.error());
     lock.lock();
   }
 }

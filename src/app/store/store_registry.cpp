@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/logging/log.hpp"
+#include "base/logging/targets.hpp"
 #include "base/platform/dirs.hpp"
 #include "app/store/store_name.hpp"
 
@@ -15,7 +16,6 @@ namespace orvex::store {
 namespace fs = std::filesystem;
 
 namespace {
-constexpr std::string_view log_target = "orvex_ulmar_launcher_lib::store";
 }
 
 StoreRegistry::StoreRegistry(FolderResolver folder, StoreConfig config)
@@ -69,7 +69,7 @@ StoreRegistry& process_stores() {
   static StoreRegistry* const stores = [] {
     auto* made = std::construct_at(reinterpret_cast<StoreRegistry*>(storage), [] { return platform::app_data_dir(); });
     std::atexit([] {
-      if (auto flushed = flush_process_stores(); !flushed) log::error(log_target, "{}", flushed.error());
+      if (auto flushed = flush_process_stores(); !flushed) log::error(log::kStoreTarget, "{}", flushed.error());
     });
     return made;
   }();

@@ -15,7 +15,7 @@
 #include "app/vault/key_file_acl.hpp"
 #include "app/vault/os_random.hpp"
 #include "app/vault/secret_buffer.hpp"
-#include "app/vault/vault_log.hpp"
+#include "base/logging/targets.hpp"
 
 namespace orvex::vault {
 
@@ -122,7 +122,7 @@ std::expected<DeviceKey, std::string> load_device_key_file(const fs::path& path)
     std::copy_n(content->head.data(), aes_gcm_key_size, key.bytes().data());
     return key;
   }
-  log::warn(vault_log_target,
+  log::warn(log::kVaultTarget,
             "Clef device invalide ({} octets au lieu de 32) — regeneration. Les jetons chiffres existants seront "
             "irrecuperables.",
             content->length);

@@ -8,7 +8,7 @@
 #include "base/logging/log.hpp"
 #include "base/platform/os_error.hpp"
 #include "base/platform/unique_fd.hpp"
-#include "app/vault/vault_log.hpp"
+#include "base/logging/targets.hpp"
 
 namespace orvex::vault {
 
@@ -17,11 +17,11 @@ void restrict_key_file_acl(const std::filesystem::path& path) {
   // or tighten some other file.
   platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (!fd || ::fchmod(fd.get(), S_IRUSR | S_IWUSR) != 0) {
-    log::warn(vault_log_target, "F-3: chmod 0600 impossible ({}) — .device.key garde ses droits actuels.",
+    log::warn(log::kVaultTarget, "F-3: chmod 0600 impossible ({}) — .device.key garde ses droits actuels.",
               platform::os_error_text(errno));
     return;
   }
-  log::info(vault_log_target, "F-3: ACL restrictive appliquée sur .device.key (owner-only).");
+  log::info(log::kVaultTarget, "F-3: ACL restrictive appliquée sur .device.key (owner-only).");
 }
 
 }  // namespace orvex::vault

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "base/logging/log.hpp"
+#include "base/logging/targets.hpp"
 #include "orvex/build_settings.hpp"
 
 namespace orvex::http {
@@ -24,7 +25,7 @@ HttpClientConfig shared_client_config() {
 std::shared_ptr<HttpClient> make_shared_client(std::optional<TestSettings> test) {
   auto client = make_http_client(shared_client_config(), std::move(test));
   if (!client) {
-    log::error("orvex::http", "Failed to create HTTP client: {}", client.error());
+    log::error(log::kHttpTarget, "Failed to create HTTP client: {}", client.error());
     throw std::runtime_error("Failed to create HTTP client");
   }
   return std::move(*client);

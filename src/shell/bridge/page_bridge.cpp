@@ -10,7 +10,7 @@
 #include "shell/bridge/page_assets.hpp"
 #include "shell/gtk/callback_data.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
-#include "shell/gtk/log_target.hpp"
+#include "base/logging/targets.hpp"
 #include "shell/gtk/main_loop.hpp"
 
 namespace orvex::shell {
@@ -150,13 +150,13 @@ void PageBridge::receive(JSCValue* message, WebKitScriptMessageReply* reply) {
   // Checked now, for this very message: the view may have left our origin since it was set up.
   auto view = view_.get();
   if (!view || !is_page_origin_uri(webkit_web_view_get_uri(view.get()))) {
-    log::warn(kShellLogTarget, "page message from a foreign page refused");
+    log::warn(log::kShellTarget, "page message from a foreign page refused");
     webkit_script_message_reply_return_error_message(reply, "forbidden");
     return;
   }
   if (!first_message_seen) {
     first_message_seen = true;
-    log::debug(kShellLogTarget, "page script running");
+    log::debug(log::kShellTarget, "page script running");
   }
   auto command = member_text(message, "cmd");
   auto args = member_text(message, "args");
@@ -223,7 +223,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   if (is_page_origin_uri(uri)) return FALSE;
   // Outside links open in the system browser through the URL opener, never in this window.
   GUriPtr parsed(uri ? g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr) : nullptr);
-  log::warn(kShellLogTarget, "navigation away from the page refused: {}://{}",
+  log::warn(log::kShellTarget, "navigation away from the page refused: {}://{}",
             parsed && g_uri_get_scheme(parsed.get()) ? g_uri_get_scheme(parsed.get()) : "?",
             parsed && g_uri_get_host(parsed.get()) ? g_uri_get_host(parsed.get()) : "");
   webkit_policy_decision_ignore(decision);

@@ -3,7 +3,7 @@
 #include "app/commands/dispatcher.hpp"
 #include "app/permissions/acl_check.hpp"
 #include "base/logging/log.hpp"
-#include "shell/gtk/log_target.hpp"
+#include "base/logging/targets.hpp"
 
 namespace orvex::shell {
 
@@ -101,7 +101,7 @@ std::string not_available_message(std::string_view command) {
 
 void route_page_call(const PageCallContext& context, commands::Invocation call) {
   if (auto allowed = permissions::check_command_allowed(call.window_label, call.command); !allowed) {
-    log::warn(kShellLogTarget, "{}", allowed.error());
+    log::warn(log::kShellTarget, "{}", allowed.error());
     call.respond(std::unexpected(allowed.error()));
     return;
   }

@@ -9,7 +9,7 @@
 #include "shell/bridge/page_assets.hpp"
 #include "shell/gtk/callback_data.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
-#include "shell/gtk/log_target.hpp"
+#include "base/logging/targets.hpp"
 
 namespace orvex::shell {
 
@@ -36,7 +36,7 @@ void handle_request(WebKitURISchemeRequest* request, gpointer data) {
   if (!asset) return finish_not_found(request);
   auto body = assets::decode(*asset);
   if (!body) {
-    log::error(kShellLogTarget, "page asset {} unreadable: {}", asset->path, body.error());
+    log::error(log::kShellTarget, "page asset {} unreadable: {}", asset->path, body.error());
     return finish_not_found(request);
   }
 

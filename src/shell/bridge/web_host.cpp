@@ -1,7 +1,7 @@
 #include "shell/bridge/web_host.hpp"
 
 #include "base/logging/log.hpp"
-#include "shell/gtk/log_target.hpp"
+#include "base/logging/targets.hpp"
 #include "shell/bridge/page_scheme.hpp"
 
 namespace orvex::shell {
@@ -9,16 +9,16 @@ namespace orvex::shell {
 namespace {
 
 gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer) {
-  log::warn(kShellLogTarget, "page load failed: {}: {}", uri ? uri : "", error ? error->message : "");
+  log::warn(log::kShellTarget, "page load failed: {}: {}", uri ? uri : "", error ? error->message : "");
   return FALSE;
 }
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
-  if (event == WEBKIT_LOAD_FINISHED) log::debug(kShellLogTarget, "page loaded: {}", webkit_web_view_get_uri(view));
+  if (event == WEBKIT_LOAD_FINISHED) log::debug(log::kShellTarget, "page loaded: {}", webkit_web_view_get_uri(view));
 }
 
 void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer) {
-  log::warn(kShellLogTarget, "web process ended ({})",
+  log::warn(log::kShellTarget, "web process ended ({})",
             reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "out of memory or terminated");
 }
 

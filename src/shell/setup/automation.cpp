@@ -8,7 +8,7 @@
 #include "game/launch/launch_gate.hpp"
 #include "shell/gtk/callback_data.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
-#include "shell/gtk/log_target.hpp"
+#include "base/logging/targets.hpp"
 
 namespace orvex::shell {
 
@@ -29,7 +29,7 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
   webkit_automation_session_set_application_info(session, info.get());
   // The context's handler owns the target and outlives every session.
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), data);
-  log::info(kShellLogTarget, "automation session started");
+  log::info(log::kShellTarget, "automation session started");
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "shell/setup/automation.hpp"
 #include "shell/tray/ayatana_tray.hpp"
 #include "shell/window/gtk_window.hpp"
-#include "shell/gtk/log_target.hpp"
+#include "base/logging/targets.hpp"
 #include "shell/gtk/main_loop.hpp"
 #include "shell/window/main_window.hpp"
 #include "shell/bridge/desktop_open.hpp"
@@ -114,16 +114,16 @@ std::shared_ptr<PageCallContext> GtkApp::make_page_calls() {
 gboolean GtkApp::on_loop_ready(gpointer data) {
   auto* self = static_cast<GtkApp*>(data);
   self->create_main_window();
-  log::debug(kShellLogTarget, "window main created");
+  log::debug(log::kShellTarget, "window main created");
   if (self->builder_.setup) {
     if (auto done = self->builder_.setup(self->shell_); !done) {
       const std::string message = setup_failure_message(done.error());
-      log::error(kLauncherLogTarget, "{}", message);
+      log::error(log::kLauncherTarget, "{}", message);
       std::fprintf(stderr, "%s\n", message.c_str());
       self->shell_.exit(101);
     }
   }
-  log::debug(kShellLogTarget, "setup done");
+  log::debug(log::kShellTarget, "setup done");
   return G_SOURCE_REMOVE;
 }
 
@@ -131,10 +131,10 @@ gboolean GtkApp::on_instance_connection(gint, GIOCondition, gpointer data) {
   auto* self = static_cast<GtkApp*>(data);
   auto launch = self->instance_->accept_one();
   if (!launch) {
-    log::warn(kShellLogTarget, "second launch not understood: {}", launch.error());
+    log::warn(log::kShellTarget, "second launch not understood: {}", launch.error());
     return G_SOURCE_CONTINUE;
   }
-  log::info(kShellLogTarget, "second launch from {}", launch->cwd);
+  log::info(log::kShellTarget, "second launch from {}", launch->cwd);
   if (self->builder_.single_instance.on_second_instance)
     self->builder_.single_instance.on_second_instance(self->shell_, launch->args, launch->cwd);
   return G_SOURCE_CONTINUE;
@@ -156,7 +156,7 @@ void GtkApp::on_view_close(WebKitWebView*, gpointer data) {
 
 gboolean GtkApp::on_terminate_signal(gpointer data) {
   auto* exit = static_cast<SignalExit*>(data);
-  log::info(kShellLogTarget, "signal {} received, exiting", exit->signal);
+  log::info(log::kShellTarget, "signal {} received, exiting", exit->signal);
   exit->app->shell().exit(128 + exit->signal);
   return G_SOURCE_CONTINUE;
 }
@@ -183,14 +183,14 @@ std::expected<std::variant<std::unique_ptr<GtkApp>, Forwarded>, std::string> bui
     AppBuilder builder, const ApplicationContext& context, LaunchInfo launch, int* argc, char*** argv) {
   std::optional<SingleInstanceServer> instance;
   if (auto runtime = platform::runtime_dir(); !runtime) {
-    log::warn(kShellLogTarget, "single instance unavailable: {}", runtime.error());
+    log::warn(log::kShellTarget, "single instance unavailable: {}", runtime.error());
   } else {
     const fs::path socket = single_instance_socket_path(*runtime, builder.single_instance.identifier);
     auto role = claim_single_instance(socket, ForwardedLaunch{launch.args, launch.cwd});
     if (!role) {
-      log::warn(kShellLogTarget, "single instance unavailable: {}", role.error());
+      log::warn(log::kShellTarget, "single instance unavailable: {}", role.error());
     } else if (std::holds_alternative<LaunchForwarded>(*role)) {
-      log::info(kShellLogTarget, "launcher already running; launch handed over");
+      log::info(log::kShellTarget, "launcher already running; launch handed over");
       return Forwarded{};
     } else {
       instance.emplace(std::move(std::get<SingleInstanceServer>(*role)));
@@ -200,7 +200,7 @@ std::expected<std::variant<std::unique_ptr<GtkApp>, Forwarded>, std::string> bui
   g_set_prgname("orvex-ulmar-launcher");
   g_set_application_name(context.product_name.c_str());
   if (!gtk_init_check(argc, argv)) return std::unexpected("cannot open the display");
-  log::debug(kShellLogTarget, "display open");
+  log::debug(log::kShellTarget, "display open");
   return std::make_unique<GtkApp>(std::move(builder), context, launch, std::move(instance));
 }
 

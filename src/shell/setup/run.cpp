@@ -14,7 +14,7 @@
 #include "shell/setup/app_builder.hpp"
 #include "shell/setup/automation.hpp"
 #include "shell/setup/gtk_app.hpp"
-#include "shell/gtk/log_target.hpp"
+#include "base/logging/targets.hpp"
 #include "shell/setup/run_event.hpp"
 #include "shell/setup/setup_app.hpp"
 #include "shell/gtk/stack_thread.hpp"
@@ -76,7 +76,7 @@ int run(int argc, char** argv) {
                              context ? context->error() : "no result"));
 
   // 9: the application; a second launcher ends here.
-  log::debug(kShellLogTarget, "application context ready");
+  log::debug(log::kShellTarget, "application context ready");
   auto built = build_application(std::move(builder), **context, std::move(launch), &argc, &argv);
   if (!built) return fatal(fmt::format("error while building the application: {}", built.error()));
   if (std::holds_alternative<Forwarded>(*built)) return 0;
@@ -84,7 +84,7 @@ int run(int argc, char** argv) {
   // 10: the event loop.
   auto& app = std::get<std::unique_ptr<GtkApp>>(*built);
   const int code = app->run(on_run_event);
-  log::info(kShellLogTarget, "exiting with code {}", code);
+  log::info(log::kShellTarget, "exiting with code {}", code);
   return code;
 }
 

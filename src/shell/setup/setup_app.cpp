@@ -8,7 +8,7 @@
 
 #include "base/logging/log.hpp"
 #include "base/platform/os_error.hpp"
-#include "shell/gtk/log_target.hpp"
+#include "base/logging/targets.hpp"
 #include "shell/tray/tray_handlers.hpp"
 
 namespace orvex::shell {
@@ -20,7 +20,7 @@ namespace {
 std::expected<void, std::string> install_tray(ShellApp& app) {
   TrayBackend* backend = app.tray_backend();
   if (!backend) {
-    log::warn(kLauncherLogTarget, "tray icon unavailable: {}", "no tray backend");
+    log::warn(log::kLauncherTarget, "tray icon unavailable: {}", "no tray backend");
     return {};
   }
   auto show = backend->create_menu_item(std::string(kTrayShowId), std::string(kTrayShowText));
@@ -40,7 +40,7 @@ std::expected<void, std::string> install_tray(ShellApp& app) {
   };
   auto tray = backend->build(std::move(spec), std::move(*menu), std::move(handlers));
   if (!tray) {
-    log::warn(kLauncherLogTarget, "tray icon unavailable: {}", tray.error());
+    log::warn(log::kLauncherTarget, "tray icon unavailable: {}", tray.error());
     return {};
   }
   app.set_tray(std::move(*tray));

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "base/logging/log.hpp"
-#include "shell/gtk/log_target.hpp"
+#include "base/logging/targets.hpp"
 #include "shell/gtk/main_loop.hpp"
 
 namespace orvex::shell {
@@ -31,7 +31,7 @@ void ShellApp::exit(int code) {
     exit_handler_(code);
     return;
   }
-  log::error(kShellLogTarget, "failed to send the exit request to the event loop; exiting with {}", code);
+  log::error(log::kShellTarget, "failed to send the exit request to the event loop; exiting with {}", code);
   std::exit(code);
 }
 

@@ -11,7 +11,7 @@
 #include "sync/bundle/entry_path.hpp"
 #include "sync/bundle/file_reader.hpp"
 #include "sync/bundle/gzip_reader.hpp"
-#include "sync/bundle/log_target.hpp"
+#include "base/logging/targets.hpp"
 #include "sync/bundle/write_entry_hashed.hpp"
 #include "base/text/path_text.hpp"
 #include "base/logging/log.hpp"
@@ -35,24 +35,24 @@ bool serve_entry(TarReader& archive, const std::string& path, const WantedFile& 
   const fs::path temp = bundle_temp_path(destination, path, served);
   auto written = write_entry_hashed(archive.data(), temp, want.size);
   if (!written) {
-    log::warn(kLogTarget, "Bundle: lecture/écriture échouée pour {} — fichier jeté: {}", path, written.error());
+    log::warn(log::kTransferTarget, "Bundle: lecture/écriture échouée pour {} — fichier jeté: {}", path, written.error());
     discard(temp);
     return false;
   }
   if (std::holds_alternative<SizeMismatch>(*written)) {
-    log::warn(kLogTarget, "Bundle: taille inattendue pour {} — fichier jeté (per-file reprendra).", path);
+    log::warn(log::kTransferTarget, "Bundle: taille inattendue pour {} — fichier jeté (per-file reprendra).", path);
     discard(temp);
     return false;
   }
   if (std::get<EntryDigest>(*written).sha256_hex != want.sha256) {
-    log::warn(kLogTarget, "Bundle: SHA-256 non conforme pour {} — fichier jeté (per-file reprendra).", path);
+    log::warn(log::kTransferTarget, "Bundle: SHA-256 non conforme pour {} — fichier jeté (per-file reprendra).", path);
     discard(temp);
     return false;
   }
   std::error_code error;
   fs::rename(temp, destination, error);
   if (error) {
-    log::warn(kLogTarget, "Bundle: rename impossible pour {} — per-file reprendra: {}", path,
+    log::warn(log::kTransferTarget, "Bundle: rename impossible pour {} — per-file reprendra: {}", path,
               platform::os_error_text(error));
     discard(temp);
     return false;
@@ -68,7 +68,7 @@ BundleOutcome extract_bundle_entries(TarReader& archive, const WantedMap& wanted
   for (;;) {
     auto next = archive.next_entry();
     if (!next) {
-      log::warn(kLogTarget, "Bundle: flux tar interrompu — fichiers déjà vérifiés conservés: {}", next.error());
+      log::warn(log::kTransferTarget, "Bundle: flux tar interrompu — fichiers déjà vérifiés conservés: {}", next.error());
       return outcome;
     }
     if (!*next) return outcome;
@@ -76,33 +76,33 @@ BundleOutcome extract_bundle_entries(TarReader& archive, const WantedMap& wanted
 
     if (entry.type == TarEntryType::Directory) continue;
     if (entry.type != TarEntryType::Regular) {
-      log::warn(kLogTarget, "Bundle: entrée non régulière rejetée (type {}): {}",
+      log::warn(log::kTransferTarget, "Bundle: entrée non régulière rejetée (type {}): {}",
                 tar_entry_type_name(entry.type, entry.type_flag), install::lossy_utf8(entry.path));
       continue;
     }
     if (!install::is_valid_utf8(entry.path)) {
-      log::warn(kLogTarget, "Bundle: entrée au chemin illisible rejetée.");
+      log::warn(log::kTransferTarget, "Bundle: entrée au chemin illisible rejetée.");
       continue;
     }
     const std::string& path = entry.path;
     if (is_hostile_entry_path(path)) {
-      log::warn(kLogTarget, "Bundle: chemin hostile rejeté: {}", path);
+      log::warn(log::kTransferTarget, "Bundle: chemin hostile rejeté: {}", path);
       continue;
     }
     const auto want = wanted.find(path);
     if (want == wanted.end()) {
-      log::warn(kLogTarget, "Bundle: entrée hors manifeste rejetée: {}", path);
+      log::warn(log::kTransferTarget, "Bundle: entrée hors manifeste rejetée: {}", path);
       continue;
     }
     auto destination = paths::transfer_safe_join(staging_dir, path);
     if (!destination) {
-      log::warn(kLogTarget, "Bundle: chemin rejeté ({}): {}", path, destination.error());
+      log::warn(log::kTransferTarget, "Bundle: chemin rejeté ({}): {}", path, destination.error());
       continue;
     }
     std::error_code error;
     fs::create_directories(destination->parent_path(), error);
     if (error) {
-      log::warn(kLogTarget, "Bundle: dossier parent impossible pour {}: {}", path, platform::os_error_text(error));
+      log::warn(log::kTransferTarget, "Bundle: dossier parent impossible pour {}: {}", path, platform::os_error_text(error));
       continue;
     }
     if (!serve_entry(archive, path, want->second, *destination, outcome.served_paths)) continue;
@@ -119,7 +119,7 @@ BundleOutcome extract_bundle_blocking(const fs::path& archive, const fs::path& s
                                       std::optional<ProgressSender> progress) {
   auto file = FileReader::open(archive);
   if (!file) {
-    log::warn(kLogTarget, "Bundle: réouverture de l'archive impossible: {}", file.error());
+    log::warn(log::kTransferTarget, "Bundle: réouverture de l'archive impossible: {}", file.error());
     return {};
   }
   GzipReader gzip(*file);

@@ -8,6 +8,7 @@
 #include "base/codec/hex.hpp"
 #include "base/json/parse.hpp"
 #include "base/logging/log.hpp"
+#include "base/logging/targets.hpp"
 #include "base/text/unicode_trim.hpp"
 #include "net/trust/canonical_json.hpp"
 #include "net/trust/ed25519.hpp"
@@ -37,7 +38,7 @@ bool demands_signature(const json::Value& value) {
 }
 
 std::expected<records::ModpackManifest, ManifestError> read_unsigned(std::string_view raw) {
-  log::warn(security_log_target, "Manifest non signé — vérification sautée (mode développement).");
+  log::warn(log::kLaunchSecurityTarget, "Manifest non signé — vérification sautée (mode développement).");
   auto manifest = records::parse_modpack_manifest(raw);
   if (!manifest) return fail("Désérialisation du manifest non signé", std::move(manifest.error()));
   return std::move(*manifest);
@@ -77,7 +78,7 @@ std::expected<records::ModpackManifest, ManifestError> verify_signed_manifest(st
                       *signed_bytes)) {
     return fail("Signature du manifest invalide. Synchronisation bloquée pour protéger l'installation.");
   }
-  log::info(security_log_target, "Signature Ed25519 du manifest vérifiée.");
+  log::info(log::kLaunchSecurityTarget, "Signature Ed25519 du manifest vérifiée.");
 
   auto manifest = records::parse_modpack_manifest(raw);
   if (!manifest) return fail("Désérialisation du manifest après vérification", std::move(manifest.error()));

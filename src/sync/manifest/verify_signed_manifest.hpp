@@ -14,7 +14,6 @@
 
 namespace orvex::trust {
 
-inline constexpr std::string_view security_log_target = "orvex_ulmar_launcher_lib::launch::security";
 
 // `public_key_hex`: 64 hexadecimal digits (a 32-byte Ed25519 key), either case. It is looked at
 // only for a signed manifest.

@@ -1,6 +1,7 @@
 #include "sync/modpack_state/modpack_floor.hpp"
 
 #include "base/logging/log.hpp"
+#include "base/logging/targets.hpp"
 #include "sync/modpack_state/file_name.hpp"
 #include "sync/modpack_state/pack_version.hpp"
 #include "base/platform/read_file.hpp"
@@ -43,7 +44,7 @@ std::expected<void, std::string> check_modpack_floor(const platform::DataDir& da
           "déjà installée ({}).",
           v, *floor));
     }
-    log::warn(commands_log_target,
+    log::warn(log::kCommandsTarget,
               "Anti-rejeu modpack (observation): version {} < floor {} — accepté car ORVEX_MODPACK_FLOOR≠1.", v, *floor);
   }
 
@@ -54,7 +55,7 @@ std::expected<void, std::string> check_modpack_floor(const platform::DataDir& da
     // A floor that cannot be written is no reason to stop a sync: it stays as it was, but say so,
     // since the replay protection did not move.
     if (auto written = platform::write_file_atomically(*path, new_floor, {.create_parent = true}); !written) {
-      log::warn(commands_log_target, "Plancher anti-rejeu non enregistré ({}): {}", path->string(), written.error());
+      log::warn(log::kCommandsTarget, "Plancher anti-rejeu non enregistré ({}): {}", path->string(), written.error());
     }
   }
   return {};

@@ -7,6 +7,7 @@
 #include "base/codec/hex.hpp"
 #include "base/json/parse.hpp"
 #include "base/logging/log.hpp"
+#include "base/logging/targets.hpp"
 #include "orvex/build_settings.hpp"
 #include "base/text/unicode_trim.hpp"
 #include "net/trust/canonical_json.hpp"
@@ -42,11 +43,11 @@ bool verified_by_a_trusted_key(std::span<const std::string_view> trusted_keys, c
   for (const std::string_view key_text : trusted_keys) {
     auto key = codec::decode_hex(key_text);
     if (!key) {
-      log::warn(commands_log_target, "Cle publique manifest hex invalide ignoree: {}", key.error());
+      log::warn(log::kCommandsTarget, "Cle publique manifest hex invalide ignoree: {}", key.error());
       continue;
     }
     if (key->size() != trust::ed25519_public_key_size) {
-      log::warn(commands_log_target, "Cle publique manifest invalide ignoree: Invalid public key");
+      log::warn(log::kCommandsTarget, "Cle publique manifest invalide ignoree: Invalid public key");
       continue;
     }
     const std::span<const std::uint8_t, trust::ed25519_public_key_size> public_key(key->data(),
@@ -76,7 +77,7 @@ std::expected<SignedManifest, std::string> require_signed_manifest(const std::op
   if (!manifest) return fail("Manifest signé illisible: " + manifest.error());
 
   if (!manifest->signature || manifest->signature->empty()) {
-    log::error(commands_log_target, "Manifest non signé refusé (strict=true, require_signature={}).",
+    log::error(log::kCommandsTarget, "Manifest non signé refusé (strict=true, require_signature={}).",
                manifest->requireSignature);
     return fail("Manifest non signé. Synchronisation bloquée — installation protégée.");
   }
@@ -87,7 +88,7 @@ std::expected<SignedManifest, std::string> require_signed_manifest(const std::op
   if (!signed_bytes) return fail("Serialisation echouee: " + signed_bytes.error());
 
   if (!manifest->signatures.empty()) {
-    log::info(commands_log_target, "Manifest porte {} signature(s) additionnelle(s) (parsing seul, non appliquées): {}",
+    log::info(log::kCommandsTarget, "Manifest porte {} signature(s) additionnelle(s) (parsing seul, non appliquées): {}",
               manifest->signatures.size(), quoted_key_ids(manifest->signatures));
   }
 
@@ -96,10 +97,10 @@ std::expected<SignedManifest, std::string> require_signed_manifest(const std::op
   if (signature->size() != trust::ed25519_signature_size) return fail("Signature invalide: Invalid signature");
 
   if (!verified_by_a_trusted_key(trusted_keys, *signature, *signed_bytes)) {
-    log::error(commands_log_target, "Signature du manifest invalide — synchronisation bloquee.");
+    log::error(log::kCommandsTarget, "Signature du manifest invalide — synchronisation bloquee.");
     return fail("Signature du manifest invalide. Synchronisation bloquee pour proteger l'installation.");
   }
-  log::info(commands_log_target, "Signature Ed25519 verifiee avec succes.");
+  log::info(log::kCommandsTarget, "Signature Ed25519 verifiee avec succes.");
   return SignedManifest{std::move(*manifest), *raw};
 }
 

@@ -15,7 +15,6 @@
 
 namespace orvex::modpack_state {
 
-inline constexpr std::string_view commands_log_target = "orvex_ulmar_launcher_lib::commands";
 
 struct SignedManifest {
   records::ModpackManifest manifest;  // read from `raw`

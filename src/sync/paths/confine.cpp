@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/logging/log.hpp"
+#include "base/logging/targets.hpp"
 #include "sync/paths/path_guards.hpp"
 #include "sync/paths/path_text.hpp"
 #include "base/platform/os_error.hpp"
@@ -15,7 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view log_target = "orvex_ulmar_launcher_lib::paths";
 
 // Resolved on every call, so a change of the setting counts at the next confinement.
 std::vector<fs::path> canonical_roots(const fs::path& data_dir, const std::optional<fs::path>& setting) {
@@ -27,7 +27,7 @@ std::vector<fs::path> canonical_roots(const fs::path& data_dir, const std::optio
   fs::path install_root = fs::canonical(*setting, ec);
   if (ec) return roots;
   if (!install_root.has_relative_path()) {
-    log::warn(log_target,
+    log::warn(log::kPathsTarget,
               "installRoot persisté = racine du système ({}) — ignoré comme racine de confinement (sécu F4).",
               install_root.string());
     return roots;

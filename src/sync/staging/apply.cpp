@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/logging/log.hpp"
+#include "base/logging/targets.hpp"
 #include "base/platform/atomic_file.hpp"
 #include "base/platform/os_error.hpp"
 #include "sync/paths/path_text.hpp"
@@ -53,7 +54,7 @@ void undo_apply(const fs::path& install_root, const fs::path& backup_dir, const 
 void clear_backup(const fs::path& backup_dir, const ApplyJournal& journal) {
   for (const fs::path& dir : journal.placed_in) {
     if (auto synced = platform::sync_directory(dir); !synced) {
-      log::warn(kStagingLogTarget, "Sauvegarde de transaction conservée ({}): {}", backup_dir.string(),
+      log::warn(log::kCommandsTarget, "Sauvegarde de transaction conservée ({}): {}", backup_dir.string(),
                 synced.error());
       return;
     }

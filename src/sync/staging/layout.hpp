@@ -10,7 +10,6 @@ namespace orvex::staging {
 
 inline constexpr std::string_view kStagingDirName = ".orvex-staging";
 inline constexpr std::string_view kTransactionBackupDirName = ".orvex-transaction-backup";
-inline constexpr std::string_view kStagingLogTarget = "orvex_ulmar_launcher_lib::commands";
 
 // The name of one sync's (or one apply's) own folder: the UTC time as "%Y%m%d-%H%M%S-%f", the last
 // field being the nanoseconds within the second on nine digits, so two runs a moment apart differ.

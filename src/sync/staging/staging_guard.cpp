@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/logging/log.hpp"
+#include "base/logging/targets.hpp"
 #include "sync/paths/path_text.hpp"
 #include "base/platform/os_error.hpp"
 #include "sync/staging/layout.hpp"
@@ -49,7 +50,7 @@ std::expected<StagingGuard, std::string> prepare_staging_dir(const fs::path& ins
     std::error_code ec;
     fs::remove_all(base_dir, ec);
     if (ec) {
-      log::warn(kStagingLogTarget, "Nettoyage incomplet du staging modpack précédent ({}): {}", base_dir.string(),
+      log::warn(log::kCommandsTarget, "Nettoyage incomplet du staging modpack précédent ({}): {}", base_dir.string(),
                 platform::os_error_text(ec));
     }
   }

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "base/logging/log.hpp"
+#include "base/logging/targets.hpp"
 #include "sync/paths/path_guards.hpp"
 #include "base/platform/os_error.hpp"
 #include "sync/verify/file_stat.hpp"
@@ -16,7 +17,6 @@ namespace orvex::verify {
 
 namespace {
 
-constexpr std::string_view kLogTarget = "orvex_ulmar_launcher_lib::commands";
 
 bool kept_by_manifest(const ManifestPathSet& platform_paths, const std::string& text) {
   return !platform_paths.empty() && platform_paths.contains(text);
@@ -66,7 +66,7 @@ std::expected<std::size_t, std::string> remove_delta_removed_files(const std::fi
     if (kept_by_manifest(platform_paths, text)) continue;
     auto location = paths::safe_join_install_path(install_root, text);
     if (!location) {
-      log::warn(kLogTarget, "Delta removed path refusé (hors racine): {}", text);
+      log::warn(log::kCommandsTarget, "Delta removed path refusé (hors racine): {}", text);
       continue;
     }
     const std::filesystem::path entry = named_entry(install_root, text);

@@ -12,6 +12,7 @@
 #include "base/json/parse.hpp"
 #include "support/log_capture.hpp"
 #include "net/trust/signing_key.hpp"
+#include "base/logging/targets.hpp"
 
 namespace orvex::trust {
 namespace {
@@ -110,7 +111,7 @@ TEST_F(VerifySignedManifest, SignedBytesAreTheCanonicalForm) {
   EXPECT_EQ(got->signature, signature_);
   EXPECT_TRUE(got->requireSignature);
   ASSERT_EQ(got->signatures.size(), 1u);
-  EXPECT_THAT(capture.lines(), ElementsAre(fmt::format("INFO {}: {}", security_log_target, verified_line)));
+  EXPECT_THAT(capture.lines(), ElementsAre(fmt::format("INFO {}: {}", log::kLaunchSecurityTarget, verified_line)));
 }
 
 TEST_F(VerifySignedManifest, LayoutAndEscapesDoNotMatter) {
@@ -270,7 +271,7 @@ TEST_F(VerifySignedManifest, UnsignedManifests) {
     test::LogCapture capture;
     // The key is not even looked at for an unsigned manifest.
     const auto got = verify_signed_manifest(c.raw, "not a key", c.require);
-    const bool warned = capture.lines() == std::vector<std::string>{fmt::format("WARN {}: {}", security_log_target, unsigned_line)};
+    const bool warned = capture.lines() == std::vector<std::string>{fmt::format("WARN {}: {}", log::kLaunchSecurityTarget, unsigned_line)};
     if (!c.error) {
       ASSERT_TRUE(got.has_value()) << got.error().message << ": " << got.error().cause.value_or("");
       EXPECT_TRUE(warned);
