@@ -15,12 +15,12 @@ namespace {
 bool same_file_path(const fs::path& a, const fs::path& b) { return a.lexically_normal() == b.lexically_normal(); }
 
 std::optional<std::string> untrimmed_setting(const fs::path& data_dir) {
-  const fs::path file = data_dir / store::page_store_file;
+  const fs::path file = data_dir / store::kPageStoreFile;
   // The process's stores live in the user's data folder; a handle pointing elsewhere (tests, a
   // second data folder) has no store in memory, only its file.
   store::StoreRegistry& stores = store::process_stores();
-  if (auto open_file = stores.file_path(store::page_store_file);
-      open_file && same_file_path(*open_file, file) && stores.find(store::page_store_file)) {
+  if (auto open_file = stores.file_path(store::kPageStoreFile);
+      open_file && same_file_path(*open_file, file) && stores.find(store::kPageStoreFile)) {
     return store::persisted_install_root(stores);
   }
   auto data = store::read_store_file(file);

@@ -33,7 +33,7 @@ std::string not_allowed_message(std::string_view command) {
 }
 
 std::expected<void, std::string> check_command_allowed(std::string_view window_label, std::string_view command) {
-  if (window_label == main_window_label && main_grants().contains(command)) return {};
+  if (window_label == kMainWindowLabel && main_grants().contains(command)) return {};
   return std::unexpected(not_allowed_message(command));
 }
 

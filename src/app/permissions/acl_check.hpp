@@ -7,7 +7,7 @@
 
 namespace orvex::permissions {
 
-inline constexpr std::string_view main_window_label = "main";
+inline constexpr std::string_view kMainWindowLabel = "main";
 
 // Whether the window labelled `window_label` holds a grant for `command` (an application command
 // by its name, a platform command by its full "plugin:…|…" name). Exact and case-sensitive.

@@ -8,7 +8,7 @@ namespace {
 
 // The dispatcher's commands and the handler-less `uninstall_launcher`. `download_modpack_parallel`
 // is dispatched but never granted: no page may start a transfer that skips the sync body's checks.
-constexpr std::array app_command_table{
+constexpr std::array kAppCommandTable{
     AppCommand{"app_paths", true},
     AppCommand{"calculate_sha256", true},
     AppCommand{"check_disk_space", true},
@@ -48,7 +48,7 @@ constexpr std::array app_command_table{
 
 }  // namespace
 
-std::span<const AppCommand> app_commands() { return app_command_table; }
+std::span<const AppCommand> app_commands() { return kAppCommandTable; }
 
 std::string app_permission_id(PermissionKind kind, std::string_view command) {
   std::string id = kind == PermissionKind::allow ? "allow-" : "deny-";

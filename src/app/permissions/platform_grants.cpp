@@ -11,13 +11,13 @@ using namespace std::string_view_literals;
 // The framework's core default set (app, event, image, menu, path, resources, tray, webview and
 // window defaults), eight window operations beyond it, the URL opener's open and the store's
 // default set. Kept whole even where the page uses a few: the grants are the contract.
-constexpr std::array app_grants{"version"sv,           "name"sv,
+constexpr std::array kAppGrants{"version"sv,           "name"sv,
                                 "framework_version"sv, "identifier"sv,
                                 "bundle_type"sv,       "register_listener"sv,
                                 "remove_listener"sv,   "supports_multiple_windows"sv};
-constexpr std::array event_grants{"listen"sv, "unlisten"sv, "emit"sv, "emit_to"sv};
-constexpr std::array image_grants{"new"sv, "from_bytes"sv, "from_path"sv, "rgba"sv, "size"sv};
-constexpr std::array menu_grants{"new"sv,
+constexpr std::array kEventGrants{"listen"sv, "unlisten"sv, "emit"sv, "emit_to"sv};
+constexpr std::array kImageGrants{"new"sv, "from_bytes"sv, "from_path"sv, "rgba"sv, "size"sv};
+constexpr std::array kMenuGrants{"new"sv,
                                  "append"sv,
                                  "prepend"sv,
                                  "insert"sv,
@@ -39,10 +39,10 @@ constexpr std::array menu_grants{"new"sv,
                                  "is_checked"sv,
                                  "set_checked"sv,
                                  "set_icon"sv};
-constexpr std::array path_grants{"resolve_directory"sv, "resolve"sv, "normalize"sv, "join"sv,
+constexpr std::array kPathGrants{"resolve_directory"sv, "resolve"sv, "normalize"sv, "join"sv,
                                  "dirname"sv,           "extname"sv, "basename"sv,  "is_absolute"sv};
-constexpr std::array resources_grants{"close"sv};
-constexpr std::array tray_grants{"new"sv,
+constexpr std::array kResourcesGrants{"close"sv};
+constexpr std::array kTrayGrants{"new"sv,
                                  "get_by_id"sv,
                                  "remove_by_id"sv,
                                  "set_icon"sv,
@@ -54,9 +54,9 @@ constexpr std::array tray_grants{"new"sv,
                                  "set_icon_as_template"sv,
                                  "set_icon_with_as_template"sv,
                                  "set_show_menu_on_left_click"sv};
-constexpr std::array webview_grants{"get_all_webviews"sv, "webview_position"sv, "webview_size"sv,
+constexpr std::array kWebviewGrants{"get_all_webviews"sv, "webview_position"sv, "webview_size"sv,
                                     "internal_toggle_devtools"sv};
-constexpr std::array window_grants{
+constexpr std::array kWindowGrants{
     // the default set
     "get_all_windows"sv, "scale_factor"sv, "inner_position"sv, "outer_position"sv, "inner_size"sv, "outer_size"sv,
     "is_fullscreen"sv, "is_minimized"sv, "is_maximized"sv, "is_focused"sv, "is_decorated"sv, "is_resizable"sv,
@@ -66,22 +66,22 @@ constexpr std::array window_grants{
     // added for the page's own title bar
     "close"sv, "hide"sv, "minimize"sv, "set_focus"sv, "show"sv, "start_dragging"sv, "toggle_maximize"sv,
     "unminimize"sv};
-constexpr std::array shell_grants{"open"sv};
-constexpr std::array store_grants{"load"sv,  "get_store"sv, "set"sv,    "get"sv,     "has"sv,    "delete"sv, "clear"sv,
+constexpr std::array kShellGrants{"open"sv};
+constexpr std::array kStoreGrants{"load"sv,  "get_store"sv, "set"sv,    "get"sv,     "has"sv,    "delete"sv, "clear"sv,
                                   "reset"sv, "keys"sv,      "values"sv, "entries"sv, "length"sv, "reload"sv, "save"sv};
 
-constexpr std::array plugin_grants{
-    PluginGrant{"app", app_grants},       PluginGrant{"event", event_grants},
-    PluginGrant{"image", image_grants},   PluginGrant{"menu", menu_grants},
-    PluginGrant{"path", path_grants},     PluginGrant{"resources", resources_grants},
-    PluginGrant{"tray", tray_grants},     PluginGrant{"webview", webview_grants},
-    PluginGrant{"window", window_grants}, PluginGrant{"shell", shell_grants},
-    PluginGrant{"store", store_grants},
+constexpr std::array kPluginGrants{
+    PluginGrant{"app", kAppGrants},       PluginGrant{"event", kEventGrants},
+    PluginGrant{"image", kImageGrants},   PluginGrant{"menu", kMenuGrants},
+    PluginGrant{"path", kPathGrants},     PluginGrant{"resources", kResourcesGrants},
+    PluginGrant{"tray", kTrayGrants},     PluginGrant{"webview", kWebviewGrants},
+    PluginGrant{"window", kWindowGrants}, PluginGrant{"shell", kShellGrants},
+    PluginGrant{"store", kStoreGrants},
 };
 
 }  // namespace
 
-std::span<const PluginGrant> platform_grants() { return plugin_grants; }
+std::span<const PluginGrant> platform_grants() { return kPluginGrants; }
 
 std::string platform_command_name(std::string_view plugin, std::string_view command) {
   std::string name = "plugin:";

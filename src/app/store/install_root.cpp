@@ -16,11 +16,11 @@ std::optional<std::string> install_root_of_settings(const json::Value& settings)
 }
 
 std::optional<std::string> persisted_install_root(const StoreRegistry& stores) {
-  if (auto store = stores.find(page_store_file)) {
+  if (auto store = stores.find(kPageStoreFile)) {
     auto settings = store->get("settings");
     return settings ? install_root_of_settings(*settings) : std::nullopt;
   }
-  auto file = stores.file_path(page_store_file);
+  auto file = stores.file_path(kPageStoreFile);
   if (!file) return std::nullopt;
   auto data = read_store_file(*file);
   if (!data) {

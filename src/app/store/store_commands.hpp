@@ -36,7 +36,7 @@ class StoreCommands {
  public:
   // `page_files`: the bare names the page may open.
   explicit StoreCommands(StoreRegistry& stores,
-                         std::set<std::string, std::less<>> page_files = {std::string(page_store_file)});
+                         std::set<std::string, std::less<>> page_files = {std::string(kPageStoreFile)});
 
   std::expected<std::uint32_t, std::string> load(const std::string& path);
   std::expected<std::optional<std::uint32_t>, std::string> get_store(const std::string& path);

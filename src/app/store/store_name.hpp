@@ -8,7 +8,7 @@
 namespace orvex::store {
 
 // The page's store file in the application data folder.
-inline constexpr std::string_view page_store_file = "orvex-ulmar-launcher.json";
+inline constexpr std::string_view kPageStoreFile = "orvex-ulmar-launcher.json";
 
 // Refuses the empty name, "." and "..", and anything holding a separator ('/' or '\\') or a NUL:
 // a name handed over by the page must not reach a file outside the store folder.

@@ -7,7 +7,7 @@
 namespace orvex::token {
 
 std::string expires_at_text(std::int64_t exp) {
-  if (exp < first_dated_second || exp > last_dated_second) return "unknown";
+  if (exp < kFirstDatedSecond || exp > kLastDatedSecond) return "unknown";
   return records::format_rfc3339(records::UtcTime::from_unix_seconds(exp), records::Rfc3339Form::offset);
 }
 

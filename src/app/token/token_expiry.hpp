@@ -8,8 +8,8 @@
 namespace orvex::token {
 
 // Years -262143 to 262142: beyond them a date is written "unknown".
-inline constexpr std::int64_t first_dated_second = -8334601228800;  // -262143-01-01T00:00:00
-inline constexpr std::int64_t last_dated_second = 8210266876799;    // 262142-12-31T23:59:59
+inline constexpr std::int64_t kFirstDatedSecond = -8334601228800;  // -262143-01-01T00:00:00
+inline constexpr std::int64_t kLastDatedSecond = 8210266876799;    // 262142-12-31T23:59:59
 
 // RFC 3339 in UTC with the +00:00 offset and no fraction; "unknown" outside the dated range.
 std::string expires_at_text(std::int64_t exp);

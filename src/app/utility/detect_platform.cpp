@@ -48,7 +48,7 @@ records::PlatformInfo detect_platform(const std::filesystem::path& os_release) {
   info.arch = platform::platform_identity.arch;
   info.platform = platform::platform_identity.platform;
   info.name = platform::platform_identity.name;
-  info.supported = platform::platform_supported;
+  info.supported = platform::kPlatformSupported;
   info.version = "unknown";
   std::ifstream in(os_release, std::ios::binary);
   if (in) {

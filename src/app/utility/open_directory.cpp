@@ -16,7 +16,7 @@ std::expected<void, std::string> open_directory(const paths::AllowedRoots& roots
   std::error_code ec;
   if (!fs::is_directory(*confined, ec)) return std::unexpected(fmt::format("Le dossier n'existe pas: {}", path));
 
-  auto code = platform::run_detached(folder_opener_program, {confined->string()});
+  auto code = platform::run_detached(kFolderOpenerProgram, {confined->string()});
   if (!code) return std::unexpected(code.error());
   if (*code != 0) return std::unexpected(fmt::format("Impossible d'ouvrir le dossier {}", path));
   return {};

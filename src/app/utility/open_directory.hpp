@@ -10,7 +10,7 @@
 namespace orvex::utility {
 
 // The desktop's default handler for folders, found on PATH.
-inline constexpr std::string_view folder_opener_program = "xdg-open";
+inline constexpr std::string_view kFolderOpenerProgram = "xdg-open";
 
 // Confined first (it must exist); only a folder is handed over, since the handler would run a file.
 std::expected<void, std::string> open_directory(const paths::AllowedRoots& roots, std::string_view path);

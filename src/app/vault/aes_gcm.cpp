@@ -10,10 +10,10 @@ namespace orvex::vault {
 
 namespace {
 
-constexpr std::string_view opaque_error = "aead error";
+constexpr std::string_view kOpaqueError = "aead error";
 
 // EVP takes int lengths: longer inputs go through in pieces.
-constexpr std::size_t max_piece = std::size_t{1} << 30;
+constexpr std::size_t kMaxPiece = std::size_t{1} << 30;
 
 struct CtxFree {
   void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
@@ -23,7 +23,7 @@ using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, CtxFree>;
 std::string openssl_error() {
   const unsigned long code = ERR_get_error();
   ERR_clear_error();
-  if (code == 0) return std::string(opaque_error);
+  if (code == 0) return std::string(kOpaqueError);
   char text[256];
   ERR_error_string_n(code, text, sizeof text);
   return text;
@@ -32,7 +32,7 @@ std::string openssl_error() {
 }  // namespace
 
 std::expected<std::vector<std::uint8_t>, std::string> seal_aes256_gcm(
-    std::span<const std::uint8_t, aes_gcm_key_size> key, std::span<const std::uint8_t, aes_gcm_nonce_size> nonce,
+    std::span<const std::uint8_t, kAesGcmKeySize> key, std::span<const std::uint8_t, kAesGcmNonceSize> nonce,
     std::span<const std::uint8_t> plain) {
   CipherCtx ctx(EVP_CIPHER_CTX_new());
   if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
@@ -40,10 +40,10 @@ std::expected<std::vector<std::uint8_t>, std::string> seal_aes256_gcm(
       EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), nonce.data()) != 1) {
     return std::unexpected(openssl_error());
   }
-  std::vector<std::uint8_t> out(plain.size() + aes_gcm_tag_size);
+  std::vector<std::uint8_t> out(plain.size() + kAesGcmTagSize);
   std::size_t written = 0;
   for (std::size_t at = 0; at < plain.size();) {
-    const std::size_t piece = std::min(max_piece, plain.size() - at);
+    const std::size_t piece = std::min(kMaxPiece, plain.size() - at);
     int n = 0;
     if (EVP_EncryptUpdate(ctx.get(), out.data() + written, &n, plain.data() + at, static_cast<int>(piece)) != 1) {
       return std::unexpected(openssl_error());
@@ -54,23 +54,23 @@ std::expected<std::vector<std::uint8_t>, std::string> seal_aes256_gcm(
   int n = 0;
   if (EVP_EncryptFinal_ex(ctx.get(), out.data() + written, &n) != 1) return std::unexpected(openssl_error());
   written += static_cast<std::size_t>(n);
-  if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(aes_gcm_tag_size), out.data() + written) !=
+  if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kAesGcmTagSize), out.data() + written) !=
       1) {
     return std::unexpected(openssl_error());
   }
-  out.resize(written + aes_gcm_tag_size);
+  out.resize(written + kAesGcmTagSize);
   return out;
 }
 
-std::expected<SecretBuffer, std::string> open_aes256_gcm(std::span<const std::uint8_t, aes_gcm_key_size> key,
-                                                         std::span<const std::uint8_t, aes_gcm_nonce_size> nonce,
+std::expected<SecretBuffer, std::string> open_aes256_gcm(std::span<const std::uint8_t, kAesGcmKeySize> key,
+                                                         std::span<const std::uint8_t, kAesGcmNonceSize> nonce,
                                                          std::span<const std::uint8_t> sealed) {
   const auto fail = [] {
     ERR_clear_error();
-    return std::unexpected(std::string(opaque_error));
+    return std::unexpected(std::string(kOpaqueError));
   };
-  if (sealed.size() < aes_gcm_tag_size) return fail();
-  const std::size_t data_size = sealed.size() - aes_gcm_tag_size;
+  if (sealed.size() < kAesGcmTagSize) return fail();
+  const std::size_t data_size = sealed.size() - kAesGcmTagSize;
   CipherCtx ctx(EVP_CIPHER_CTX_new());
   if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
       EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(nonce.size()), nullptr) != 1 ||
@@ -81,7 +81,7 @@ std::expected<SecretBuffer, std::string> open_aes256_gcm(std::span<const std::ui
   SecretBuffer out(data_size + 16);
   std::size_t written = 0;
   for (std::size_t at = 0; at < data_size;) {
-    const std::size_t piece = std::min(max_piece, data_size - at);
+    const std::size_t piece = std::min(kMaxPiece, data_size - at);
     int n = 0;
     if (EVP_DecryptUpdate(ctx.get(), out.data() + written, &n, sealed.data() + at, static_cast<int>(piece)) != 1) {
       return fail();
@@ -90,10 +90,10 @@ std::expected<SecretBuffer, std::string> open_aes256_gcm(std::span<const std::ui
     at += piece;
   }
   // EVP wants a writable tag buffer.
-  std::uint8_t tag[aes_gcm_tag_size];
-  std::copy_n(sealed.data() + data_size, aes_gcm_tag_size, tag);
+  std::uint8_t tag[kAesGcmTagSize];
+  std::copy_n(sealed.data() + data_size, kAesGcmTagSize, tag);
   int n = 0;
-  if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(aes_gcm_tag_size), tag) != 1 ||
+  if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kAesGcmTagSize), tag) != 1 ||
       EVP_DecryptFinal_ex(ctx.get(), out.data() + written, &n) != 1) {
     return fail();  // `out` is wiped as it goes
   }

@@ -38,7 +38,7 @@ std::expected<KeyFileContent, std::string> read_key_file(const fs::path& path) {
   if (S_ISDIR(st.st_mode)) return std::unexpected(platform::os_error_text(EISDIR));
   if (!S_ISREG(st.st_mode)) return std::unexpected(std::string("not a regular file"));
 
-  KeyFileContent content{SecretBuffer(aes_gcm_key_size + 1), 0};
+  KeyFileContent content{SecretBuffer(kAesGcmKeySize + 1), 0};
   SecretBuffer scratch(4096);
   for (;;) {
     const bool in_head = content.length < content.head.size();
@@ -116,10 +116,10 @@ std::expected<DeviceKey, std::string> load_device_key_file(const fs::path& path)
   }
   auto content = read_key_file(path);
   if (!content) return std::unexpected(fmt::format("Lecture de la clef: {}", content.error()));
-  if (content->length == aes_gcm_key_size) {
+  if (content->length == kAesGcmKeySize) {
     restrict_key_file_acl(path);
     DeviceKey key;
-    std::copy_n(content->head.data(), aes_gcm_key_size, key.bytes().data());
+    std::copy_n(content->head.data(), kAesGcmKeySize, key.bytes().data());
     return key;
   }
   log::warn(log::kVaultTarget,
@@ -132,7 +132,7 @@ std::expected<DeviceKey, std::string> load_device_key_file(const fs::path& path)
 
 std::expected<DeviceKey, std::string> load_device_key(const platform::DataDir& data_dir) {
   if (!data_dir) return std::unexpected(fmt::format("Dossier app_data inaccessible: {}", data_dir.error()));
-  return load_device_key_file(*data_dir / device_key_file_name);
+  return load_device_key_file(*data_dir / kDeviceKeyFileName);
 }
 
 }  // namespace orvex::vault

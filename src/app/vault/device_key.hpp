@@ -16,7 +16,7 @@
 
 namespace orvex::vault {
 
-inline constexpr std::string_view device_key_file_name = ".device.key";
+inline constexpr std::string_view kDeviceKeyFileName = ".device.key";
 
 // The key in memory, zeroed when it goes (and when moved from).
 class DeviceKey {
@@ -34,13 +34,13 @@ class DeviceKey {
   DeviceKey& operator=(const DeviceKey&) = delete;
   ~DeviceKey() { wipe(); }
 
-  std::span<const std::uint8_t, aes_gcm_key_size> bytes() const { return bytes_; }
-  std::span<std::uint8_t, aes_gcm_key_size> bytes() { return bytes_; }
+  std::span<const std::uint8_t, kAesGcmKeySize> bytes() const { return bytes_; }
+  std::span<std::uint8_t, kAesGcmKeySize> bytes() { return bytes_; }
 
  private:
   void wipe() { OPENSSL_cleanse(bytes_.data(), bytes_.size()); }
 
-  std::array<std::uint8_t, aes_gcm_key_size> bytes_{};
+  std::array<std::uint8_t, kAesGcmKeySize> bytes_{};
 };
 
 // The key of the application's data folder `data_dir`, created when there is none:

@@ -26,7 +26,7 @@ struct WipeOnExit {
 
 // The blob's parts once read; the key is needed only after this.
 struct BlobParts {
-  std::array<std::uint8_t, aes_gcm_nonce_size> nonce{};
+  std::array<std::uint8_t, kAesGcmNonceSize> nonce{};
   codec::Bytes sealed;
 };
 
@@ -40,9 +40,9 @@ std::expected<BlobParts, std::string> decode_blob(const records::EncryptedBlob& 
   auto nonce = codec::decode_base64(blob.nonce);
   if (!nonce) return std::unexpected(fmt::format("Decodage du nonce: {}", nonce.error()));
   // Checked before the ciphertext is looked at.
-  if (nonce->size() != aes_gcm_nonce_size) {
+  if (nonce->size() != kAesGcmNonceSize) {
     return std::unexpected(
-        fmt::format("Nonce AES-GCM invalide: attendu {} octets, reçu {}.", aes_gcm_nonce_size, nonce->size()));
+        fmt::format("Nonce AES-GCM invalide: attendu {} octets, reçu {}.", kAesGcmNonceSize, nonce->size()));
   }
   auto sealed = codec::decode_base64(blob.ciphertext);
   if (!sealed) return std::unexpected(fmt::format("Decodage du ciphertext: {}", sealed.error()));
@@ -62,7 +62,7 @@ std::expected<std::string, std::string> open_parts(const BlobParts& parts, const
 }  // namespace
 
 std::expected<std::string, std::string> seal_token(std::string_view token, const DeviceKey& key) {
-  std::array<std::uint8_t, aes_gcm_nonce_size> nonce{};
+  std::array<std::uint8_t, kAesGcmNonceSize> nonce{};
   fill_os_random(nonce);
   auto sealed = seal_aes256_gcm(key.bytes(), nonce, bytes_of(token));
   if (!sealed) return std::unexpected(fmt::format("Echec chiffrement: {}", sealed.error()));

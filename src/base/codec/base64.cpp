@@ -7,22 +7,22 @@
 namespace orvex::codec {
 namespace {
 
-constexpr std::string_view standard_alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-constexpr std::string_view url_alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+constexpr std::string_view kStandardAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr std::string_view kUrlAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 
-constexpr std::uint8_t not_in_alphabet = 0xFF;
+constexpr std::uint8_t kNotInAlphabet = 0xFF;
 
 using DecodeTable = std::array<std::uint8_t, 256>;
 
 constexpr DecodeTable table_of(std::string_view alphabet) {
   DecodeTable t{};
-  for (auto& v : t) v = not_in_alphabet;
+  for (auto& v : t) v = kNotInAlphabet;
   for (std::size_t i = 0; i < alphabet.size(); ++i) t[static_cast<unsigned char>(alphabet[i])] = static_cast<std::uint8_t>(i);
   return t;
 }
 
-constexpr DecodeTable standard_table = table_of(standard_alphabet);
-constexpr DecodeTable url_table = table_of(url_alphabet);
+constexpr DecodeTable kStandardTable = table_of(kStandardAlphabet);
+constexpr DecodeTable kUrlTable = table_of(kUrlAlphabet);
 
 std::string encode(std::span<const std::uint8_t> in, std::string_view alphabet, bool padded) {
   std::string out;
@@ -63,7 +63,7 @@ std::expected<Bytes, std::string> decode(std::string_view text, const DecodeTabl
       if (c != '=') return std::unexpected(invalid_symbol('=', data_len));
       continue;
     }
-    if (table[c] == not_in_alphabet) return std::unexpected(invalid_symbol(c, i));
+    if (table[c] == kNotInAlphabet) return std::unexpected(invalid_symbol(c, i));
   }
   const std::size_t rest = data_len % 4;
   if (rest == 1) return std::unexpected(std::string("Invalid input length."));
@@ -105,20 +105,20 @@ std::span<const std::uint8_t> as_bytes(std::string_view s) {
 
 }  // namespace
 
-std::string encode_base64(std::span<const std::uint8_t> bytes) { return encode(bytes, standard_alphabet, true); }
+std::string encode_base64(std::span<const std::uint8_t> bytes) { return encode(bytes, kStandardAlphabet, true); }
 
 std::string encode_base64(std::string_view bytes) { return encode_base64(as_bytes(bytes)); }
 
 std::string encode_base64url(std::span<const std::uint8_t> bytes, bool padded) {
-  return encode(bytes, url_alphabet, padded);
+  return encode(bytes, kUrlAlphabet, padded);
 }
 
 std::expected<Bytes, std::string> decode_base64(std::string_view text) {
-  return decode(text, standard_table, Base64Padding::required);
+  return decode(text, kStandardTable, Base64Padding::required);
 }
 
 std::expected<Bytes, std::string> decode_base64url(std::string_view text, Base64Padding padding) {
-  return decode(text, url_table, padding);
+  return decode(text, kUrlTable, padding);
 }
 
 std::expected<Bytes, std::string> decode_base64_token_segment(std::string_view text) {

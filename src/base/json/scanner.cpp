@@ -87,7 +87,7 @@ bool Scanner::enter() {
 
 bool Scanner::begin(char open, std::string_view expected) {
   const int c = peek_ws();
-  if (c == eof) return fail_peek(ErrorCode::eof_while_parsing_value);
+  if (c == kEof) return fail_peek(ErrorCode::eof_while_parsing_value);
   if (c != static_cast<unsigned char>(open)) return invalid_type(expected);
   if (!enter()) return false;
   ++pos_;
@@ -104,10 +104,10 @@ Scanner::Step Scanner::next_element(bool& first) {
     ++pos_;
     c = peek_ws();
     if (c == ']') return fail_peek(ErrorCode::trailing_comma), Step::failed;
-    if (c == eof) return fail_peek(ErrorCode::eof_while_parsing_value), Step::failed;
+    if (c == kEof) return fail_peek(ErrorCode::eof_while_parsing_value), Step::failed;
     return Step::item;
   }
-  if (c == eof) return fail_peek(ErrorCode::eof_while_parsing_list), Step::failed;
+  if (c == kEof) return fail_peek(ErrorCode::eof_while_parsing_list), Step::failed;
   if (first) {
     first = false;
     return Step::item;
@@ -125,7 +125,7 @@ Scanner::Step Scanner::next_key(bool& first, std::string_view& key) {
   if (c == ',' && !first) {
     ++pos_;
     c = peek_ws();
-  } else if (c == eof) {
+  } else if (c == kEof) {
     fail_peek(ErrorCode::eof_while_parsing_object);
     return Step::failed;
   } else if (first) {
@@ -140,7 +140,7 @@ Scanner::Step Scanner::next_key(bool& first, std::string_view& key) {
   }
   if (c == '}') {
     fail_peek(ErrorCode::trailing_comma);
-  } else if (c == eof) {
+  } else if (c == kEof) {
     fail_peek(ErrorCode::eof_while_parsing_value);
   } else {
     fail_peek(ErrorCode::key_must_be_a_string);
@@ -154,13 +154,13 @@ bool Scanner::colon() {
     ++pos_;
     return true;
   }
-  if (c == eof) return fail_peek(ErrorCode::eof_while_parsing_object);
+  if (c == kEof) return fail_peek(ErrorCode::eof_while_parsing_object);
   return fail_peek(ErrorCode::expected_colon);
 }
 
 bool Scanner::value_start(Start& out) {
   switch (peek_ws()) {
-    case eof: return fail_peek(ErrorCode::eof_while_parsing_value);
+    case kEof: return fail_peek(ErrorCode::eof_while_parsing_value);
     case 'n':
       ++pos_;
       out = Start::null;
@@ -466,7 +466,7 @@ bool Scanner::invalid_type(std::string_view expected) {
 // Iterative, with the same depth bound as everything else: an unknown key cannot smuggle in a
 // nesting that the rest of the reader would refuse.
 bool Scanner::skip_value() {
-  char frames[max_depth + 1];
+  char frames[kMaxDepth + 1];
   int top = 0;
   for (;;) {
     Start start;
@@ -506,7 +506,7 @@ bool Scanner::skip_value() {
         accept_comma = true;
         continue;
       }
-      if (d == eof) {
+      if (d == kEof) {
         return fail_peek(frame == '[' ? ErrorCode::eof_while_parsing_list : ErrorCode::eof_while_parsing_object);
       }
       if (accept_comma) {
@@ -517,7 +517,7 @@ bool Scanner::skip_value() {
     }
     if (frame == '{') {
       const int k = peek_ws();
-      if (k == eof) return fail_peek(ErrorCode::eof_while_parsing_object);
+      if (k == kEof) return fail_peek(ErrorCode::eof_while_parsing_object);
       if (k != '"') return fail_peek(ErrorCode::key_must_be_a_string);
       ++pos_;
       if (!skip_string() || !colon()) return false;
@@ -526,7 +526,7 @@ bool Scanner::skip_value() {
 }
 
 bool Scanner::finish() {
-  if (peek_ws() != eof) return fail_peek(ErrorCode::trailing_characters);
+  if (peek_ws() != kEof) return fail_peek(ErrorCode::trailing_characters);
   return true;
 }
 

@@ -31,11 +31,11 @@ struct Number {
 };
 
 // Arrays and objects may nest this deep; one level more is "recursion limit exceeded".
-inline constexpr int max_depth = 127;
+inline constexpr int kMaxDepth = 127;
 
 class Scanner {
  public:
-  static constexpr int eof = -1;
+  static constexpr int kEof = -1;
   // Outcome of stepping through a list or an object.
   enum class Step { item, end, failed };
   // The kind of value that begins at a byte.
@@ -52,7 +52,7 @@ class Scanner {
       if (c != ' ' && c != '\n' && c != '\t' && c != '\r') return static_cast<unsigned char>(c);
       ++pos_;
     }
-    return eof;
+    return kEof;
   }
   void eat() { ++pos_; }
   std::size_t index() const { return pos_; }
@@ -115,7 +115,7 @@ class Scanner {
 
   std::string_view text_;
   std::size_t pos_ = 0;
-  int remaining_depth_ = max_depth + 1;
+  int remaining_depth_ = kMaxDepth + 1;
   std::string scratch_;
   Error error_;
 };

@@ -23,6 +23,6 @@ inline constexpr PlatformIdentity platform_identity{"linux", "aarch64", "unknown
 inline constexpr PlatformIdentity platform_identity{"unknown", "unknown", "unknown", "Unknown", ':'};
 #endif
 
-inline constexpr bool platform_supported = platform_identity.platform != "unknown";
+inline constexpr bool kPlatformSupported = platform_identity.platform != "unknown";
 
 }  // namespace orvex::platform

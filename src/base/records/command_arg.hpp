@@ -14,7 +14,7 @@
 namespace orvex::records {
 
 // The argument key of every command that takes a request record.
-inline constexpr std::string_view request_arg_key = "request";
+inline constexpr std::string_view kRequestArgKey = "request";
 
 // "invalid args `{key}` for command `{command}`: {inner}"
 std::string invalid_args_message(std::string_view key, std::string_view command, std::string_view inner);

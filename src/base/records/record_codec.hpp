@@ -45,7 +45,7 @@ struct Codec<std::string> {
   static constexpr std::string_view expecting = "a string";
   static bool read(json::Scanner& in, std::string& out) {
     const int c = in.peek_ws();
-    if (c == json::Scanner::eof) return in.fail_peek(json::ErrorCode::eof_while_parsing_value);
+    if (c == json::Scanner::kEof) return in.fail_peek(json::ErrorCode::eof_while_parsing_value);
     if (c != '"') return in.invalid_type(expecting);
     in.eat();
     std::string_view s;
@@ -72,7 +72,7 @@ struct Codec<bool> {
   static constexpr std::string_view expecting = "a boolean";
   static bool read(json::Scanner& in, bool& out) {
     const int c = in.peek_ws();
-    if (c == json::Scanner::eof) return in.fail_peek(json::ErrorCode::eof_while_parsing_value);
+    if (c == json::Scanner::kEof) return in.fail_peek(json::ErrorCode::eof_while_parsing_value);
     if (c == 't') {
       in.eat();
       out = true;
@@ -157,7 +157,7 @@ inline bool number_of(const json::Value& v, json::Number& n) {
 // At a value that should be a number: reads it, or fails naming what is there instead.
 inline bool read_number(json::Scanner& in, json::Number& n, std::string_view expecting) {
   const int c = in.peek_ws();
-  if (c == json::Scanner::eof) return in.fail_peek(json::ErrorCode::eof_while_parsing_value);
+  if (c == json::Scanner::kEof) return in.fail_peek(json::ErrorCode::eof_while_parsing_value);
   if (c == '-' || (c >= '0' && c <= '9')) return in.number(n);
   return in.invalid_type(expecting);
 }
@@ -348,7 +348,7 @@ template <class T, class Conv>
 struct TextCodec {
   static bool read(json::Scanner& in, T& out) {
     const int c = in.peek_ws();
-    if (c == json::Scanner::eof) return in.fail_peek(json::ErrorCode::eof_while_parsing_value);
+    if (c == json::Scanner::kEof) return in.fail_peek(json::ErrorCode::eof_while_parsing_value);
     if (c != '"') return in.invalid_type(Conv::expecting);
     in.eat();
     std::string_view s;

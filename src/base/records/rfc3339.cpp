@@ -6,7 +6,7 @@ namespace orvex::records {
 
 namespace {
 
-constexpr std::int64_t seconds_per_day = 86400;
+constexpr std::int64_t kSecondsPerDay = 86400;
 
 // Days since 1970-01-01 of a proleptic Gregorian date, and back (H. Hinnant's civil algorithms),
 // in 64 bits so that no instant of UtcTime overflows.
@@ -49,10 +49,10 @@ std::int64_t floor_div(std::int64_t a, std::int64_t b) {
   return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
 }
 
-constexpr std::string_view too_short = "premature end of input";
-constexpr std::string_view invalid = "input contains invalid characters";
-constexpr std::string_view out_of_range = "input is out of range";
-constexpr std::string_view trailing = "trailing input";
+constexpr std::string_view kTooShort = "premature end of input";
+constexpr std::string_view kInvalid = "input contains invalid characters";
+constexpr std::string_view kOutOfRange = "input is out of range";
+constexpr std::string_view kTrailing = "trailing input";
 
 class Cursor {
  public:
@@ -67,8 +67,8 @@ class Cursor {
     unsigned v = 0;
     for (int i = 0; i < count; ++i) {
       const int c = peek();
-      if (c < 0) return std::unexpected(too_short);
-      if (c < '0' || c > '9') return std::unexpected(invalid);
+      if (c < 0) return std::unexpected(kTooShort);
+      if (c < '0' || c > '9') return std::unexpected(kInvalid);
       v = v * 10 + static_cast<unsigned>(c - '0');
       skip();
     }
@@ -77,8 +77,8 @@ class Cursor {
 
   std::expected<void, std::string_view> expect(char wanted) {
     const int c = peek();
-    if (c < 0) return std::unexpected(too_short);
-    if (c != static_cast<unsigned char>(wanted)) return std::unexpected(invalid);
+    if (c < 0) return std::unexpected(kTooShort);
+    if (c != static_cast<unsigned char>(wanted)) return std::unexpected(kInvalid);
     skip();
     return {};
   }
@@ -100,8 +100,8 @@ std::expected<UtcTime, std::string_view> parse(std::string_view text) {
   if (!day) return std::unexpected(day.error());
 
   const int sep = in.peek();
-  if (sep < 0) return std::unexpected(too_short);
-  if (sep != 'T' && sep != 't' && sep != ' ') return std::unexpected(invalid);
+  if (sep < 0) return std::unexpected(kTooShort);
+  if (sep != 'T' && sep != 't' && sep != ' ') return std::unexpected(kInvalid);
   in.skip();
 
   const auto hour = in.digits(2);
@@ -122,13 +122,13 @@ std::expected<UtcTime, std::string_view> parse(std::string_view text) {
       ++count;
       in.skip();
     }
-    if (count == 0) return std::unexpected(in.at_end() ? too_short : invalid);
+    if (count == 0) return std::unexpected(in.at_end() ? kTooShort : kInvalid);
     for (; count < 9; ++count) nanos *= 10;
   }
 
   std::int64_t offset_seconds = 0;
   const int zone = in.peek();
-  if (zone < 0) return std::unexpected(too_short);
+  if (zone < 0) return std::unexpected(kTooShort);
   if (zone == 'Z' || zone == 'z') {
     in.skip();
   } else if (zone == '+' || zone == '-') {
@@ -138,19 +138,19 @@ std::expected<UtcTime, std::string_view> parse(std::string_view text) {
     if (auto ok = in.expect(':'); !ok) return std::unexpected(ok.error());
     const auto om = in.digits(2);
     if (!om) return std::unexpected(om.error());
-    if (*oh > 23 || *om > 59) return std::unexpected(out_of_range);
+    if (*oh > 23 || *om > 59) return std::unexpected(kOutOfRange);
     offset_seconds = (zone == '+' ? 1 : -1) * static_cast<std::int64_t>(*oh * 3600 + *om * 60);
   } else {
-    return std::unexpected(invalid);
+    return std::unexpected(kInvalid);
   }
-  if (!in.at_end()) return std::unexpected(trailing);
+  if (!in.at_end()) return std::unexpected(kTrailing);
 
   if (*month < 1 || *month > 12 || *day < 1 || *day > days_in_month(*year, *month) || *hour > 23 || *minute > 59 ||
       *second > 59) {
-    return std::unexpected(out_of_range);
+    return std::unexpected(kOutOfRange);
   }
   const std::int64_t local =
-      days_from_civil(*year, *month, *day) * seconds_per_day + *hour * 3600 + *minute * 60 + *second;
+      days_from_civil(*year, *month, *day) * kSecondsPerDay + *hour * 3600 + *minute * 60 + *second;
   return UtcTime{local - offset_seconds, nanos};
 }
 
@@ -163,8 +163,8 @@ UtcTime UtcTime::from(std::chrono::system_clock::time_point t) {
 }
 
 void append_rfc3339(std::string& out, const UtcTime& t, Rfc3339Form form) {
-  const std::int64_t days = floor_div(t.seconds, seconds_per_day);
-  const std::int64_t in_day = t.seconds - days * seconds_per_day;
+  const std::int64_t days = floor_div(t.seconds, kSecondsPerDay);
+  const std::int64_t in_day = t.seconds - days * kSecondsPerDay;
   const Civil date = civil_from_days(days);
   auto it = std::back_inserter(out);
   if (date.year >= 0 && date.year <= 9999) {

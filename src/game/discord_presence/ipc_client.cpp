@@ -13,7 +13,7 @@ namespace {
 
 // Discord sends a handful of events at most before the frame we wait for; more means it is not
 // answering us, and each read is bounded by the time-out anyway.
-constexpr int max_skipped_frames = 32;
+constexpr int kMaxSkippedFrames = 32;
 
 const std::string* string_member(const json::Value& v, std::string_view key) {
   const json::Value* member = v.find(key);
@@ -44,7 +44,7 @@ DiscordIpcConfig default_discord_ipc_config() {
 
 std::expected<DiscordIpcClient, std::string> DiscordIpcClient::connect(const DiscordIpcConfig& config) {
   for (const auto& folder : config.folders) {
-    for (int index = 0; index < ipc_socket_count; ++index) {
+    for (int index = 0; index < kIpcSocketCount; ++index) {
       auto socket = IpcSocket::connect(folder / discord_ipc_socket_name(index), config.io_timeout);
       if (!socket) continue;  // absent or stale: nothing listens there
       DiscordIpcClient client(std::move(*socket));
@@ -56,10 +56,10 @@ std::expected<DiscordIpcClient, std::string> DiscordIpcClient::connect(const Dis
 }
 
 std::expected<IpcFrame, std::string> DiscordIpcClient::next_frame() {
-  for (int skipped = 0; skipped <= max_skipped_frames; ++skipped) {
+  for (int skipped = 0; skipped <= kMaxSkippedFrames; ++skipped) {
     auto frame = socket_->receive_frame();
-    if (!frame || frame->opcode != ipc_opcode::ping) return frame;
-    if (auto sent = socket_->send_frame(ipc_opcode::pong, frame->payload); !sent) {
+    if (!frame || frame->opcode != ipc_opcode::kPing) return frame;
+    if (auto sent = socket_->send_frame(ipc_opcode::kPong, frame->payload); !sent) {
       return std::unexpected(sent.error());
     }
   }
@@ -75,15 +75,15 @@ std::expected<void, std::string> DiscordIpcClient::handshake(const std::string& 
   w.key("client_id");
   w.string(client_id);
   w.end_object();
-  if (auto sent = socket_->send_frame(ipc_opcode::handshake, payload); !sent) return sent;
+  if (auto sent = socket_->send_frame(ipc_opcode::kHandshake, payload); !sent) return sent;
 
-  for (int skipped = 0; skipped <= max_skipped_frames; ++skipped) {
+  for (int skipped = 0; skipped <= kMaxSkippedFrames; ++skipped) {
     auto frame = next_frame();
     if (!frame) return std::unexpected(frame.error());
-    if (frame->opcode == ipc_opcode::close) {
+    if (frame->opcode == ipc_opcode::kClose) {
       return std::unexpected(fmt::format("handshake refused: {}", close_frame_text(*frame)));
     }
-    if (frame->opcode != ipc_opcode::frame) continue;
+    if (frame->opcode != ipc_opcode::kFrame) continue;
     auto message = json::parse(frame->payload);
     if (!message) return std::unexpected(fmt::format("unreadable reply: {}", message.error().to_string()));
     const std::string* evt = string_member(*message, "evt");
@@ -116,16 +116,16 @@ std::expected<void, std::string> DiscordIpcClient::send_activity_command(std::in
   w.key("nonce");
   w.string(nonce);
   w.end_object();
-  if (auto sent = socket_->send_frame(ipc_opcode::frame, payload); !sent) return sent;
+  if (auto sent = socket_->send_frame(ipc_opcode::kFrame, payload); !sent) return sent;
   if (reply == Reply::no_wait) return {};
 
-  for (int skipped = 0; skipped <= max_skipped_frames; ++skipped) {
+  for (int skipped = 0; skipped <= kMaxSkippedFrames; ++skipped) {
     auto frame = next_frame();
     if (!frame) return std::unexpected(frame.error());
-    if (frame->opcode == ipc_opcode::close) {
+    if (frame->opcode == ipc_opcode::kClose) {
       return std::unexpected(fmt::format("closed by Discord: {}", close_frame_text(*frame)));
     }
-    if (frame->opcode != ipc_opcode::frame) continue;
+    if (frame->opcode != ipc_opcode::kFrame) continue;
     auto message = json::parse(frame->payload);
     if (!message) return std::unexpected(fmt::format("unreadable reply: {}", message.error().to_string()));
     const std::string* reply_nonce = string_member(*message, "nonce");
@@ -149,20 +149,20 @@ std::expected<void, std::string> DiscordIpcClient::clear_activity(std::int64_t p
 
 std::expected<void, std::string> DiscordIpcClient::close() {
   if (!socket_) return {};
-  auto sent = socket_->send_frame(ipc_opcode::close, "{}");
+  auto sent = socket_->send_frame(ipc_opcode::kClose, "{}");
   socket_.reset();
   return sent;
 }
 
 bool DiscordIpcClient::still_open() {
   if (!socket_) return false;
-  for (int handled = 0; handled <= max_skipped_frames; ++handled) {
+  for (int handled = 0; handled <= kMaxSkippedFrames; ++handled) {
     if (socket_->hung_up()) return false;
     if (!socket_->readable()) return true;
     // Something arrived between two changes: a ping, an event, or Discord's goodbye.
     auto frame = socket_->receive_frame();
-    if (!frame || frame->opcode == ipc_opcode::close) return false;
-    if (frame->opcode == ipc_opcode::ping && !socket_->send_frame(ipc_opcode::pong, frame->payload)) return false;
+    if (!frame || frame->opcode == ipc_opcode::kClose) return false;
+    if (frame->opcode == ipc_opcode::kPing && !socket_->send_frame(ipc_opcode::kPong, frame->payload)) return false;
   }
   return false;
 }

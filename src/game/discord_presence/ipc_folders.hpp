@@ -10,7 +10,7 @@
 
 namespace orvex::discord_presence {
 
-inline constexpr int ipc_socket_count = 10;
+inline constexpr int kIpcSocketCount = 10;
 
 // $XDG_RUNTIME_DIR, $TMPDIR (each when set and not empty), then /tmp; a folder named twice is kept once.
 std::vector<std::filesystem::path> discord_ipc_folders(const platform::EnvLookup& env);

@@ -16,14 +16,14 @@ std::uint32_t read_u32_le(const unsigned char* p) {
 
 std::string encode_ipc_frame(std::uint32_t opcode, std::string_view payload) {
   std::string out;
-  out.reserve(ipc_header_size + payload.size());
+  out.reserve(kIpcHeaderSize + payload.size());
   append_u32_le(out, opcode);
   append_u32_le(out, static_cast<std::uint32_t>(payload.size()));
   out.append(payload);
   return out;
 }
 
-IpcHeader decode_ipc_header(const std::array<unsigned char, ipc_header_size>& bytes) {
+IpcHeader decode_ipc_header(const std::array<unsigned char, kIpcHeaderSize>& bytes) {
   return IpcHeader{.opcode = read_u32_le(bytes.data()), .length = read_u32_le(bytes.data() + 4)};
 }
 

@@ -11,16 +11,16 @@
 namespace orvex::discord_presence {
 
 namespace ipc_opcode {
-inline constexpr std::uint32_t handshake = 0;
-inline constexpr std::uint32_t frame = 1;
-inline constexpr std::uint32_t close = 2;
-inline constexpr std::uint32_t ping = 3;
-inline constexpr std::uint32_t pong = 4;
+inline constexpr std::uint32_t kHandshake = 0;
+inline constexpr std::uint32_t kFrame = 1;
+inline constexpr std::uint32_t kClose = 2;
+inline constexpr std::uint32_t kPing = 3;
+inline constexpr std::uint32_t kPong = 4;
 }  // namespace ipc_opcode
 
-inline constexpr std::size_t ipc_header_size = 8;
+inline constexpr std::size_t kIpcHeaderSize = 8;
 // Discord's own messages are a few kilobytes; anything this large is not Discord talking.
-inline constexpr std::uint32_t max_ipc_payload = 1u << 20;
+inline constexpr std::uint32_t kMaxIpcPayload = 1u << 20;
 
 struct IpcFrame {
   std::uint32_t opcode = 0;
@@ -33,6 +33,6 @@ struct IpcHeader {
 };
 
 std::string encode_ipc_frame(std::uint32_t opcode, std::string_view payload);
-IpcHeader decode_ipc_header(const std::array<unsigned char, ipc_header_size>& bytes);
+IpcHeader decode_ipc_header(const std::array<unsigned char, kIpcHeaderSize>& bytes);
 
 }  // namespace orvex::discord_presence

@@ -96,12 +96,12 @@ std::expected<void, std::string> IpcSocket::read_exact(char* out, std::size_t si
 std::expected<IpcFrame, std::string> IpcSocket::receive_frame() {
   if (!fd_) return std::unexpected(std::string("socket closed"));
   const auto deadline = std::chrono::steady_clock::now() + timeout_;
-  std::array<unsigned char, ipc_header_size> header{};
+  std::array<unsigned char, kIpcHeaderSize> header{};
   if (auto read = read_exact(reinterpret_cast<char*>(header.data()), header.size(), deadline); !read) {
     return std::unexpected(read.error());
   }
   const IpcHeader decoded = decode_ipc_header(header);
-  if (decoded.length > max_ipc_payload) {
+  if (decoded.length > kMaxIpcPayload) {
     return std::unexpected(fmt::format("frame of {} bytes refused", decoded.length));
   }
   IpcFrame frame{.opcode = decoded.opcode, .payload = std::string(decoded.length, '\0')};

@@ -5,7 +5,7 @@
 namespace orvex::discord_presence {
 namespace {
 
-constexpr const char* product_title = "Orvex Ulmar";
+constexpr const char* kProductTitle = "Orvex Ulmar";
 
 json::Value button(const char* label, std::string_view url) {
   return json::Object{{"label", label}, {"url", url}};
@@ -13,7 +13,7 @@ json::Value button(const char* label, std::string_view url) {
 
 json::Object common_members() {
   return json::Object{
-      {"assets", json::Object{{"large_image", "orvex"}, {"large_text", product_title}}},
+      {"assets", json::Object{{"large_image", "orvex"}, {"large_text", kProductTitle}}},
       {"buttons", json::Array{button("Découvrir Orvex Ulmar", build::presence_website_url),
                               button("Rejoindre la communauté", build::presence_community_url)}},
   };
@@ -28,7 +28,7 @@ std::optional<json::Value> build_presence_activity(const PresencePhase& phase) {
     activity.emplace("state", "En aventure sur Orvex Ulmar");
     activity.emplace("timestamps", json::Object{{"start", static_cast<long long>(in_game->started_at_ms)}});
   } else {
-    activity.emplace("details", product_title);
+    activity.emplace("details", kProductTitle);
     activity.emplace("state", std::holds_alternative<Launching>(phase) ? "Lance Minecraft" : "Prépare son aventure");
   }
   return json::Value(std::move(activity));

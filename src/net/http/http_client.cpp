@@ -20,9 +20,9 @@ namespace {
 using std::chrono::milliseconds;
 
 // Idle handles kept per client; each holds its own few idle connections.
-constexpr std::size_t max_idle_handles = 8;
+constexpr std::size_t kMaxIdleHandles = 8;
 // The most a buffered request sets aside up front from the announced Content-Length.
-constexpr std::uint64_t max_reserved_body = 64ull * 1024 * 1024;
+constexpr std::uint64_t kMaxReservedBody = 64ull * 1024 * 1024;
 
 // The host of a CURLOPT_RESOLVE entry ("[+-]host:port:address").
 std::string_view resolve_host(std::string_view entry) {
@@ -90,7 +90,7 @@ struct HttpClient::Impl {
   std::unique_ptr<CurlShare> share;
   TransportSettings settings;
   // Declared last so its handles are cleaned up before the share they point at.
-  mutable EasyPool pool{max_idle_handles};
+  mutable EasyPool pool{kMaxIdleHandles};
 
   std::optional<milliseconds> total_for(const HttpRequest& request) const {
     if (timeout_override) return timeout_override;
@@ -144,7 +144,7 @@ std::expected<HttpResponse, HttpError> HttpClient::request(const HttpRequest& re
               std::uint64_t announced = 0;
               auto [end, ec] = std::from_chars(length->data(), length->data() + length->size(), announced);
               if (ec == std::errc() && end == length->data() + length->size()) {
-                response.body.reserve(static_cast<std::size_t>(std::min(announced, max_reserved_body)));
+                response.body.reserve(static_cast<std::size_t>(std::min(announced, kMaxReservedBody)));
               }
             }
             return true;

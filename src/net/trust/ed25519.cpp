@@ -15,8 +15,8 @@ struct MdCtxFree {
   void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
 };
 
-bool verify(std::span<const std::uint8_t, ed25519_public_key_size> public_key,
-            std::span<const std::uint8_t, ed25519_signature_size> signature, std::string_view message) {
+bool verify(std::span<const std::uint8_t, kEd25519PublicKeySize> public_key,
+            std::span<const std::uint8_t, kEd25519SignatureSize> signature, std::string_view message) {
   const std::unique_ptr<EVP_PKEY, PkeyFree> key(
       EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, public_key.data(), public_key.size()));
   if (!key) return false;
@@ -30,8 +30,8 @@ bool verify(std::span<const std::uint8_t, ed25519_public_key_size> public_key,
 
 }  // namespace
 
-bool verify_ed25519(std::span<const std::uint8_t, ed25519_public_key_size> public_key,
-                    std::span<const std::uint8_t, ed25519_signature_size> signature, std::string_view message) {
+bool verify_ed25519(std::span<const std::uint8_t, kEd25519PublicKeySize> public_key,
+                    std::span<const std::uint8_t, kEd25519SignatureSize> signature, std::string_view message) {
   const bool ok = verify(public_key, signature, message);
   // A refusal leaves entries on OpenSSL's per-thread error queue; later TLS errors on this thread
   // must not be blamed on it.

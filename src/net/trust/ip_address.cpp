@@ -8,7 +8,7 @@ namespace orvex::trust {
 namespace {
 
 // Values beyond 32 bits only need to be known as too large.
-constexpr std::uint64_t too_large = std::uint64_t{1} << 40;
+constexpr std::uint64_t kTooLarge = std::uint64_t{1} << 40;
 
 int digit_in_radix(char c, int radix) {
   int d = -1;
@@ -33,7 +33,7 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) {
     const int d = digit_in_radix(c, radix);
     if (d < 0) return std::nullopt;
     value = value * static_cast<std::uint64_t>(radix) + static_cast<std::uint64_t>(d);
-    if (value > too_large) value = too_large;
+    if (value > kTooLarge) value = kTooLarge;
   }
   return value;
 }

@@ -13,7 +13,7 @@ struct SpecialScheme {
   std::optional<std::uint16_t> default_port;
 };
 
-constexpr std::array<SpecialScheme, 6> special_schemes{{
+constexpr std::array<SpecialScheme, 6> kSpecialSchemes{{
     {"ftp", 21},
     {"file", std::nullopt},
     {"http", 80},
@@ -23,7 +23,7 @@ constexpr std::array<SpecialScheme, 6> special_schemes{{
 }};
 
 const SpecialScheme* special_scheme(std::string_view scheme) {
-  for (const auto& s : special_schemes) {
+  for (const auto& s : kSpecialSchemes) {
     if (s.name == scheme) return &s;
   }
   return nullptr;

@@ -20,16 +20,16 @@ std::string https(std::string_view host) { return fmt::format("https://{}", host
 std::vector<Directive> directives(std::span<const std::string_view> script_hashes) {
   std::vector<std::string> script_src{"'self'"};
   for (auto hash : script_hashes) script_src.emplace_back(hash);
-  const std::string backend = https(hosts::origin_host(hosts::backend_origin));
+  const std::string backend = https(hosts::origin_host(hosts::kBackendOrigin));
   return {
       {"default-src", {"'self'"}},
       {"script-src", std::move(script_src)},
       {"connect-src",
-       {"'self'", backend, https(hosts::minecraft_services_host), https(hosts::xbox_user_auth_host),
-        https(hosts::xbox_xsts_host)}},
+       {"'self'", backend, https(hosts::kMinecraftServicesHost), https(hosts::kXboxUserAuthHost),
+        https(hosts::kXboxXstsHost)}},
       {"img-src",
-       {"'self'", "data:", https(hosts::game_network_domain), https(hosts::game_server_host),
-        https(hosts::avatar_service_host), backend}},
+       {"'self'", "data:", https(hosts::kGameNetworkDomain), https(hosts::kGameServerHost),
+        https(hosts::kAvatarServiceHost), backend}},
       {"style-src", {"'self'", "'unsafe-inline'"}},
       {"font-src", {"'self'", "data:"}},
       {"object-src", {"'none'"}},

@@ -23,10 +23,10 @@ std::string literal(std::string_view host) {
 std::string open_url_pattern() {
   constexpr std::string_view label = "[a-z0-9-]+\\.";
   const std::string hosts = fmt::format(
-      "{}|(?:{})?{}|(?:{})?{}|{}|{}|{}|{}|(?:{})*{}", literal(hosts::origin_host(hosts::backend_origin)), label,
-      literal(hosts::maker_domain), label, literal(hosts::game_network_domain), literal(hosts::discord_invite_host),
-      literal(hosts::discord_web_host), literal(hosts::microsoft_org_login_host),
-      literal(hosts::microsoft_account_login_host), label, literal(hosts::xbox_live_domain));
+      "{}|(?:{})?{}|(?:{})?{}|{}|{}|{}|{}|(?:{})*{}", literal(hosts::origin_host(hosts::kBackendOrigin)), label,
+      literal(hosts::kMakerDomain), label, literal(hosts::kGameNetworkDomain), literal(hosts::kDiscordInviteHost),
+      literal(hosts::kDiscordWebHost), literal(hosts::kMicrosoftOrgLoginHost),
+      literal(hosts::kMicrosoftAccountLoginHost), label, literal(hosts::kXboxLiveDomain));
   return fmt::format(
       "^(?:mailto:\\S+"
       "|http://(?:localhost|127\\.0\\.0\\.1|\\[::1\\]):3001(?:/\\S*)?"

@@ -11,23 +11,23 @@
 namespace orvex::shell::hosts {
 
 // "https://api.example" without a path; the page and the native code share it.
-inline constexpr std::string_view backend_origin = build::backend_base_url;
+inline constexpr std::string_view kBackendOrigin = build::backend_base_url;
 // The maker's main web domain (third entry of the trusted launcher hosts).
-inline constexpr std::string_view maker_domain = build::trusted_launcher_hosts[2];
+inline constexpr std::string_view kMakerDomain = build::trusted_launcher_hosts[2];
 
-inline constexpr std::string_view game_network_domain = "orvex-network.fr";
-inline constexpr std::string_view game_server_host = "play.orvex-network.fr";
-inline constexpr std::string_view avatar_service_host = "mc-heads.net";
+inline constexpr std::string_view kGameNetworkDomain = "orvex-network.fr";
+inline constexpr std::string_view kGameServerHost = "play.orvex-network.fr";
+inline constexpr std::string_view kAvatarServiceHost = "mc-heads.net";
 
-inline constexpr std::string_view minecraft_services_host = "api.minecraftservices.com";
-inline constexpr std::string_view xbox_user_auth_host = "user.auth.xboxlive.com";
-inline constexpr std::string_view xbox_xsts_host = "xsts.auth.xboxlive.com";
-inline constexpr std::string_view xbox_live_domain = "xboxlive.com";
+inline constexpr std::string_view kMinecraftServicesHost = "api.minecraftservices.com";
+inline constexpr std::string_view kXboxUserAuthHost = "user.auth.xboxlive.com";
+inline constexpr std::string_view kXboxXstsHost = "xsts.auth.xboxlive.com";
+inline constexpr std::string_view kXboxLiveDomain = "xboxlive.com";
 
-inline constexpr std::string_view discord_invite_host = "discord.gg";
-inline constexpr std::string_view discord_web_host = "discord.com";
-inline constexpr std::string_view microsoft_org_login_host = "login.microsoftonline.com";
-inline constexpr std::string_view microsoft_account_login_host = "login.live.com";
+inline constexpr std::string_view kDiscordInviteHost = "discord.gg";
+inline constexpr std::string_view kDiscordWebHost = "discord.com";
+inline constexpr std::string_view kMicrosoftOrgLoginHost = "login.microsoftonline.com";
+inline constexpr std::string_view kMicrosoftAccountLoginHost = "login.live.com";
 
 // The host part of an origin: "https://api.example" -> "api.example".
 constexpr std::string_view origin_host(std::string_view origin) {

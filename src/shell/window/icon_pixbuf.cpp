@@ -7,8 +7,8 @@ namespace orvex::shell {
 
 GObjectPtr<GdkPixbuf> icon_pixbuf(const RgbaIcon& icon) {
   GBytesPtr bytes(g_bytes_new(icon.pixels.data(), icon.pixels.size()));
-  return GObjectPtr<GdkPixbuf>(gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, RgbaIcon::width,
-                                                         RgbaIcon::height, RgbaIcon::width * 4));
+  return GObjectPtr<GdkPixbuf>(gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, RgbaIcon::kWidth,
+                                                         RgbaIcon::kHeight, RgbaIcon::kWidth * 4));
 }
 
 std::expected<void, std::string> save_icon_png(const RgbaIcon& icon, const std::filesystem::path& path) {

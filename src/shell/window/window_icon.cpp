@@ -27,8 +27,8 @@ constexpr bool inside_diamond(int x4, int y4, int half4) {
 
 constexpr RgbaIcon build_icon() {
   RgbaIcon icon;
-  for (int y = 0; y < RgbaIcon::height; ++y) {
-    for (int x = 0; x < RgbaIcon::width; ++x) {
+  for (int y = 0; y < RgbaIcon::kHeight; ++y) {
+    for (int x = 0; x < RgbaIcon::kWidth; ++x) {
       // 4 x 4 samples per pixel for smooth edges.
       int covered = 0, r = 0, g = 0, b = 0;
       for (int sy = 0; sy < 4; ++sy) {
@@ -45,7 +45,7 @@ constexpr RgbaIcon build_icon() {
           b += c.b;
         }
       }
-      const std::size_t at = (std::size_t(y) * RgbaIcon::width + x) * 4;
+      const std::size_t at = (std::size_t(y) * RgbaIcon::kWidth + x) * 4;
       if (covered == 0) continue;  // transparent black
       icon.pixels[at + 0] = std::uint8_t(r / covered);
       icon.pixels[at + 1] = std::uint8_t(g / covered);

@@ -8,9 +8,9 @@
 namespace orvex::shell {
 
 struct RgbaIcon {
-  static constexpr int width = 32;
-  static constexpr int height = 32;
-  std::array<std::uint8_t, std::size_t{width} * height * 4> pixels{};  // rows top to bottom, R G B A
+  static constexpr int kWidth = 32;
+  static constexpr int kHeight = 32;
+  std::array<std::uint8_t, std::size_t{kWidth} * kHeight * 4> pixels{};  // rows top to bottom, R G B A
 };
 
 // The same icon every call (built once at compile time).

@@ -67,14 +67,14 @@ std::expected<records::ModpackManifest, ManifestError> verify_signed_manifest(st
 
   auto key = codec::decode_hex(public_key_hex);
   if (!key) return fail("Clé publique hexadécimale invalide", std::move(key.error()));
-  if (key->size() != ed25519_public_key_size) return fail("Chargement de la clé publique Ed25519: Invalid public key");
+  if (key->size() != kEd25519PublicKeySize) return fail("Chargement de la clé publique Ed25519: Invalid public key");
 
   auto signature = decode_signature_text(signature_text);
   if (!signature) return fail("Signature base64 invalide", std::move(signature.error()));
-  if (signature->size() != ed25519_signature_size) return fail("Signature Ed25519 mal formée: Invalid signature");
+  if (signature->size() != kEd25519SignatureSize) return fail("Signature Ed25519 mal formée: Invalid signature");
 
-  if (!verify_ed25519(std::span<const std::uint8_t, ed25519_public_key_size>(key->data(), ed25519_public_key_size),
-                      std::span<const std::uint8_t, ed25519_signature_size>(signature->data(), ed25519_signature_size),
+  if (!verify_ed25519(std::span<const std::uint8_t, kEd25519PublicKeySize>(key->data(), kEd25519PublicKeySize),
+                      std::span<const std::uint8_t, kEd25519SignatureSize>(signature->data(), kEd25519SignatureSize),
                       *signed_bytes)) {
     return fail("Signature du manifest invalide. Synchronisation bloquée pour protéger l'installation.");
   }

@@ -40,7 +40,7 @@ std::expected<std::filesystem::path, std::string> cached_manifest_path(const pla
   std::error_code ec;
   std::filesystem::create_directories(*data_dir, ec);
   if (ec) return std::unexpected(platform::os_error_text(ec));
-  return *data_dir / cached_manifest_file_name;
+  return *data_dir / kCachedManifestFileName;
 }
 
 std::expected<void, std::string> write_cached_signed_manifest(const platform::DataDir& data_dir,

@@ -14,7 +14,7 @@
 
 namespace orvex::modpack_state {
 
-inline constexpr std::string_view cached_manifest_file_name = "last-signed-manifest.json";
+inline constexpr std::string_view kCachedManifestFileName = "last-signed-manifest.json";
 
 // The cache file in `data_dir`; creates the data folder when missing.
 std::expected<std::filesystem::path, std::string> cached_manifest_path(const platform::DataDir& data_dir);

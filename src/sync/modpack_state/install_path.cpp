@@ -83,7 +83,7 @@ std::expected<std::string, std::string> resolve_modpack_install_dir(const paths:
   // A trailing separator does not hide the last component.
   fs::path current = *confined;
   if (!current.has_filename() && current.has_relative_path()) current = current.parent_path();
-  if (current.filename() != stable_dir_name) {
+  if (current.filename() != kStableDirName) {
     return std::unexpected(std::string("Chemin modpack stable invalide : composant current attendu."));
   }
 

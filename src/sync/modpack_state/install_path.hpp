@@ -10,7 +10,7 @@
 
 namespace orvex::modpack_state {
 
-inline constexpr std::string_view stable_dir_name = "current";
+inline constexpr std::string_view kStableDirName = "current";
 
 // The chosen folder's canonical path as (lossy UTF-8) text, confined to `roots`. Only reads the file
 // system; the confinement may create the data folder and its standard sub-folders.

@@ -27,7 +27,7 @@ std::optional<std::string> read_floor(const platform::DataDir& data_dir, std::st
 
 std::optional<std::filesystem::path> modpack_floor_path(const platform::DataDir& data_dir, std::string_view slug) {
   if (!data_dir) return std::nullopt;
-  return *data_dir / floor_dir_name / sanitize_file_name(slug);
+  return *data_dir / kFloorDirName / sanitize_file_name(slug);
 }
 
 std::expected<void, std::string> check_modpack_floor(const platform::DataDir& data_dir, std::string_view slug,
@@ -38,7 +38,7 @@ std::expected<void, std::string> check_modpack_floor(const platform::DataDir& da
   const bool older = floor && compare_pack_versions(v, *floor) == PackVersionOrder::less;
   if (older) {
     // Read at every check, exactly "1": no trimming, no other spelling of true.
-    if (env(floor_env_name) == std::optional<std::string>("1")) {
+    if (env(kFloorEnvName) == std::optional<std::string>("1")) {
       return std::unexpected(fmt::format(
           "Synchronisation refusée (anti-rejeu) : la version proposée ({}) est plus ancienne que la version maximale "
           "déjà installée ({}).",

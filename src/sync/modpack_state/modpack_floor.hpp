@@ -14,8 +14,8 @@
 
 namespace orvex::modpack_state {
 
-inline constexpr std::string_view floor_dir_name = ".modpack-floor";
-inline constexpr std::string_view floor_env_name = "ORVEX_MODPACK_FLOOR";
+inline constexpr std::string_view kFloorDirName = ".modpack-floor";
+inline constexpr std::string_view kFloorEnvName = "ORVEX_MODPACK_FLOOR";
 
 // The floor file of `slug` in `data_dir`; none when the data folder is unavailable.
 std::optional<std::filesystem::path> modpack_floor_path(const platform::DataDir& data_dir, std::string_view slug);

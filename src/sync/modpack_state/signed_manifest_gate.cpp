@@ -38,20 +38,20 @@ std::string quoted_key_ids(const std::vector<records::ManifestSignatureEntry>& e
 // Whether some usable key of the list verifies `signature` over `message`.
 bool verified_by_a_trusted_key(std::span<const std::string_view> trusted_keys, const codec::Bytes& signature,
                                std::string_view message) {
-  const std::span<const std::uint8_t, trust::ed25519_signature_size> sig(signature.data(),
-                                                                         trust::ed25519_signature_size);
+  const std::span<const std::uint8_t, trust::kEd25519SignatureSize> sig(signature.data(),
+                                                                         trust::kEd25519SignatureSize);
   for (const std::string_view key_text : trusted_keys) {
     auto key = codec::decode_hex(key_text);
     if (!key) {
       log::warn(log::kCommandsTarget, "Cle publique manifest hex invalide ignoree: {}", key.error());
       continue;
     }
-    if (key->size() != trust::ed25519_public_key_size) {
+    if (key->size() != trust::kEd25519PublicKeySize) {
       log::warn(log::kCommandsTarget, "Cle publique manifest invalide ignoree: Invalid public key");
       continue;
     }
-    const std::span<const std::uint8_t, trust::ed25519_public_key_size> public_key(key->data(),
-                                                                                   trust::ed25519_public_key_size);
+    const std::span<const std::uint8_t, trust::kEd25519PublicKeySize> public_key(key->data(),
+                                                                                   trust::kEd25519PublicKeySize);
     if (trust::verify_ed25519(public_key, sig, message)) return true;
   }
   return false;
@@ -94,7 +94,7 @@ std::expected<SignedManifest, std::string> require_signed_manifest(const std::op
 
   auto signature = trust::decode_signature_text(*manifest->signature);
   if (!signature) return fail("Décodage base64 échoué: " + signature.error());
-  if (signature->size() != trust::ed25519_signature_size) return fail("Signature invalide: Invalid signature");
+  if (signature->size() != trust::kEd25519SignatureSize) return fail("Signature invalide: Invalid signature");
 
   if (!verified_by_a_trusted_key(trusted_keys, *signature, *signed_bytes)) {
     log::error(log::kCommandsTarget, "Signature du manifest invalide — synchronisation bloquee.");

@@ -43,6 +43,6 @@ ORVEX_RECORD(LauncherErrorPayload, "LauncherErrorPayload",
              field("message", &LauncherErrorPayload::message, required))
 
 // Event `download_complete` carries no record, only this literal.
-inline constexpr std::string_view download_complete_payload = "true";
+inline constexpr std::string_view kDownloadCompletePayload = "true";
 
 }  // namespace orvex::records

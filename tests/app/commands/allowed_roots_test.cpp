@@ -26,7 +26,7 @@ class AllowedRootsTest : public ::testing::Test {
  protected:
   // The page's store file in T/data, with `text` ("@" standing for T); none: no file.
   void write_store(const std::optional<std::string>& text) {
-    const fs::path file = tmp / "data" / std::string(store::page_store_file);
+    const fs::path file = tmp / "data" / std::string(store::kPageStoreFile);
     if (!text) {
       fs::remove(file);
       return;
@@ -108,7 +108,7 @@ TEST(AllowedRootsOfTheUserTest, InstallRootFromTheOpenStore) {
   ::setenv("XDG_DATA_HOME", tmp.path().c_str(), 1);
   AppHandle user_app;  // the user's own data folder: T/fr.vesk-lorn.orvex-ulmar
 
-  auto store = store::process_stores().open(store::page_store_file);
+  auto store = store::process_stores().open(store::kPageStoreFile);
   ASSERT_TRUE(store.has_value()) << store.error();
   (*store)->set("settings",
                 *json::parse(fmt::format(R"({{"general":{{"installRoot":"{}"}}}})", (tmp / "games").string())));

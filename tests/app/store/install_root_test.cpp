@@ -45,7 +45,7 @@ TEST_F(PersistedInstallRootTest, AChangeCountsFromMemoryBeforeItIsSaved) {
   dir_.write_file("orvex-ulmar-launcher.json", R"({"settings":{"general":{"installRoot":"/old"}}})");
   EXPECT_EQ(persisted_install_root(stores_), "/old");  // from the file: the store is not open yet
 
-  auto store = stores_.open(page_store_file);
+  auto store = stores_.open(kPageStoreFile);
   ASSERT_TRUE(store);
   (*store)->set("settings", *json::parse(R"({"general":{"installRoot":"/new"}})"));
   EXPECT_EQ(persisted_install_root(stores_), "/new");

@@ -130,7 +130,7 @@ TEST_F(StoreCommandsTest, ArgumentsAreCheckedBeforeAnythingRuns) {
     ASSERT_FALSE(answer);
     EXPECT_EQ(answer.error(), c.error);
   }
-  EXPECT_EQ(stores_.find(page_store_file)->keys(), std::vector<std::string>{});
+  EXPECT_EQ(stores_.find(kPageStoreFile)->keys(), std::vector<std::string>{});
 }
 
 TEST_F(StoreCommandsTest, ACorruptFileIsReportedAndItsBytesSurviveEveryAttempt) {

@@ -20,19 +20,19 @@ class StoreRegistryTest : public ::testing::Test {
 };
 
 TEST_F(StoreRegistryTest, OneInstancePerFile) {
-  EXPECT_EQ(stores_.find(page_store_file), nullptr);
-  auto first = stores_.open(page_store_file);
-  auto again = stores_.open(page_store_file);
+  EXPECT_EQ(stores_.find(kPageStoreFile), nullptr);
+  auto first = stores_.open(kPageStoreFile);
+  auto again = stores_.open(kPageStoreFile);
   auto other = stores_.open("other.json");
   ASSERT_TRUE(first && again && other);
   EXPECT_EQ(first->get(), again->get());
   EXPECT_NE(first->get(), other->get());
-  EXPECT_EQ(stores_.find(page_store_file), *first);
+  EXPECT_EQ(stores_.find(kPageStoreFile), *first);
   EXPECT_EQ((*first)->path(), dir_ / "data" / "orvex-ulmar-launcher.json");
 }
 
 TEST_F(StoreRegistryTest, FlushAllWritesEveryPendingChangeAndCreatesTheFolder) {
-  auto page = stores_.open(page_store_file);
+  auto page = stores_.open(kPageStoreFile);
   auto other = stores_.open("other.json");
   ASSERT_TRUE(page && other);
   (*page)->set("a", 1);
@@ -49,25 +49,25 @@ TEST_F(StoreRegistryTest, ACorruptFileIsReportedAtEveryOpeningAndKeptAsItIs) {
   orvex::test::TempDir& dir = dir_;
   const auto file = dir.write_file("data/orvex-ulmar-launcher.json", corrupt);
   for (int attempt = 0; attempt < 2; ++attempt) {
-    auto store = stores_.open(page_store_file);
+    auto store = stores_.open(kPageStoreFile);
     ASSERT_FALSE(store);
     EXPECT_NE(store.error().find("is not valid JSON"), std::string::npos) << store.error();
   }
-  EXPECT_EQ(stores_.find(page_store_file), nullptr);
+  EXPECT_EQ(stores_.find(kPageStoreFile), nullptr);
   ASSERT_TRUE(stores_.flush_all());
   EXPECT_EQ(writes_.count(), 0u);
   EXPECT_EQ(orvex::test::read_whole_file(file), corrupt);
 
   // Mended by hand: the next opening reads it.
   orvex::test::write_whole_file(file, R"({"auth":null})");
-  auto store = stores_.open(page_store_file);
+  auto store = stores_.open(kPageStoreFile);
   ASSERT_TRUE(store) << store.error();
   EXPECT_TRUE((*store)->has("auth"));
 }
 
 TEST(StoreRegistryFolderTest, AnUnavailableFolderIsTheOpeningsError) {
   StoreRegistry stores([] { return std::expected<std::filesystem::path, std::string>(std::unexpected("no HOME")); });
-  auto store = stores.open(page_store_file);
+  auto store = stores.open(kPageStoreFile);
   ASSERT_FALSE(store);
   EXPECT_EQ(store.error(), "app_data_dir unavailable: no HOME");
 }

@@ -19,7 +19,7 @@ TEST(PathRequest, ReadOrRefusedWithTheComposedText) {
       {"arguments that are no object", read, "check_disk_space", R"(["/"])",
        "command check_disk_space missing required key request"},
   });
-  auto path = read_arg<PathRequest>("check_disk_space", request_arg_key,
+  auto path = read_arg<PathRequest>("check_disk_space", kRequestArgKey,
                                     orvex::test::args_of(R"({"request":{"path":""}})"));
   ASSERT_TRUE(path);
   EXPECT_EQ(path->path, "");

@@ -23,8 +23,8 @@ TEST(AesGcm, KnownVectorsSealAndOpen) {
       {"", "530f8afbc74536b9a963b4f1c4cb738b"},
       {"00000000000000000000000000000000", "cea7403d4d606b6e074ec5d3baf39d18d0d1c8a799996bf0265b98b5d48ab919"},
   };
-  const std::array<std::uint8_t, aes_gcm_key_size> key{};
-  const std::array<std::uint8_t, aes_gcm_nonce_size> nonce{};
+  const std::array<std::uint8_t, kAesGcmKeySize> key{};
+  const std::array<std::uint8_t, kAesGcmNonceSize> nonce{};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.plain_hex);
     auto sealed = seal_aes256_gcm(key, nonce, from_hex(c.plain_hex));
@@ -37,8 +37,8 @@ TEST(AesGcm, KnownVectorsSealAndOpen) {
 }
 
 TEST(AesGcm, EveryAlterationFailsWithOneOpaqueText) {
-  const std::array<std::uint8_t, aes_gcm_key_size> key{1, 2, 3};
-  const std::array<std::uint8_t, aes_gcm_nonce_size> nonce{9};
+  const std::array<std::uint8_t, kAesGcmKeySize> key{1, 2, 3};
+  const std::array<std::uint8_t, kAesGcmNonceSize> nonce{9};
   const std::string_view plain = "secret";
   const auto sealed = *seal_aes256_gcm(key, nonce, {reinterpret_cast<const std::uint8_t*>(plain.data()), plain.size()});
 
@@ -48,12 +48,12 @@ TEST(AesGcm, EveryAlterationFailsWithOneOpaqueText) {
   flipped_tag.back() ^= 0x80;
   const std::vector<std::uint8_t> truncated(sealed.begin(), sealed.end() - 1);
   const std::vector<std::uint8_t> too_short(sealed.begin(), sealed.begin() + 15);
-  std::array<std::uint8_t, aes_gcm_key_size> other_key = key;
+  std::array<std::uint8_t, kAesGcmKeySize> other_key = key;
   other_key[31] = 1;
 
   struct Case {
     const char* name;
-    std::span<const std::uint8_t, aes_gcm_key_size> key;
+    std::span<const std::uint8_t, kAesGcmKeySize> key;
     std::vector<std::uint8_t> sealed;
   };
   const std::vector<Case> cases = {

@@ -22,7 +22,7 @@ using RequestReader = std::function<std::string(std::string_view command, const 
 template <class T>
 RequestReader request_reader() {
   return [](std::string_view command, const json::Value& args) {
-    auto read = records::read_arg<T>(command, records::request_arg_key, args);
+    auto read = records::read_arg<T>(command, records::kRequestArgKey, args);
     return read ? std::string() : read.error();
   };
 }

@@ -13,8 +13,8 @@ namespace {
 
 TEST(IpcFrame, HeaderIsLittleEndianOpcodeThenLength) {
   using namespace std::string_literals;
-  EXPECT_EQ(encode_ipc_frame(ipc_opcode::frame, "{}"), "\x01\0\0\0\x02\0\0\0{}"s);
-  EXPECT_EQ(encode_ipc_frame(ipc_opcode::handshake, ""), std::string(8, '\0'));
+  EXPECT_EQ(encode_ipc_frame(ipc_opcode::kFrame, "{}"), "\x01\0\0\0\x02\0\0\0{}"s);
+  EXPECT_EQ(encode_ipc_frame(ipc_opcode::kHandshake, ""), std::string(8, '\0'));
 
   struct Case {
     std::array<unsigned char, 8> bytes;
@@ -22,7 +22,7 @@ TEST(IpcFrame, HeaderIsLittleEndianOpcodeThenLength) {
     std::uint32_t length;
   };
   const std::vector<Case> cases = {
-      {{0x04, 0, 0, 0, 0x10, 0x27, 0, 0}, ipc_opcode::pong, 10000},
+      {{0x04, 0, 0, 0, 0x10, 0x27, 0, 0}, ipc_opcode::kPong, 10000},
       {{0x04, 0x03, 0x02, 0x01, 0xff, 0xff, 0xff, 0xff}, 0x01020304u, 0xffffffffu},
   };
   for (const auto& c : cases) {
@@ -32,7 +32,7 @@ TEST(IpcFrame, HeaderIsLittleEndianOpcodeThenLength) {
   }
 
   const std::string payload(70000, 'x');  // length spans three bytes
-  const std::string frame = encode_ipc_frame(ipc_opcode::close, payload);
+  const std::string frame = encode_ipc_frame(ipc_opcode::kClose, payload);
   std::array<unsigned char, 8> head{};
   std::copy_n(frame.begin(), 8, head.begin());
   EXPECT_EQ(decode_ipc_header(head).length, payload.size());

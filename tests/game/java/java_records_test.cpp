@@ -21,7 +21,7 @@ TEST(JavaRequests, ReadOrRefusedWithTheComposedText) {
       {"targetDir required", request_reader<JavaInstallRequest>(), "install_java_runtime", R"({"request":{}})",
        "missing field `targetDir`"},
   });
-  auto detection = read_arg<JavaDetectionRequest>("detect_java_runtimes", request_arg_key,
+  auto detection = read_arg<JavaDetectionRequest>("detect_java_runtimes", kRequestArgKey,
                                                   orvex::test::args_of(R"({"request":{}})"));
   ASSERT_TRUE(detection);
   EXPECT_FALSE(detection->configuredPath);

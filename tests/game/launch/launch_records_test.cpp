@@ -59,7 +59,7 @@ TEST(LaunchRequest, RefusedWithTheComposedText) {
 
 TEST(LaunchRequest, DefaultsAndIgnoredKeys) {
   auto r = read_arg<LaunchRequest>(
-      "launch_minecraft", request_arg_key,
+      "launch_minecraft", kRequestArgKey,
       orvex::test::args_of(
           R"({"other":1,"request":{"installPath":"/i","profile":$P,"manifest":$M,"manifestRaw":"{}",)"
           R"("auth":{"mode":"none","username":"","offlineUsername":"","uuid":"","encrypted":{"x":[1]}},)"
@@ -78,7 +78,7 @@ TEST(LaunchRequest, DefaultsAndIgnoredKeys) {
   EXPECT_EQ(r->manifestRaw, "{}");
 
   auto set = read_arg<LaunchRequest>(
-      "launch_minecraft", request_arg_key,
+      "launch_minecraft", kRequestArgKey,
       orvex::test::args_of(R"({"request":{"installPath":"/i","profile":$P,"manifest":$M,"auth":$A,)"
                            R"("jvmOptimized":false,"extraJvmArgs":["-Xss4M"],"maxMemoryMb":4294967295}})",
                            launch_marks));

@@ -46,7 +46,7 @@ TEST(ApplicationContext, TheWindowIconIsAGoldEmblemOnTransparentGround) {
 }
 
 TEST(ContentSecurityPolicy, IsOneLineInTheConfiguredOrder) {
-  const std::string backend = fmt::format("https://{}", hosts::origin_host(hosts::backend_origin));
+  const std::string backend = fmt::format("https://{}", hosts::origin_host(hosts::kBackendOrigin));
   // Written out: only the backend origin is a build setting.
   const std::string expected = fmt::format(
       "default-src 'self'; script-src 'self'; "
@@ -71,9 +71,9 @@ TEST(OpenUrlRule, AcceptsOnlyTheListedForms) {
   const auto context = generated_context();
   ASSERT_TRUE(context);
   const OpenUrlRule& rule = context->open_url;
-  const std::string backend(hosts::origin_host(hosts::backend_origin));
-  const std::string maker(hosts::maker_domain);
-  const std::string network(hosts::game_network_domain);
+  const std::string backend(hosts::origin_host(hosts::kBackendOrigin));
+  const std::string maker(hosts::kMakerDomain);
+  const std::string network(hosts::kGameNetworkDomain);
   struct Case {
     std::string url;
     bool allowed;

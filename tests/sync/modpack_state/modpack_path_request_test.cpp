@@ -15,7 +15,7 @@ TEST(ModpackPathRequest, ReadsOrIsRefusedWithTheComposedText) {
        R"({"request":{"preferredPath":"/p","version":"1"}})", "missing field `manifestId`"},
   });
   auto read = read_arg<ModpackPathRequest>(
-      "resolve_modpack_install_path", request_arg_key,
+      "resolve_modpack_install_path", kRequestArgKey,
       orvex::test::args_of(R"({"request":{"version":"1","manifestId":"ulmar-main","preferredPath":"/p","x":0}})"));
   ASSERT_TRUE(read) << read.error();
   EXPECT_EQ(read->preferredPath, "/p");

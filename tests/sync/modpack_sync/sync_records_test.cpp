@@ -37,7 +37,7 @@ TEST(SyncRequest, RefusedWithTheComposedText) {
 
 TEST(SyncRequest, Reads) {
   auto sync = read_arg<SyncRequest>(
-      "sync_modpack", request_arg_key,
+      "sync_modpack", kRequestArgKey,
       args_of(R"({"request":{"manifest":$M,"installPath":"/i","platform":"windows-x64","deltaUpdates":false,)"
               R"("concurrency":8}})"));
   ASSERT_TRUE(sync) << sync.error();
