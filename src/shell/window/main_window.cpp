@@ -1,5 +1,7 @@
 #include "shell/window/main_window.hpp"
 
+#include "base/logging/log.hpp"
+#include "shell/gtk/log_target.hpp"
 #include "shell/window/icon_pixbuf.hpp"
 #include "shell/window/resize_edges.hpp"
 
@@ -101,6 +103,14 @@ GtkWindow* create_app_window(const WindowConfig& config, WebKitWebView* view, co
   gtk_container_add(GTK_CONTAINER(window), view_widget);
   gtk_widget_show(view_widget);
   if (!config.decorations && config.resizable) add_resize_edges(window, view_widget);
+
+  // "map" is emitted synchronously by the show that maps the window: its log line tells, in the
+  // log's own order, when the window first became visible.
+  g_signal_connect_data(window, "map", G_CALLBACK(+[](GtkWidget*, gpointer label) {
+                          log::debug(kShellLogTarget, "window {} mapped", static_cast<const char*>(label));
+                        }),
+                        g_strdup(config.label.c_str()), [](gpointer label, GClosure*) { g_free(label); },
+                        GConnectFlags(0));
 
   gtk_widget_realize(GTK_WIDGET(window));
   if (config.visible) gtk_widget_show(GTK_WIDGET(window));

@@ -2,11 +2,15 @@
 
 #include <thread>
 
+#include "base/logging/log.hpp"
+#include "shell/gtk/log_target.hpp"
+
 namespace orvex::shell {
 
 void show_main_window_fallback(std::shared_ptr<WindowHandle> window, std::chrono::milliseconds delay) {
   std::this_thread::sleep_for(delay);
   window->show();
+  log::debug(kShellLogTarget, "start-up fallback asked window {} to show", window->label());
 }
 
 }  // namespace orvex::shell
