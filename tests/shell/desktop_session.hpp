@@ -1,5 +1,6 @@
-// A private X display (Xvfb, optionally with openbox) and real processes on it, for the tests that
-// drive the real launcher binary. Windows are inspected with xdotool, xwininfo and xprop.
+// A private desktop for the tests that drive real processes: an X display of its own (Xvfb,
+// optionally with openbox), a message bus of its own and private home, data and runtime folders, so
+// that tests running at once share nothing. Windows are inspected with xdotool, xwininfo and xprop.
 #pragma once
 
 #include <fcntl.h>
@@ -21,6 +22,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "support/temp_dir.hpp"
 
 extern char** environ;
 
@@ -47,13 +50,29 @@ inline bool wait_until(const std::function<bool()>& done, std::chrono::milliseco
   }
 }
 
-// A child process, killed (SIGKILL) if still running when this goes.
+// The sanitizer settings of this test program (its suppressions among them), for its children: a
+// child started with a clean environment would otherwise report, and fail on, what they suppress.
+inline Env with_sanitizer_settings(Env env) {
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+    if (const char* value = std::getenv(name); value && !env.contains(name)) env[name] = value;
+  return env;
+}
+
+inline std::string read_text(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A child process, killed (SIGKILL) if still running when this goes. It gets exactly `env`, plus the
+// sanitizer settings.
 class Child {
  public:
   Child() = default;
   Child(const std::vector<std::string>& argv, const Env& env, const std::filesystem::path& output = "/dev/null") {
     std::vector<std::string> env_text;
-    for (const auto& [k, v] : env) env_text.push_back(k + "=" + v);
+    for (const auto& [k, v] : with_sanitizer_settings(env)) env_text.push_back(k + "=" + v);
     std::vector<char*> args, envp;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -126,10 +145,7 @@ inline CommandResult run_command(const std::vector<std::string>& argv, const Env
     Child child(argv, env, path);
     result.code = child.wait_exit(std::chrono::seconds(30)).value_or(-1);
   }
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  result.out = text.str();
+  result.out = read_text(path);
   ::unlink(path);
   return result;
 }
@@ -184,6 +200,94 @@ class Display {
   pid_t xvfb_ = -1;
   std::string name_;
   Child wm_;
+};
+
+// A message bus of our own on a Unix socket, with no service activation: nothing but the processes
+// of one test ever joins it.
+class PrivateBus {
+ public:
+  explicit PrivateBus(const std::filesystem::path& dir) {
+    const auto socket = dir / "bus";
+    const auto config = dir / "bus.conf";
+    std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                             " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                             "<busconfig>\n"
+                             "  <type>session</type>\n"
+                             "  <listen>unix:path="
+                          << socket.string()
+                          << "</listen>\n"
+                             "  <auth>EXTERNAL</auth>\n"
+                             "  <policy context=\"default\">\n"
+                             "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                             "    <allow eavesdrop=\"true\"/>\n"
+                             "    <allow own=\"*\"/>\n"
+                             "  </policy>\n"
+                             "</busconfig>\n";
+    const auto output = dir / "bus-output.txt";
+    daemon_ = Child({"dbus-daemon", "--config-file=" + config.string(), "--nofork", "--print-address"},
+                    {{"PATH", "/usr/local/bin:/usr/bin:/bin"}}, output);
+    // The address is printed once the bus listens.
+    if (wait_until([&] { return read_text(output).find("unix:") != std::string::npos || !daemon_.running(); },
+                   std::chrono::seconds(20)) &&
+        daemon_.running())
+      address_ = "unix:path=" + socket.string();
+    else
+      failure_ = read_text(output);
+  }
+
+  bool ok() const { return !address_.empty(); }
+  const std::string& address() const { return address_; }
+  const std::string& failure() const { return failure_; }
+
+ private:
+  Child daemon_;
+  std::string address_;
+  std::string failure_;
+};
+
+// One user's desktop session: a display, a bus, private home, data and runtime folders, and the
+// environment a launcher started in it gets. Members go in reverse: the bus, the display, the folder.
+struct DesktopSession {
+  test::TempDir tmp;
+  Display display;
+  PrivateBus bus{tmp.path()};
+  Env env;
+
+  explicit DesktopSession(bool window_manager = true) : display(window_manager) {
+    for (const char* dir : {"data", "home", "run"}) std::filesystem::create_directories(tmp / dir);
+    std::filesystem::permissions(tmp / "run", std::filesystem::perms::owner_all);
+    env = display.base_env();
+    env["XDG_DATA_HOME"] = (tmp / "data").string();
+    env["XDG_RUNTIME_DIR"] = (tmp / "run").string();
+    env["HOME"] = (tmp / "home").string();
+    env["DBUS_SESSION_BUS_ADDRESS"] = bus.address();
+    // The private bus has no accessibility service to offer.
+    env["NO_AT_BRIDGE"] = "1";
+    env["NO_COLOR"] = "1";
+    env["ORVEX_LOG"] = "debug";
+  }
+
+  // Whether the display and the bus are up; else why not.
+  std::string failure() const {
+    if (!display.ok()) return "Xvfb did not start";
+    if (!bus.ok()) return "dbus-daemon did not start: " + bus.failure();
+    return "";
+  }
+
+  Child launch(const std::vector<std::string>& extra = {}, const Env& more = {}) const {
+    std::vector<std::string> argv{launcher_binary().string()};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    Env e = env;
+    for (const auto& [k, v] : more) e[k] = v;
+    return Child(argv, e, tmp / "launcher-output.txt");
+  }
+
+  std::string log() const { return read_text(tmp / "data" / "fr.vesk-lorn.orvex-ulmar" / "logs" / "launcher.log"); }
+  std::string output() const { return read_text(tmp / "launcher-output.txt"); }
+  // Everything the session's processes said, for a failure's message.
+  std::string diagnostics() const {
+    return "launcher output:\n" + output() + "\nlauncher log:\n" + log() + "\nbus:\n" + read_text(tmp / "bus-output.txt");
+  }
 };
 
 struct Geometry {
