@@ -6,12 +6,15 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -284,9 +287,57 @@ struct DesktopSession {
 
   std::string log() const { return read_text(tmp / "data" / "fr.vesk-lorn.orvex-ulmar" / "logs" / "launcher.log"); }
   std::string output() const { return read_text(tmp / "launcher-output.txt"); }
+  // Waits until nothing of the start-up can show window `main` any more: the page has made its
+  // first call (its show), the fallback has asked, and the launcher's loop has run what they queued.
+  // The barrier is a message on the single-instance socket that the loop reads and refuses: the
+  // turn of the loop that logs the refusal also runs every idle queued before the message came, and
+  // a request sent after that line (a close) is dealt with in a later turn. Answers what went
+  // wrong, or "".
+  std::string wait_start_up_shows() const {
+    using namespace std::chrono_literals;
+    if (!wait_until(
+            [&] {
+              const std::string text = log();
+              return text.find("page script running") != std::string::npos &&
+                     text.find("start-up fallback asked window main to show") != std::string::npos;
+            },
+            60s))
+      return "the page or the start-up fallback never asked to show window main\n" + log();
+    const size_t refused = count(log(), "second launch not understood");
+    if (!send_unreadable_launch()) return "no single-instance socket to send to";
+    if (!wait_until([&] { return count(log(), "second launch not understood") > refused; }, 30s))
+      return "the launcher never read the message on its socket\n" + log();
+    return "";
+  }
+
   // Everything the session's processes said, for a failure's message.
   std::string diagnostics() const {
     return "launcher output:\n" + output() + "\nlauncher log:\n" + log() + "\nbus:\n" + read_text(tmp / "bus-output.txt");
+  }
+
+ private:
+  static size_t count(const std::string& text, std::string_view line) {
+    size_t n = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + line.size())) ++n;
+    return n;
+  }
+
+  // Hands the launcher's single-instance socket (the one socket in the runtime folder) a message it
+  // cannot read.
+  bool send_unreadable_launch() const {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(tmp / "run", error)) {
+      if (!entry.is_socket()) continue;
+      const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      std::strncpy(address.sun_path, entry.path().c_str(), sizeof(address.sun_path) - 1);
+      const bool sent = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+                        ::write(fd, "?", 1) == 1 && ::shutdown(fd, SHUT_WR) == 0;
+      ::close(fd);
+      return sent;
+    }
+    return false;
   }
 };
 

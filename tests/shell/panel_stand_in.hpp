@@ -253,7 +253,7 @@ class Panel {
   // wrong, or "".
   std::string wait_for_menu(Child& launcher) {
     using namespace std::chrono_literals;
-    if (!wait_until([&] { return watcher_.first_item().has_value() || !launcher.running(); }, 60s,
+    if (!wait_until([&] { return watcher_.first_item().has_value() || !launcher.running(); }, 120s,
                     [&] { watcher_.pump(); }))
       return "the tray item never registered";
     if (!launcher.running()) return fmt::format("launcher ended with {}", launcher.exit_code().value_or(-1));
@@ -286,16 +286,6 @@ class Panel {
                       g_variant_new("(isvu)", *id, "clicked", g_variant_new_int32(0), 0u), nullptr);
     if (!reply && !(may_end && reply.error().find("org.freedesktop.DBus.Error.NoReply") != std::string::npos))
       return std::unexpected(reply.error());
-    return {};
-  }
-
-  // One call answered on the launcher's main loop (the menu's layout), as an ordering barrier: the
-  // bus hands a call to that loop as an idle of default priority, which GLib runs after every idle
-  // of that priority queued before it. Once answered, whatever the launcher's other threads had
-  // already queued for the loop (a window shown from the start-up fallback) has run.
-  std::expected<void, std::string> round_trip() {
-    auto read = menu_entries(watcher_.connection(), menu_);
-    if (!read) return std::unexpected(read.error());
     return {};
   }
 

@@ -71,20 +71,10 @@ TEST_F(TrayQuit, AfficherBringsBackTheWindowHiddenToTheTray) {
   ASSERT_TRUE(wait_until([&] { return (window = probe.find(launcher.pid())).has_value(); }, 30s))
       << "window main never appeared";
   auto viewable = [&] { return probe.geometry(*window).viewable; };
-  // Shown by the page or the start-up fallback, then closed to the tray: only once both have asked
-  // for it (the page's first call is its show; the fallback logs once it has asked) and the
-  // launcher's loop has run what they queued, so that neither stands in for "Afficher".
+  // Shown by the page or the start-up fallback, then closed to the tray once neither of them can
+  // show it any more, so that they do not stand in for "Afficher".
   ASSERT_TRUE(wait_until(viewable, 30s));
-  ASSERT_TRUE(wait_until(
-      [&] {
-        const std::string log = session.log();
-        return log.find("page script running") != std::string::npos &&
-               log.find("start-up fallback asked window main to show") != std::string::npos;
-      },
-      30s))
-      << session.log();
-  auto barrier = panel->round_trip();
-  ASSERT_TRUE(barrier) << barrier.error();
+  ASSERT_EQ(session.wait_start_up_shows(), "");
   ASSERT_EQ(probe.wmctrl({"-i", "-c", *window}), 0);
   ASSERT_TRUE(wait_until([&] { return !viewable(); }, 30s)) << "a close request must hide the window";
 

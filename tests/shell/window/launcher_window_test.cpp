@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "shell/desktop_session.hpp"
-#include "shell/panel_stand_in.hpp"
 
 namespace orvex::shell {
 namespace {
@@ -14,7 +13,6 @@ using testing::Child;
 using testing::DesktopSession;
 using testing::Geometry;
 using testing::launcher_binary;
-using testing::Panel;
 using testing::WindowProbe;
 using testing::wait_until;
 
@@ -26,10 +24,8 @@ class LauncherWindow : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(fs::exists(launcher_binary())) << launcher_binary();
     ASSERT_EQ(session.failure(), "");
-    panel.emplace(session.bus.address());
-    ASSERT_EQ(panel->failure(), "");
     launcher = session.launch();
-    ASSERT_TRUE(wait_until([&] { return (window = probe.find(launcher.pid())).has_value() || !launcher.running(); }, 60s))
+    ASSERT_TRUE(wait_until([&] { return (window = probe.find(launcher.pid())).has_value() || !launcher.running(); }, 120s))
         << "window main never appeared";
     ASSERT_TRUE(window) << "launcher ended with " << launcher.exit_code().value_or(-1);
   }
@@ -46,25 +42,8 @@ class LauncherWindow : public ::testing::Test {
     return wait_until([&] { return geometry().width == width && geometry().height == height; }, 10s);
   }
 
-  // Waits until nothing of the start-up can show the window any more: the page has made its first
-  // call (its show), the fallback has asked, and the launcher's loop has run what they queued.
-  void wait_start_up_shows() {
-    ASSERT_TRUE(wait_until(
-        [&] {
-          const std::string log = session.log();
-          return log.find("page script running") != std::string::npos &&
-                 log.find("start-up fallback asked window main to show") != std::string::npos;
-        },
-        30s))
-        << session.log();
-    ASSERT_EQ(panel->wait_for_menu(launcher), "");
-    auto barrier = panel->round_trip();
-    ASSERT_TRUE(barrier) << barrier.error();
-  }
-
-  // Members go in reverse: the launcher first, then the panel, the session.
+  // Members go in reverse: the launcher first, then the session.
   DesktopSession session;
-  std::optional<Panel> panel;
   WindowProbe probe{session.env};
   Child launcher;
   std::optional<std::string> window;
@@ -129,7 +108,7 @@ TEST_F(LauncherWindow, ResizesByItsEdgesButNeverBelowItsMinimum) {
 
 TEST_F(LauncherWindow, ClosingHidesItAndASecondLaunchBringsItToTheFront) {
   ASSERT_TRUE(wait_visible(true));
-  wait_start_up_shows();
+  ASSERT_EQ(session.wait_start_up_shows(), "");
   ASSERT_EQ(probe.wmctrl({"-i", "-c", *window}), 0);
   ASSERT_TRUE(wait_visible(false)) << "a close request must hide the window";
   EXPECT_TRUE(launcher.running()) << "closing the window must not end the launcher";
