@@ -364,6 +364,13 @@ class WindowProbe {
     return std::nullopt;
   }
 
+  // What the display holds, for a failure's message.
+  std::string describe(pid_t pid) const {
+    return "windows of " + std::to_string(pid) + ":\n" +
+           run_command({"xdotool", "search", "--all", "--pid", std::to_string(pid)}, env_).out +
+           "window tree:\n" + run_command({"xwininfo", "-root", "-tree"}, env_).out;
+  }
+
   Geometry geometry(const std::string& id) const {
     Geometry g;
     auto info = run_command({"xwininfo", "-id", id}, env_).out;

@@ -26,8 +26,9 @@ class LauncherWindow : public ::testing::Test {
     ASSERT_EQ(session.failure(), "");
     launcher = session.launch();
     ASSERT_TRUE(wait_until([&] { return (window = probe.find(launcher.pid())).has_value() || !launcher.running(); }, 120s))
-        << "window main never appeared";
-    ASSERT_TRUE(window) << "launcher ended with " << launcher.exit_code().value_or(-1);
+        << "window main never appeared on " << session.display.name() << "\n"
+        << probe.describe(launcher.pid()) << session.diagnostics();
+    ASSERT_TRUE(window) << "launcher ended with " << launcher.exit_code().value_or(-1) << "\n" << session.diagnostics();
   }
   void TearDown() override {
     launcher.signal(SIGTERM);
@@ -50,7 +51,7 @@ class LauncherWindow : public ::testing::Test {
 };
 
 TEST_F(LauncherWindow, ExistsHiddenThenShowsItselfCentredAtItsSize) {
-  ASSERT_TRUE(wait_visible(true));
+  ASSERT_TRUE(wait_visible(true)) << session.diagnostics();
   // Created hidden, first mapped once the page's script runs (it shows the window once it has
   // rendered) or by the 4 s fallback: the order of the launcher's own log lines tells, however fast
   // the machine. "mapped" is logged by the show that maps the window, before it returns.
@@ -76,21 +77,30 @@ TEST_F(LauncherWindow, ResizesByItsEdgesButNeverBelowItsMinimum) {
   ASSERT_TRUE(wait_visible(true));
   const Geometry start = geometry();
 
-  // A drag from the bottom-right corner, as a player would, through the window's own edges.
-  auto drag = [&](int from_x, int from_y, int dx, int dy) {
-    probe.xdotool({"mousemove", std::to_string(from_x), std::to_string(from_y)});
+  // A drag from the bottom-right corner, as a player would, through the window's own edges. The
+  // button stays down, the pointer nudged at the end point, until the window has followed: however
+  // late the launcher and the window manager take the press up, the drag is still on.
+  auto drag = [&](const Geometry& from, int dx, int dy, const std::function<bool(const Geometry&)>& followed) {
+    const int x = from.x + from.width - 2, y = from.y + from.height - 2;
+    probe.xdotool({"mousemove", std::to_string(x), std::to_string(y)});
     probe.xdotool({"mousedown", "1"});
     for (int step = 1; step <= 5; ++step)
-      probe.xdotool({"mousemove", std::to_string(from_x + dx * step / 5), std::to_string(from_y + dy * step / 5)});
+      probe.xdotool({"mousemove", std::to_string(x + dx * step / 5), std::to_string(y + dy * step / 5)});
+    int nudge = 0;
+    const bool done = wait_until([&] { return followed(geometry()); }, 10s, [&] {
+      nudge ^= 1;
+      probe.xdotool({"mousemove", std::to_string(x + dx + nudge), std::to_string(y + dy + nudge)});
+    });
     probe.xdotool({"mouseup", "1"});
+    return done;
   };
-  drag(start.x + start.width - 2, start.y + start.height - 2, 100, 60);
-  ASSERT_TRUE(wait_until([&] { return geometry().width > start.width; }, 10s)) << "the edge did not resize";
+  ASSERT_TRUE(drag(start, 100, 60, [&](const Geometry& g) { return g.width > start.width && g.height > start.height; }))
+      << "the edge did not resize";
   const Geometry grown = geometry();
-  EXPECT_GT(grown.height, start.height);
 
   // Dragged far below the minimum, the window ends at the minimum exactly.
-  drag(grown.x + grown.width - 2, grown.y + grown.height - 2, -600, -500);
+  EXPECT_TRUE(drag(grown, -600, -500, [](const Geometry& g) { return g.width == 1100 && g.height == 700; }))
+      << geometry().width << " x " << geometry().height;
   EXPECT_TRUE(wait_size(1100, 700)) << geometry().width << " x " << geometry().height;
 
   // Another program asking for a smaller size gets the minimum too. A move asked of the same window
