@@ -157,26 +157,13 @@ inline CommandResult run_command(const std::vector<std::string>& argv, const Env
 class Display {
  public:
   explicit Display(bool window_manager) {
-    int pipe_fds[2];
-    if (::pipe(pipe_fds) != 0) return;
-    const std::string fd_text = std::to_string(pipe_fds[1]);
-    std::vector<std::string> argv{"Xvfb", "-displayfd", fd_text, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"};
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawnp(&xvfb_, "Xvfb", &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipe_fds[1]);
-    std::string number;
-    char c;
-    while (::read(pipe_fds[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(pipe_fds[0]);
-    if (number.empty()) return;
-    name_ = ":" + number;
+    // A display number of our own choosing, spread by process id, rather than Xvfb's lowest free
+    // one: servers started at the same moment by tests running at once all went for that same
+    // number, and a window test then found no window on its display although the launcher had
+    // shown one there. A number that is taken makes Xvfb end at once; the next one is tried.
+    const int first = 100 + int(::getpid() % 10000) * 3;
+    for (int number = first; number < first + 30 && name_.empty(); ++number) start_xvfb(number);
+    if (name_.empty()) return;
     if (window_manager) {
       wm_ = Child({"openbox", "--sm-disable"}, base_env());
       // openbox is ready once it owns the EWMH check window.
@@ -200,6 +187,38 @@ class Display {
   }
 
  private:
+  // Starts Xvfb on display `number`; sets `name_` once it listens.
+  void start_xvfb(int number) {
+    int pipe_fds[2];
+    if (::pipe(pipe_fds) != 0) return;
+    std::vector<std::string> argv{"Xvfb", ":" + std::to_string(number), "-displayfd", std::to_string(pipe_fds[1]),
+                                  "-screen", "0", "1920x1080x24", "-nolisten", "tcp"};
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const bool spawned = posix_spawnp(&pid, "Xvfb", &actions, nullptr, args.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipe_fds[1]);
+    // Xvfb writes the number once it listens; it ends without a word when the display is taken.
+    std::string written;
+    char c;
+    while (spawned && ::read(pipe_fds[0], &c, 1) == 1 && c != '\n') written += c;
+    ::close(pipe_fds[0]);
+    if (!spawned) return;
+    if (written.empty()) {
+      ::kill(pid, SIGTERM);
+      ::waitpid(pid, nullptr, 0);
+      return;
+    }
+    xvfb_ = pid;
+    name_ = ":" + written;
+  }
+
   pid_t xvfb_ = -1;
   std::string name_;
   Child wm_;
