@@ -9,6 +9,8 @@ namespace orvex::shell {
 
 void show_main_window_fallback(std::shared_ptr<WindowHandle> window, std::chrono::milliseconds delay) {
   std::this_thread::sleep_for(delay);
+  // Before: what the show maps comes after this line. After: the request is queued for the loop.
+  log::debug(kShellLogTarget, "start-up fallback shows window {}", window->label());
   window->show();
   log::debug(kShellLogTarget, "start-up fallback asked window {} to show", window->label());
 }

@@ -60,7 +60,7 @@ TEST_F(LauncherWindow, ExistsHiddenThenShowsItselfCentredAtItsSize) {
   const size_t mapped = first(log, "window main mapped");
   EXPECT_LT(first(log, "window main created"), mapped) << "window main was visible at its creation\n" << log;
   EXPECT_TRUE(first(log, "page script running") < mapped ||
-              first(log, "start-up fallback asked window main to show") < mapped)
+              first(log, "start-up fallback shows window main") < mapped)
       << "window main was shown before the page ran or the fallback came\n"
       << log;
 
@@ -78,28 +78,33 @@ TEST_F(LauncherWindow, ResizesByItsEdgesButNeverBelowItsMinimum) {
   const Geometry start = geometry();
 
   // A drag from the bottom-right corner, as a player would, through the window's own edges. The
-  // button stays down, the pointer nudged at the end point, until the window has followed: however
-  // late the launcher and the window manager take the press up, the drag is still on.
-  auto drag = [&](const Geometry& from, int dx, int dy, const std::function<bool(const Geometry&)>& followed) {
-    const int x = from.x + from.width - 2, y = from.y + from.height - 2;
-    probe.xdotool({"mousemove", std::to_string(x), std::to_string(y)});
-    probe.xdotool({"mousedown", "1"});
-    for (int step = 1; step <= 5; ++step)
-      probe.xdotool({"mousemove", std::to_string(x + dx * step / 5), std::to_string(y + dy * step / 5)});
-    int nudge = 0;
-    const bool done = wait_until([&] { return followed(geometry()); }, 10s, [&] {
-      nudge ^= 1;
-      probe.xdotool({"mousemove", std::to_string(x + dx + nudge), std::to_string(y + dy + nudge)});
-    });
-    probe.xdotool({"mouseup", "1"});
-    return done;
+  // button stays down, the pointer nudged at the end point, until the window follows. A press the
+  // launcher took up before it knew its new size falls outside the edge band: the drag is then
+  // made again from where the corner now is.
+  auto drag = [&](int dx, int dy, const std::function<bool(const Geometry&)>& followed) {
+    return wait_until(
+        [&] {
+          const Geometry from = geometry();
+          const int x = from.x + from.width - 2, y = from.y + from.height - 2;
+          probe.xdotool({"mousemove", std::to_string(x), std::to_string(y)});
+          probe.xdotool({"mousedown", "1"});
+          for (int step = 1; step <= 5; ++step)
+            probe.xdotool({"mousemove", std::to_string(x + dx * step / 5), std::to_string(y + dy * step / 5)});
+          int nudge = 0;
+          const bool done = wait_until([&] { return followed(geometry()); }, 3s, [&] {
+            nudge ^= 1;
+            probe.xdotool({"mousemove", std::to_string(x + dx + nudge), std::to_string(y + dy + nudge)});
+          });
+          probe.xdotool({"mouseup", "1"});
+          return done;
+        },
+        30s);
   };
-  ASSERT_TRUE(drag(start, 100, 60, [&](const Geometry& g) { return g.width > start.width && g.height > start.height; }))
+  ASSERT_TRUE(drag(100, 60, [&](const Geometry& g) { return g.width > start.width && g.height > start.height; }))
       << "the edge did not resize";
-  const Geometry grown = geometry();
 
   // Dragged far below the minimum, the window ends at the minimum exactly.
-  EXPECT_TRUE(drag(grown, -600, -500, [](const Geometry& g) { return g.width == 1100 && g.height == 700; }))
+  EXPECT_TRUE(drag(-600, -500, [](const Geometry& g) { return g.width == 1100 && g.height == 700; }))
       << geometry().width << " x " << geometry().height;
   EXPECT_TRUE(wait_size(1100, 700)) << geometry().width << " x " << geometry().height;
 
