@@ -20,10 +20,10 @@ if [ -x scripts/fuzz.sh ]; then
   bash scripts/fuzz.sh || status=$?
 fi
 
-# The sanitized build of the core's tests (base, net, sync, game, app). The whole suite passes under
-# the sanitize preset too (`cmake --preset sanitize && cmake --build --preset sanitize && ctest
-# --preset sanitize`), but building and running the desktop part sanitized as well would take this
-# run past its time budget on a two-core machine.
+# The sanitized build of the core's tests (base, net, sync, game, app): building and running the
+# desktop part sanitized as well would take this run past its time budget on a two-core machine.
+# The whole suite: `cmake --preset sanitize && cmake --build --preset sanitize && ctest --preset
+# sanitize`.
 core_targets=()
 for dir in tests/base/*/ tests/net/*/ tests/sync/*/ tests/game/*/ tests/app/*/; do
   if compgen -G "${dir}*_test.cpp" >/dev/null; then
