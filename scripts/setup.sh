@@ -31,6 +31,24 @@ if ((${#missing[@]})); then
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
+# The page's build and tests (Vite 8, Vitest 4) need Node.js ^20.19.0 or >= 22.12.0; Debian 12's own
+# nodejs is 18. Stop here, naming both versions, rather than deep inside `npm ci`.
+NODE_NEEDED="20.19.0 (or 22.12.0 on 22, or any later major)"
+node_found="$(node --version 2>/dev/null | sed 's/^v//' || true)"
+node_usable() {
+  local major minor
+  IFS=. read -r major minor _ <<<"$1"
+  [[ "$major" =~ ^[0-9]+$ && "$minor" =~ ^[0-9]+$ ]] || return 1
+  if ((major == 20)); then ((minor >= 19)); return; fi
+  if ((major == 22)); then ((minor >= 12)); return; fi
+  ((major >= 23))
+}
+if ! node_usable "$node_found"; then
+  echo "setup: Node.js ${node_found:-(none)} found at $(command -v node || echo '(nowhere)'), but the page needs Node.js >= $NODE_NEEDED." >&2
+  echo "setup: install a Node.js that recent (for instance from its vendor's Debian packages), then run this again." >&2
+  exit 1
+fi
+
 # npm ships with the machine's Node.js here; Debian's own npm package is only a fallback.
 if ! command -v npm >/dev/null 2>&1; then
   SUDO=""; if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi

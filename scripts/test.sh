@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds the debug preset and runs every test (unit, integration, window, fuzz).
+# Sets up the machine, builds the debug preset and runs every test (unit, integration, window, fuzz),
+# then the core's tests again under ASan + UBSan (the sanitize preset).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,9 +9,9 @@ cmake --preset debug
 cmake --build --preset debug
 
 status=0
-# The window tests need a display: one Xvfb screen for the whole run.
-xvfb-run -a -s "-screen 0 1920x1080x24" \
-  ctest --preset debug --no-tests=error || status=$?
+# The window, tray and WebDriver tests start their own X displays and message buses: no display or
+# bus of the caller's is needed, and they run in parallel like the others.
+ctest --preset debug --no-tests=error || status=$?
 
 # The page's own tests (Vitest); the build above has installed its dependencies.
 (cd web && npm test --silent) || status=$?
@@ -18,4 +19,21 @@ xvfb-run -a -s "-screen 0 1920x1080x24" \
 if [ -x scripts/fuzz.sh ]; then
   bash scripts/fuzz.sh || status=$?
 fi
+
+# The sanitized build of the core's tests (base, net, sync, game, app): building and running the
+# desktop part sanitized as well would take this run past its time budget on a two-core machine.
+# The whole suite: `cmake --preset sanitize && cmake --build --preset sanitize && ctest --preset
+# sanitize`.
+core_targets=()
+for dir in tests/base/*/ tests/net/*/ tests/sync/*/ tests/game/*/ tests/app/*/; do
+  if compgen -G "${dir}*_test.cpp" >/dev/null; then
+    group=$(basename "$(dirname "$dir")")
+    core_targets+=("test_${group}_$(basename "$dir")")
+  fi
+done
+cmake --preset sanitize
+cmake --build --preset sanitize --target "${core_targets[@]}"
+ctest --preset sanitize --no-tests=error -L '^(base|net|sync|game|app)$' || status=$?
+
+echo "test.sh: the sanitized run covered the core's tests only (base, net, sync, game, app)."
 exit $status

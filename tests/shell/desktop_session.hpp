@@ -1,16 +1,20 @@
-// A private X display (Xvfb, optionally with openbox) and real processes on it, for the tests that
-// drive the real launcher binary. Windows are inspected with xdotool, xwininfo and xprop.
+// A private desktop for the tests that drive real processes: an X display of its own (Xvfb,
+// optionally with openbox), a message bus of its own and private home, data and runtime folders, so
+// that tests running at once share nothing. Windows are inspected with xdotool, xwininfo and xprop.
 #pragma once
 
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -21,6 +25,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "support/temp_dir.hpp"
 
 extern char** environ;
 
@@ -47,13 +53,29 @@ inline bool wait_until(const std::function<bool()>& done, std::chrono::milliseco
   }
 }
 
-// A child process, killed (SIGKILL) if still running when this goes.
+// The sanitizer settings of this test program (its suppressions among them), for its children: a
+// child started with a clean environment would otherwise report, and fail on, what they suppress.
+inline Env with_sanitizer_settings(Env env) {
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+    if (const char* value = std::getenv(name); value && !env.contains(name)) env[name] = value;
+  return env;
+}
+
+inline std::string read_text(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A child process, killed (SIGKILL) if still running when this goes. It gets exactly `env`, plus the
+// sanitizer settings.
 class Child {
  public:
   Child() = default;
   Child(const std::vector<std::string>& argv, const Env& env, const std::filesystem::path& output = "/dev/null") {
     std::vector<std::string> env_text;
-    for (const auto& [k, v] : env) env_text.push_back(k + "=" + v);
+    for (const auto& [k, v] : with_sanitizer_settings(env)) env_text.push_back(k + "=" + v);
     std::vector<char*> args, envp;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -126,10 +148,7 @@ inline CommandResult run_command(const std::vector<std::string>& argv, const Env
     Child child(argv, env, path);
     result.code = child.wait_exit(std::chrono::seconds(30)).value_or(-1);
   }
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  result.out = text.str();
+  result.out = read_text(path);
   ::unlink(path);
   return result;
 }
@@ -138,26 +157,13 @@ inline CommandResult run_command(const std::vector<std::string>& argv, const Env
 class Display {
  public:
   explicit Display(bool window_manager) {
-    int pipe_fds[2];
-    if (::pipe(pipe_fds) != 0) return;
-    const std::string fd_text = std::to_string(pipe_fds[1]);
-    std::vector<std::string> argv{"Xvfb", "-displayfd", fd_text, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"};
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawnp(&xvfb_, "Xvfb", &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipe_fds[1]);
-    std::string number;
-    char c;
-    while (::read(pipe_fds[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(pipe_fds[0]);
-    if (number.empty()) return;
-    name_ = ":" + number;
+    // A display number of our own choosing, spread by process id, rather than Xvfb's lowest free
+    // one: servers started at the same moment by tests running at once all went for that same
+    // number, and a window test then found no window on its display although the launcher had
+    // shown one there. A number that is taken makes Xvfb end at once; the next one is tried.
+    const int first = 100 + int(::getpid() % 10000) * 3;
+    for (int number = first; number < first + 30 && name_.empty(); ++number) start_xvfb(number);
+    if (name_.empty()) return;
     if (window_manager) {
       wm_ = Child({"openbox", "--sm-disable"}, base_env());
       // openbox is ready once it owns the EWMH check window.
@@ -181,9 +187,177 @@ class Display {
   }
 
  private:
+  // Starts Xvfb on display `number`; sets `name_` once it listens.
+  void start_xvfb(int number) {
+    int pipe_fds[2];
+    if (::pipe(pipe_fds) != 0) return;
+    std::vector<std::string> argv{"Xvfb", ":" + std::to_string(number), "-displayfd", std::to_string(pipe_fds[1]),
+                                  "-screen", "0", "1920x1080x24", "-nolisten", "tcp"};
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const bool spawned = posix_spawnp(&pid, "Xvfb", &actions, nullptr, args.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipe_fds[1]);
+    // Xvfb writes the number once it listens; it ends without a word when the display is taken.
+    std::string written;
+    char c;
+    while (spawned && ::read(pipe_fds[0], &c, 1) == 1 && c != '\n') written += c;
+    ::close(pipe_fds[0]);
+    if (!spawned) return;
+    if (written.empty()) {
+      ::kill(pid, SIGTERM);
+      ::waitpid(pid, nullptr, 0);
+      return;
+    }
+    xvfb_ = pid;
+    name_ = ":" + written;
+  }
+
   pid_t xvfb_ = -1;
   std::string name_;
   Child wm_;
+};
+
+// A message bus of our own on a Unix socket, with no service activation: nothing but the processes
+// of one test ever joins it.
+class PrivateBus {
+ public:
+  explicit PrivateBus(const std::filesystem::path& dir) {
+    const auto socket = dir / "bus";
+    const auto config = dir / "bus.conf";
+    std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                             " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                             "<busconfig>\n"
+                             "  <type>session</type>\n"
+                             "  <listen>unix:path="
+                          << socket.string()
+                          << "</listen>\n"
+                             "  <auth>EXTERNAL</auth>\n"
+                             "  <policy context=\"default\">\n"
+                             "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                             "    <allow eavesdrop=\"true\"/>\n"
+                             "    <allow own=\"*\"/>\n"
+                             "  </policy>\n"
+                             "</busconfig>\n";
+    const auto output = dir / "bus-output.txt";
+    daemon_ = Child({"dbus-daemon", "--config-file=" + config.string(), "--nofork", "--print-address"},
+                    {{"PATH", "/usr/local/bin:/usr/bin:/bin"}}, output);
+    // The address is printed once the bus listens.
+    if (wait_until([&] { return read_text(output).find("unix:") != std::string::npos || !daemon_.running(); },
+                   std::chrono::seconds(20)) &&
+        daemon_.running())
+      address_ = "unix:path=" + socket.string();
+    else
+      failure_ = read_text(output);
+  }
+
+  bool ok() const { return !address_.empty(); }
+  const std::string& address() const { return address_; }
+  const std::string& failure() const { return failure_; }
+
+ private:
+  Child daemon_;
+  std::string address_;
+  std::string failure_;
+};
+
+// One user's desktop session: a display, a bus, private home, data and runtime folders, and the
+// environment a launcher started in it gets. Members go in reverse: the bus, the display, the folder.
+struct DesktopSession {
+  test::TempDir tmp;
+  Display display;
+  PrivateBus bus{tmp.path()};
+  Env env;
+
+  explicit DesktopSession(bool window_manager = true) : display(window_manager) {
+    for (const char* dir : {"data", "home", "run"}) std::filesystem::create_directories(tmp / dir);
+    std::filesystem::permissions(tmp / "run", std::filesystem::perms::owner_all);
+    env = display.base_env();
+    env["XDG_DATA_HOME"] = (tmp / "data").string();
+    env["XDG_RUNTIME_DIR"] = (tmp / "run").string();
+    env["HOME"] = (tmp / "home").string();
+    env["DBUS_SESSION_BUS_ADDRESS"] = bus.address();
+    // The private bus has no accessibility service to offer.
+    env["NO_AT_BRIDGE"] = "1";
+    env["NO_COLOR"] = "1";
+    env["ORVEX_LOG"] = "debug";
+  }
+
+  // Whether the display and the bus are up; else why not.
+  std::string failure() const {
+    if (!display.ok()) return "Xvfb did not start";
+    if (!bus.ok()) return "dbus-daemon did not start: " + bus.failure();
+    return "";
+  }
+
+  Child launch(const std::vector<std::string>& extra = {}, const Env& more = {}) const {
+    std::vector<std::string> argv{launcher_binary().string()};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    Env e = env;
+    for (const auto& [k, v] : more) e[k] = v;
+    return Child(argv, e, tmp / "launcher-output.txt");
+  }
+
+  std::string log() const { return read_text(tmp / "data" / "fr.vesk-lorn.orvex-ulmar" / "logs" / "launcher.log"); }
+  std::string output() const { return read_text(tmp / "launcher-output.txt"); }
+  // Waits until nothing of the start-up can show window `main` any more: the page has made its
+  // first call (its show), the fallback has asked, and the launcher's loop has run what they queued.
+  // The barrier is a message on the single-instance socket that the loop reads and refuses: the
+  // turn of the loop that logs the refusal also runs every idle queued before the message came, and
+  // a request sent after that line (a close) is dealt with in a later turn. Answers what went
+  // wrong, or "".
+  std::string wait_start_up_shows() const {
+    using namespace std::chrono_literals;
+    if (!wait_until(
+            [&] {
+              const std::string text = log();
+              return text.find("page script running") != std::string::npos &&
+                     text.find("start-up fallback asked window main to show") != std::string::npos;
+            },
+            60s))
+      return "the page or the start-up fallback never asked to show window main\n" + log();
+    const size_t refused = count(log(), "second launch not understood");
+    if (!send_unreadable_launch()) return "no single-instance socket to send to";
+    if (!wait_until([&] { return count(log(), "second launch not understood") > refused; }, 30s))
+      return "the launcher never read the message on its socket\n" + log();
+    return "";
+  }
+
+  // Everything the session's processes said, for a failure's message.
+  std::string diagnostics() const {
+    return "launcher output:\n" + output() + "\nlauncher log:\n" + log() + "\nbus:\n" + read_text(tmp / "bus-output.txt");
+  }
+
+ private:
+  static size_t count(const std::string& text, std::string_view line) {
+    size_t n = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + line.size())) ++n;
+    return n;
+  }
+
+  // Hands the launcher's single-instance socket (the one socket in the runtime folder) a message it
+  // cannot read.
+  bool send_unreadable_launch() const {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(tmp / "run", error)) {
+      if (!entry.is_socket()) continue;
+      const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      std::strncpy(address.sun_path, entry.path().c_str(), sizeof(address.sun_path) - 1);
+      const bool sent = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+                        ::write(fd, "?", 1) == 1 && ::shutdown(fd, SHUT_WR) == 0;
+      ::close(fd);
+      return sent;
+    }
+    return false;
+  }
 };
 
 struct Geometry {
@@ -207,6 +381,13 @@ class WindowProbe {
     while (std::getline(lines, id))
       if (!id.empty() && geometry(id).width >= 200) return id;
     return std::nullopt;
+  }
+
+  // What the display holds, for a failure's message.
+  std::string describe(pid_t pid) const {
+    return "windows of " + std::to_string(pid) + ":\n" +
+           run_command({"xdotool", "search", "--all", "--pid", std::to_string(pid)}, env_).out +
+           "window tree:\n" + run_command({"xwininfo", "-root", "-tree"}, env_).out;
   }
 
   Geometry geometry(const std::string& id) const {

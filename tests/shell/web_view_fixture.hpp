@@ -1,5 +1,5 @@
-// A real WebKit web view in this process, on the test's X display, with the page bridge attached:
-// loads pages and runs scripts in them, spinning the GTK loop while it waits.
+// A real WebKit web view in this process, on an X display of the test program's own, with the page
+// bridge attached: loads pages and runs scripts in them, spinning the GTK loop while it waits.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -15,6 +15,7 @@
 #include "shell/bridge/page_bridge.hpp"
 #include "shell/bridge/page_scheme.hpp"
 #include "shell/gtk/main_loop.hpp"
+#include "shell/desktop_session.hpp"
 
 namespace orvex::shell::testing {
 
@@ -36,9 +37,51 @@ inline bool spin_until(const std::function<bool()>& done, std::chrono::milliseco
   return reached;
 }
 
+// GTK on a display, home, caches and runtime folder of this test program's own, with no session bus:
+// programs running at once share no X server, no WebKit data and no bus. Set up before GTK and
+// WebKit first read their environment.
 // The thread that opens the display is the test's loop thread, as in the application.
 inline bool gtk_ready() {
-  static const bool ready = (bind_main_loop_thread(), gtk_init_check(nullptr, nullptr));
+  // Removed with everything in it when the program ends (benchmarks include this too, without the
+  // tests' support library).
+  struct ProgramHome {
+    std::filesystem::path path;
+    ProgramHome() {
+      std::string name = (std::filesystem::temp_directory_path() / "orvex-gtk-XXXXXX").string();
+      if (::mkdtemp(name.data())) path = name;
+    }
+    ~ProgramHome() {
+      std::error_code ignored;
+      if (!path.empty()) std::filesystem::remove_all(path, ignored);
+    }
+    std::string dir(const char* name) const {
+      std::filesystem::create_directories(path / name);
+      return (path / name).string();
+    }
+  };
+  static const bool ready = [] {
+    bind_main_loop_thread();
+    static Display display(/*window_manager=*/false);
+    static ProgramHome home;
+    if (!display.ok() || home.path.empty()) return false;
+    const std::string run = home.dir("run");
+    std::filesystem::permissions(run, std::filesystem::perms::owner_all);
+    const std::pair<const char*, std::string> settings[] = {
+        {"DISPLAY", display.name()},
+        {"HOME", home.path.string()},
+        {"XDG_CACHE_HOME", home.dir("cache")},
+        {"XDG_CONFIG_HOME", home.dir("config")},
+        {"XDG_DATA_HOME", home.dir("data")},
+        {"XDG_RUNTIME_DIR", run},
+        // A bus address where nothing listens: no bus is found, none is started.
+        {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (home.path / "no-bus").string()},
+        {"NO_AT_BRIDGE", "1"},
+        // The folder chooser keeps its settings in memory.
+        {"GSETTINGS_BACKEND", "memory"},
+    };
+    for (const auto& [name, value] : settings) g_setenv(name, value.c_str(), TRUE);
+    return bool(gtk_init_check(nullptr, nullptr));
+  }();
   return ready;
 }
 

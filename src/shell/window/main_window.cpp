@@ -1,7 +1,10 @@
 #include "shell/window/main_window.hpp"
 
+#include "shell/gtk/callback_data.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
 #include "shell/gtk/main_loop.hpp"
+#include "base/logging/log.hpp"
+#include "base/logging/targets.hpp"
 #include "shell/window/icon_pixbuf.hpp"
 #include "shell/window/resize_edges.hpp"
 
@@ -105,6 +108,13 @@ DestroyedWidget create_app_window(const WindowConfig& config, WebKitWebView* vie
   gtk_container_add(GTK_CONTAINER(window), view_widget);
   gtk_widget_show(view_widget);
   if (!config.decorations && config.resizable) add_resize_edges(window, view_widget);
+
+  // "map" is emitted synchronously by the show that maps the window: its log line tells, in the
+  // log's own order, when the window first became visible.
+  signal_connect_owned(window, "map", G_CALLBACK(+[](GtkWidget*, gpointer label) {
+                         log::debug(log::kShellTarget, "window {} mapped", *static_cast<std::string*>(label));
+                       }),
+                       config.label);
 
   gtk_widget_realize(GTK_WIDGET(window));
   if (config.visible) gtk_widget_show(GTK_WIDGET(window));

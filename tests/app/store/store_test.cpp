@@ -56,13 +56,18 @@ TEST_F(StoreTest, ABurstOfChangesIsOneWriteADelayAfterTheLast) {
   ASSERT_EQ(writes_.count(), 1u);
   // Never early: the delay counts from the last change, not the first.
   EXPECT_GE(written_at - last_set, 100ms);
-  // And nothing more comes of the burst.
-  std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(writes_.count(), 1u);
   EXPECT_FALSE(store->dirty());
-
   EXPECT_EQ(on_disk(), json::Value(json::Object{{"n", json::Value(9)}}));
   EXPECT_EQ(mode_on_disk(), 0600u);
+
+  // And nothing more comes of the burst: a later change is the barrier. Its write, a delay after it,
+  // is the next one; a stray write of the burst would have come before it or be that one, too early.
+  const auto m_set = std::chrono::steady_clock::now();
+  store->set("m", json::Value(1));
+  const auto next_at = writes_.wait_for_writes(2);
+  ASSERT_EQ(writes_.count(), 2u);
+  EXPECT_GE(next_at - m_set, 100ms);
+  EXPECT_EQ(on_disk(), json::Value(json::Object{{"n", json::Value(9)}, {"m", json::Value(1)}}));
   EXPECT_EQ(names_in(dir_.path()), std::vector<std::string>{"orvex-ulmar-launcher.json"});
 }
 

@@ -18,8 +18,17 @@ using test::PeerCommand;
 using test::SocketDir;
 using namespace std::chrono_literals;
 
-// How long "nothing happens" is watched for. Workers of stale changes stop before any socket work.
-constexpr auto settle = 300ms;
+// Waits until no worker of `presence` is queued or running: each holds a copy of the shared handles.
+// A worker answered by the peer has had its command recorded, so "nothing more happens" is checked
+// once they are all gone, not after some time.
+bool workers_done(const DiscordPresence& presence) {
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  while (presence.presence_state().use_count() > 1) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
 
 constexpr std::int64_t launch_time_ms = 1718000000123;
 
@@ -78,7 +87,7 @@ TEST_F(DiscordPresenceTest, QuickSuccessionSendsOnlyTheLastActivity) {
 
     const PeerCommand shown = command(peer, 1);
     EXPECT_EQ(member_text(shown, "state"), "En aventure sur Orvex Ulmar");
-    std::this_thread::sleep_for(settle);
+    ASSERT_TRUE(workers_done(fresh));
     EXPECT_EQ(peer.commands().size(), 1u);
     EXPECT_EQ(peer.handshake_client_ids().front(), build::discord_application_id);
   }
@@ -112,19 +121,18 @@ TEST_F(DiscordPresenceTest, NeverEnabledShowsNothing) {
   presence.set_presence_in_game(launch_time_ms);
   presence.clear_presence();
   presence.set_presence_launching();
-  std::this_thread::sleep_for(settle);
+  ASSERT_TRUE(workers_done(presence));
   EXPECT_EQ(peer.connections(), 0u);
 }
 
 TEST_F(DiscordPresenceTest, DiscordStartedLaterShowsTheNextChange) {
   presence.set_presence_enabled(true);  // nobody listens: dropped silently
-  std::this_thread::sleep_for(settle);
+  ASSERT_TRUE(workers_done(presence));
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
   DiscordPeer peer(dir.path(), {});
 
   presence.set_presence_launching();
-  // A worker held up past the settle time may show Preparing first; the change made after
-  // Discord started is the one that stays.
+  // The change made after Discord started is the one shown.
   ASSERT_TRUE(peer.wait_for([](const std::vector<PeerCommand>& commands) {
     return !commands.empty() && member_text(commands.back(), "state") == "Lance Minecraft";
   }));
@@ -242,7 +250,7 @@ TEST_F(DiscordPresenceTest, PoisonedHandleMakesEveryChangeANoOp) {
     poisoned.set_presence_enabled(true);
     poisoned.set_presence_launching();
     poisoned.clear_presence_now();
-    std::this_thread::sleep_for(settle);
+    ASSERT_TRUE(workers_done(poisoned));
     EXPECT_EQ(peer.connections(), 0u);
   }
 }

@@ -16,6 +16,7 @@
 #include "shell/bridge/page_calls.hpp"
 #include "shell/shell_fakes.hpp"
 #include "shell/web_view_fixture.hpp"
+#include "support/log_capture.hpp"
 
 namespace orvex::shell {
 namespace {
@@ -65,7 +66,7 @@ class ForeignPage {
 class PageBridgeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!testing::gtk_ready()) GTEST_SKIP() << "no display";
+    ASSERT_TRUE(testing::gtk_ready()) << "no display";
     commands::add_host_commands(table_);
     table_.add("download_modpack_parallel", commands::Mode::async, [this] {
       ++forbidden_reached_;
@@ -176,18 +177,47 @@ TEST_F(PageBridgeTest, EventsReachThePageUnchanged) {
             "true");
 }
 
+// Runs a nested loop until the page says it has made its second call. The page's messages and the
+// answer to this question travel in order on one connection from the page, so once the answer is
+// here the second call has reached the bridge, while the nested loop still runs.
+void run_until_second_call_made(WebKitWebView* view) {
+  struct Poll {
+    WebKitWebView* view;
+    GMainLoop* loop;
+    bool asking = false;
+    int ticks = 0;  // an upper bound only: a page that never says so fails the order, not the run
+  } poll{view, g_main_loop_new(nullptr, FALSE)};
+  const guint timer = g_timeout_add(10, [](gpointer data) -> gboolean {
+    auto* p = static_cast<Poll*>(data);
+    if (++p->ticks > 3000) g_main_loop_quit(p->loop);
+    if (p->asking) return G_SOURCE_CONTINUE;
+    p->asking = true;
+    webkit_web_view_evaluate_javascript(
+        p->view, "window.__secondCallMade === true", -1, nullptr, nullptr, nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer data) {
+          auto* p = static_cast<Poll*>(data);
+          p->asking = false;
+          JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+          if (value && jsc_value_to_boolean(value)) g_main_loop_quit(p->loop);
+          if (value) g_object_unref(value);
+        },
+        p);
+    return G_SOURCE_CONTINUE;
+  }, &poll);
+  g_main_loop_run(poll.loop);
+  g_source_remove(timer);
+  // An answer still on its way must not find `poll` gone.
+  testing::spin_until([&] { return !poll.asking; }, std::chrono::seconds(30));
+  g_main_loop_unref(poll.loop);
+}
+
 TEST_F(PageBridgeTest, CallsWaitWhileASynchronousCommandRunsANestedLoop) {
   // Like the folder chooser: a synchronous command that keeps a nested loop running for a while.
   std::vector<std::string> order;
+  WebKitWebView* view = nullptr;
   table_.add("pick_directory", commands::Mode::sync, [&] {
     order.push_back("picker opened");
-    GMainLoop* nested = g_main_loop_new(nullptr, FALSE);
-    g_timeout_add(300, [](gpointer loop) -> gboolean {
-      g_main_loop_quit(static_cast<GMainLoop*>(loop));
-      return G_SOURCE_REMOVE;
-    }, nested);
-    g_main_loop_run(nested);
-    g_main_loop_unref(nested);
+    run_until_second_call_made(view);
     order.push_back("picker closed");
     return "/chosen";
   });
@@ -196,12 +226,13 @@ TEST_F(PageBridgeTest, CallsWaitWhileASynchronousCommandRunsANestedLoop) {
     return "linux";
   });
   TestWebView page(handler(), true);
+  view = page.view();
   ASSERT_TRUE(page.load("orvex://localhost/"));
   EXPECT_EQ(page.call(R"(
       const ipc = window.__ORVEX_IPC__;
       const first = ipc.invoke('pick_directory', {});
-      await new Promise((r) => setTimeout(r, 50));
       const second = ipc.invoke('detect_platform', {});
+      window.__secondCallMade = true;
       return [await first, await second];)"),
             R"(["/chosen","linux"])");
   EXPECT_EQ(order, (std::vector<std::string>{"picker opened", "picker closed", "second call"}));
@@ -224,9 +255,13 @@ TEST_F(PageBridgeTest, WindowMainCannotLeaveThePage) {
   ForeignPage foreign;
   TestWebView page(handler(), /*navigation_rule=*/true);
   ASSERT_TRUE(page.load("orvex://localhost/"));
-  page.call("location.href = JSON.parse(input); return null;", json::to_compact(json::Value(foreign.url())));
+  test::LogCapture log;
   page.call("return window.open(JSON.parse(input)) === null;", json::to_compact(json::Value(foreign.url())));
-  testing::spin_until([] { return false; }, std::chrono::milliseconds(500));
+  page.call("location.href = JSON.parse(input); return null;", json::to_compact(json::Value(foreign.url())));
+  // The navigation is decided on this loop: wait for the refusal (or for the page to have left).
+  EXPECT_TRUE(testing::spin_until(
+      [&] { return log.contains("navigation away from the page refused") || page.uri() != "orvex://localhost/"; },
+      std::chrono::seconds(30)));
   EXPECT_EQ(page.uri(), "orvex://localhost/");
   EXPECT_EQ(page.call("return typeof window.__ORVEX_IPC__.invoke;"), R"("function")");
 }

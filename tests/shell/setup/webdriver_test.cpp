@@ -13,7 +13,6 @@
 #include "base/records/record.hpp"
 #include "shell/desktop_session.hpp"
 #include "app/utility/detect_platform.hpp"
-#include "support/temp_dir.hpp"
 
 namespace orvex::shell {
 namespace {
@@ -21,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::Child;
-using testing::Display;
+using testing::DesktopSession;
 using testing::Env;
 using testing::launcher_binary;
 using testing::wait_until;
@@ -108,18 +107,12 @@ TEST(WebDriver, DrivesTheRealLauncherInAutomationMode) {
   auto driver_path = webdriver_binary();
   ASSERT_TRUE(driver_path) << "WebKitWebDriver is missing (package webkit2gtk-driver)";
   ASSERT_TRUE(fs::exists(launcher_binary()));
-  Display display(/*window_manager=*/false);
-  ASSERT_TRUE(display.ok());
-
-  test::TempDir tmp;
-  fs::create_directories(tmp / "data");
-  fs::create_directory(tmp / "run");
-  fs::permissions(tmp / "run", fs::perms::owner_all);
-  Env env = display.base_env();
-  env["XDG_DATA_HOME"] = (tmp / "data").string();
-  env["XDG_RUNTIME_DIR"] = (tmp / "run").string();
-  env["HOME"] = tmp.path().string();
-  env["NO_COLOR"] = "1";
+  // A desktop session of its own (display, bus, folders): the driver hands its environment on to
+  // the launcher it starts.
+  DesktopSession desktop(/*window_manager=*/false);
+  ASSERT_EQ(desktop.failure(), "");
+  const Env& env = desktop.env;
+  const test::TempDir& tmp = desktop.tmp;
 
   const int port = free_loopback_port();
   const std::string base = "http://127.0.0.1:" + std::to_string(port);

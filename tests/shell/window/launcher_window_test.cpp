@@ -1,9 +1,8 @@
-// The real launcher binary on a private X display with openbox: window `main`, its size and
-// limits, closing to the tray, and a second launch.
+// The real launcher binary in a desktop session of its own, with openbox: window `main`, its size
+// and limits, closing to the tray, and a second launch.
 #include <gtest/gtest.h>
 
 #include "shell/desktop_session.hpp"
-#include "support/temp_dir.hpp"
 
 namespace orvex::shell {
 namespace {
@@ -11,57 +10,25 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::Child;
-using testing::Display;
-using testing::Env;
-using testing::launcher_binary;
+using testing::DesktopSession;
 using testing::Geometry;
+using testing::launcher_binary;
 using testing::WindowProbe;
 using testing::wait_until;
 
-// One user's session: a display, private data and runtime folders, and the launcher's environment.
-struct LauncherSession {
-  test::TempDir tmp;
-  Display display;
-  Env env;
-
-  explicit LauncherSession(bool window_manager = true) : display(window_manager) {
-    fs::create_directories(tmp / "data");
-    fs::create_directories(tmp / "home");
-    fs::create_directory(tmp / "run");
-    fs::permissions(tmp / "run", fs::perms::owner_all);
-    env = display.base_env();
-    env["XDG_DATA_HOME"] = (tmp / "data").string();
-    env["XDG_RUNTIME_DIR"] = (tmp / "run").string();
-    env["HOME"] = (tmp / "home").string();
-    env["NO_COLOR"] = "1";
-    env["ORVEX_LOG"] = "debug";
-  }
-
-  Child launch(const std::vector<std::string>& extra = {}, const Env& more = {}) {
-    std::vector<std::string> argv{launcher_binary().string()};
-    argv.insert(argv.end(), extra.begin(), extra.end());
-    Env e = env;
-    for (const auto& [k, v] : more) e[k] = v;
-    return Child(argv, e, tmp / "launcher-output.txt");
-  }
-
-  std::string log() const {
-    std::ifstream in(tmp / "data" / "fr.vesk-lorn.orvex-ulmar" / "logs" / "launcher.log");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-};
+// Where `line` first stands in `log`; npos, after everything, when it is not there.
+size_t first(const std::string& log, std::string_view line) { return log.find(line); }
 
 class LauncherWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(fs::exists(launcher_binary())) << launcher_binary();
-    ASSERT_TRUE(session.display.ok()) << "Xvfb did not start";
+    ASSERT_EQ(session.failure(), "");
     launcher = session.launch();
-    ASSERT_TRUE(wait_until([&] { return (window = probe.find(launcher.pid())).has_value() || !launcher.running(); }, 60s))
-        << "window main never appeared";
-    ASSERT_TRUE(window) << "launcher ended with " << launcher.exit_code().value_or(-1);
+    ASSERT_TRUE(wait_until([&] { return (window = probe.find(launcher.pid())).has_value() || !launcher.running(); }, 120s))
+        << "window main never appeared on " << session.display.name() << "\n"
+        << probe.describe(launcher.pid()) << session.diagnostics();
+    ASSERT_TRUE(window) << "launcher ended with " << launcher.exit_code().value_or(-1) << "\n" << session.diagnostics();
   }
   void TearDown() override {
     launcher.signal(SIGTERM);
@@ -72,20 +39,30 @@ class LauncherWindow : public ::testing::Test {
   bool wait_visible(bool visible) {
     return wait_until([&] { return geometry().viewable == visible; }, 30s);
   }
+  bool wait_size(int width, int height) {
+    return wait_until([&] { return geometry().width == width && geometry().height == height; }, 10s);
+  }
 
-  LauncherSession session;
+  // Members go in reverse: the launcher first, then the session.
+  DesktopSession session;
   WindowProbe probe{session.env};
   Child launcher;
   std::optional<std::string> window;
 };
 
 TEST_F(LauncherWindow, ExistsHiddenThenShowsItselfCentredAtItsSize) {
-  // Created hidden: the page (here a stand-in that never shows it) or the 4 s fallback shows it.
-  const auto started = std::chrono::steady_clock::now();
-  EXPECT_FALSE(geometry().viewable);
-  ASSERT_TRUE(wait_visible(true));
-  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-  std::cout << "[ info ] window main shown " << waited.count() << " ms after it was first seen hidden\n";
+  ASSERT_TRUE(wait_visible(true)) << session.diagnostics();
+  // Created hidden, first mapped once the page's script runs (it shows the window once it has
+  // rendered) or by the 4 s fallback: the order of the launcher's own log lines tells, however fast
+  // the machine. "mapped" is logged by the show that maps the window, before it returns.
+  ASSERT_TRUE(wait_until([&] { return session.log().find("window main mapped") != std::string::npos; }, 10s));
+  const std::string log = session.log();
+  const size_t mapped = first(log, "window main mapped");
+  EXPECT_LT(first(log, "window main created"), mapped) << "window main was visible at its creation\n" << log;
+  EXPECT_TRUE(first(log, "page script running") < mapped ||
+              first(log, "start-up fallback shows window main") < mapped)
+      << "window main was shown before the page ran or the fallback came\n"
+      << log;
 
   const Geometry shown = geometry();
   EXPECT_EQ(shown.width, 1280);
@@ -100,43 +77,61 @@ TEST_F(LauncherWindow, ResizesByItsEdgesButNeverBelowItsMinimum) {
   ASSERT_TRUE(wait_visible(true));
   const Geometry start = geometry();
 
-  // A drag from the bottom-right corner, as a player would, through the window's own edges.
-  auto drag = [&](int from_x, int from_y, int dx, int dy) {
-    probe.xdotool({"mousemove", std::to_string(from_x), std::to_string(from_y)});
-    probe.xdotool({"mousedown", "1"});
-    for (int step = 1; step <= 5; ++step)
-      probe.xdotool({"mousemove", std::to_string(from_x + dx * step / 5), std::to_string(from_y + dy * step / 5)});
-    probe.xdotool({"mouseup", "1"});
+  // A drag from the bottom-right corner, as a player would, through the window's own edges. The
+  // button stays down, the pointer nudged at the end point, until the window follows. A press the
+  // launcher took up before it knew its new size falls outside the edge band: the drag is then
+  // made again from where the corner now is.
+  auto drag = [&](int dx, int dy, const std::function<bool(const Geometry&)>& followed) {
+    return wait_until(
+        [&] {
+          const Geometry from = geometry();
+          const int x = from.x + from.width - 2, y = from.y + from.height - 2;
+          probe.xdotool({"mousemove", std::to_string(x), std::to_string(y)});
+          probe.xdotool({"mousedown", "1"});
+          for (int step = 1; step <= 5; ++step)
+            probe.xdotool({"mousemove", std::to_string(x + dx * step / 5), std::to_string(y + dy * step / 5)});
+          int nudge = 0;
+          const bool done = wait_until([&] { return followed(geometry()); }, 3s, [&] {
+            nudge ^= 1;
+            probe.xdotool({"mousemove", std::to_string(x + dx + nudge), std::to_string(y + dy + nudge)});
+          });
+          probe.xdotool({"mouseup", "1"});
+          return done;
+        },
+        30s);
   };
-  drag(start.x + start.width - 2, start.y + start.height - 2, 100, 60);
-  ASSERT_TRUE(wait_until([&] { return geometry().width > start.width; }, 10s)) << "the edge did not resize";
-  const Geometry grown = geometry();
-  EXPECT_GT(grown.height, start.height);
+  ASSERT_TRUE(drag(100, 60, [&](const Geometry& g) { return g.width > start.width && g.height > start.height; }))
+      << "the edge did not resize";
 
-  drag(grown.x + grown.width - 2, grown.y + grown.height - 2, -600, -500);
-  ASSERT_TRUE(wait_until([&] { return geometry().width < grown.width; }, 10s));
-  wait_until([&] { return false; }, 500ms);  // let the last motion settle
-  Geometry shrunk = geometry();
-  EXPECT_EQ(shrunk.width, 1100);
-  EXPECT_EQ(shrunk.height, 700);
+  // Dragged far below the minimum, the window ends at the minimum exactly.
+  EXPECT_TRUE(drag(-600, -500, [](const Geometry& g) { return g.width == 1100 && g.height == 700; }))
+      << geometry().width << " x " << geometry().height;
+  EXPECT_TRUE(wait_size(1100, 700)) << geometry().width << " x " << geometry().height;
 
-  // Another program asking for a smaller size gets the minimum too.
+  // Another program asking for a smaller size gets the minimum too. A move asked of the same window
+  // manager afterwards is the barrier: once it shows, the resize before it has been dealt with.
+  const Geometry before = geometry();
   probe.xdotool({"windowsize", *window, "800", "500"});
-  wait_until([&] { return false; }, 500ms);
-  shrunk = geometry();
-  EXPECT_GE(shrunk.width, 1100);
-  EXPECT_GE(shrunk.height, 700);
+  const int to_x = before.x == 40 ? 60 : 40;
+  probe.xdotool({"windowmove", *window, std::to_string(to_x), "40"});
+  ASSERT_TRUE(wait_until([&] { return geometry().x != before.x || geometry().y != before.y; }, 10s))
+      << "the window manager never moved the window";
+  const Geometry asked = geometry();
+  EXPECT_GE(asked.width, 1100);
+  EXPECT_GE(asked.height, 700);
 }
 
 TEST_F(LauncherWindow, ClosingHidesItAndASecondLaunchBringsItToTheFront) {
   ASSERT_TRUE(wait_visible(true));
+  ASSERT_EQ(session.wait_start_up_shows(), "");
   ASSERT_EQ(probe.wmctrl({"-i", "-c", *window}), 0);
   ASSERT_TRUE(wait_visible(false)) << "a close request must hide the window";
   EXPECT_TRUE(launcher.running()) << "closing the window must not end the launcher";
 
   // Another window takes the focus meanwhile.
   Child other({"xmessage", "-geometry", "400x200+50+50", "autre fenêtre"}, session.env);
-  wait_until([&] { return probe.active_window() != *window && !probe.active_window().empty(); }, 5s);
+  ASSERT_TRUE(wait_until([&] { return probe.active_window() != *window && !probe.active_window().empty(); }, 10s))
+      << "the other window never took the focus";
 
   Child second = session.launch({"--from-second"});
   EXPECT_EQ(second.wait_exit(60s), 0) << "the second launcher must hand over and end with 0";
