@@ -9,6 +9,9 @@ cmake --preset debug
 cmake --build --preset debug
 
 status=0
+# Includes follow the layer order of src/ (ARCHITECTURE.md).
+python3 scripts/check_includes.py || status=$?
+
 # The window, tray and WebDriver tests start their own X displays and message buses: no display or
 # bus of the caller's is needed, and they run in parallel like the others.
 ctest --preset debug --no-tests=error || status=$?
