@@ -371,11 +371,9 @@ class WindowProbe {
   WindowProbe(Env env) : env_(std::move(env)) {}
 
   std::optional<std::string> find(pid_t pid) const {
-    auto found = run_command({"xdotool", "search", "--all", "--pid", std::to_string(pid), "--name",
-                              "^Orvex Ulmar Launcher$"},
-                             env_);
-    // GTK's group leader (10 x 10) and the tray's fallback icon share the title: window `main` is
-    // the big one.
+    // By process only: the launcher's other windows (GTK's group leader, 10 x 10, and the tray's
+    // fallback icon) are small; window `main` is the big one. Its title is checked on its own.
+    auto found = run_command({"xdotool", "search", "--all", "--pid", std::to_string(pid)}, env_);
     std::istringstream lines(found.out);
     std::string id;
     while (std::getline(lines, id))
@@ -399,6 +397,12 @@ class WindowProbe {
     g.width = field(info, "Width:");
     g.height = field(info, "Height:");
     return g;
+  }
+
+  std::string title(const std::string& id) const {
+    auto out = run_command({"xdotool", "getwindowname", id}, env_).out;
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    return out;
   }
 
   // "program specified minimum size: W by H" of WM_NORMAL_HINTS.
