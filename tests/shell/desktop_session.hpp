@@ -158,9 +158,8 @@ class Display {
  public:
   explicit Display(bool window_manager) {
     // A display number of our own choosing, spread by process id, rather than Xvfb's lowest free
-    // one: servers started at the same moment by tests running at once all went for that same
-    // number, and a window test then found no window on its display although the launcher had
-    // shown one there. A number that is taken makes Xvfb end at once; the next one is tried.
+    // one, which every server started at the same moment by tests running at once competes for. A
+    // number that is taken makes Xvfb end at once; the next one is tried.
     const int first = 100 + int(::getpid() % 10000) * 3;
     for (int number = first; number < first + 30 && name_.empty(); ++number) start_xvfb(number);
     if (name_.empty()) return;
