@@ -158,9 +158,8 @@ class Display {
  public:
   explicit Display(bool window_manager) {
     // A display number of our own choosing, spread by process id, rather than Xvfb's lowest free
-    // one: servers started at the same moment by tests running at once all went for that same
-    // number, and a window test then found no window on its display although the launcher had
-    // shown one there. A number that is taken makes Xvfb end at once; the next one is tried.
+    // one, which every server started at the same moment by tests running at once competes for. A
+    // number that is taken makes Xvfb end at once; the next one is tried.
     const int first = 100 + int(::getpid() % 10000) * 3;
     for (int number = first; number < first + 30 && name_.empty(); ++number) start_xvfb(number);
     if (name_.empty()) return;
@@ -371,11 +370,9 @@ class WindowProbe {
   WindowProbe(Env env) : env_(std::move(env)) {}
 
   std::optional<std::string> find(pid_t pid) const {
-    auto found = run_command({"xdotool", "search", "--all", "--pid", std::to_string(pid), "--name",
-                              "^Orvex Ulmar Launcher$"},
-                             env_);
-    // GTK's group leader (10 x 10) and the tray's fallback icon share the title: window `main` is
-    // the big one.
+    // By process only: the launcher's other windows (GTK's group leader, 10 x 10, and the tray's
+    // fallback icon) are small; window `main` is the big one. Its title is checked on its own.
+    auto found = run_command({"xdotool", "search", "--all", "--pid", std::to_string(pid)}, env_);
     std::istringstream lines(found.out);
     std::string id;
     while (std::getline(lines, id))
@@ -399,6 +396,12 @@ class WindowProbe {
     g.width = field(info, "Width:");
     g.height = field(info, "Height:");
     return g;
+  }
+
+  std::string title(const std::string& id) const {
+    auto out = run_command({"xdotool", "getwindowname", id}, env_).out;
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    return out;
   }
 
   // "program specified minimum size: W by H" of WM_NORMAL_HINTS.

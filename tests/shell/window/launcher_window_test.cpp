@@ -70,6 +70,7 @@ TEST_F(LauncherWindow, ExistsHiddenThenShowsItselfCentredAtItsSize) {
   EXPECT_EQ(shown.x, (1920 - 1280) / 2);
   EXPECT_EQ(shown.y, (1080 - 800) / 2);
   EXPECT_EQ(probe.min_size(*window), std::make_pair(1100, 700));
+  EXPECT_EQ(probe.title(*window), "Orvex Ulmar Launcher");
   EXPECT_TRUE(launcher.running());
 }
 
