@@ -132,9 +132,14 @@ TEST_F(PageBridgeTest, CallsFromOurPageAreAnsweredOrRefused) {
       {R"(["plugin:window|close", {"label": "main"}])", "null"},
       {R"(["plugin:window|set_title", {"label": "main"}])", R"("error:Command plugin:window|set_title not allowed by ACL")"},
   };
+  // An object's members may reach the page in any order: answers are compared as JSON values.
+  const auto as_value = [](const std::string& text) {
+    const auto value = json::parse(text);
+    return value ? json::to_compact(*value) : text;
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.call);
-    EXPECT_EQ(page.call(kInvoke, c.call), c.expected);
+    EXPECT_EQ(as_value(page.call(kInvoke, c.call)), as_value(c.expected));
   }
   EXPECT_EQ(forbidden_reached_.load(), 0);
   // Closing window `main` from the page only hides it.
