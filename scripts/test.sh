@@ -36,7 +36,9 @@ for dir in tests/base/*/ tests/net/*/ tests/sync/*/ tests/game/*/ tests/app/*/; 
 done
 cmake --preset sanitize
 cmake --build --preset sanitize --target "${core_targets[@]}"
-ctest --preset sanitize --no-tests=error -L '^(base|net|sync|game|app)$' || status=$?
+# The launcher-binary tests start the launcher itself, which belongs to the desktop part and is not
+# built here.
+ctest --preset sanitize --no-tests=error -L '^(base|net|sync|game|app)$' -E '^LauncherBinary\.' || status=$?
 
 echo "test.sh: the sanitized run covered the core's tests only (base, net, sync, game, app)."
 exit $status
