@@ -9,4 +9,9 @@ platform::DataDir AppHandle::data_dir() const {
   return platform::app_data_dir();
 }
 
+std::expected<void, std::string> AppHandle::emit(std::string_view event, const json::Value& payload) const {
+  if (!event_sink) return std::unexpected("no window to send event " + std::string(event) + " to");
+  return event_sink(event, payload);
+}
+
 }  // namespace orvex::commands

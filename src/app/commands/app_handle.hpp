@@ -1,5 +1,5 @@
-// What the commands receive from the application besides their arguments: its folders and its
-// registered shared states. Copied into asynchronous tasks by shared pointer, so it outlives them.
+// What the commands receive from the application besides their arguments: its folders, its
+// registered shared states and the way to send events to the page. Copied into asynchronous tasks by shared pointer, so it outlives them.
 // Only the command layer sees it: each command hands the parts it calls the values they use.
 #pragma once
 
@@ -9,13 +9,18 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/startup/app_state.hpp"
 #include "app/utility/pick_directory.hpp"
+#include "base/json/value.hpp"
 #include "base/platform/dirs.hpp"
 #include "game/discord_presence/discord_presence.hpp"
 
 namespace orvex::commands {
+
+// Sends one named event with its payload to the page; the error text when it cannot be sent.
+using EventSink = std::function<std::expected<void, std::string>(std::string_view event, const json::Value& payload)>;
 
 struct AppHandle {
   // The launcher's data folder; empty: the user's per-platform folder (platform::app_data_dir).
@@ -25,8 +30,12 @@ struct AppHandle {
   std::shared_ptr<discord_presence::DiscordPresence> discord_presence;
   // The desktop's folder chooser; empty where the application has no windows.
   utility::FolderChooser pick_directory;
+  // Where events go; empty where the application has no page to tell.
+  EventSink event_sink;
 
   platform::DataDir data_dir() const;
+  // Emits `event` to the page; a missing sink or a failed sending is the caller's error.
+  std::expected<void, std::string> emit(std::string_view event, const json::Value& payload) const;
 };
 
 }  // namespace orvex::commands

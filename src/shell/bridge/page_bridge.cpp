@@ -240,3 +240,26 @@ void refuse_outside_navigation(WebKitWebView* view) {
 }
 
 }  // namespace orvex::shell
+
+namespace orvex::shell {
+
+void EventTarget::attach(std::weak_ptr<PageBridge> bridge) {
+  std::lock_guard lock(mutex_);
+  bridge_ = std::move(bridge);
+}
+
+commands::EventSink EventTarget::sink(std::shared_ptr<EventTarget> target, std::string window_label) {
+  return [target = std::move(target), window_label = std::move(window_label)](std::string_view event,
+                                                         const json::Value& payload) -> std::expected<void, std::string> {
+    std::shared_ptr<PageBridge> bridge;
+    {
+      std::lock_guard lock(target->mutex_);
+      bridge = target->bridge_.lock();
+    }
+    if (!bridge) return std::unexpected("window " + window_label + " has no page to send " + std::string(event) + " to");
+    bridge->emit(std::string(event), payload);
+    return {};
+  };
+}
+
+}  // namespace orvex::shell

@@ -13,8 +13,10 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
+#include "app/commands/app_handle.hpp"
 #include "app/commands/invocation.hpp"
 #include "base/json/value.hpp"
 #include "shell/bridge/event_listeners.hpp"
@@ -70,6 +72,19 @@ class PageBridge : public std::enable_shared_from_this<PageBridge> {
   // meanwhile wait here and are handled after it, in order.
   bool handling_ = false;
   std::deque<Message> waiting_;
+};
+
+// The bridge that page events go to: set on the loop's thread once window `main` exists, sent
+// through from any thread. Before or after the window, an emission fails with a text.
+class EventTarget {
+ public:
+  void attach(std::weak_ptr<PageBridge> bridge);
+  // Sends to `target`'s bridge; the sink keeps the target alive, not the bridge.
+  static commands::EventSink sink(std::shared_ptr<EventTarget> target, std::string window_label);
+
+ private:
+  std::mutex mutex_;
+  std::weak_ptr<PageBridge> bridge_;
 };
 
 // Refuses every navigation of `view` away from our own origin and every new window.

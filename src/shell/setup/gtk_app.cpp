@@ -82,6 +82,7 @@ void GtkApp::create_main_window() {
   });
   main_view_ = std::move(main.view);
   main_bridge_ = std::move(main.bridge);
+  events_->attach(main_bridge_);
   page_calls_->platform->listeners = &main_bridge_->listeners();
   main_window_ = create_app_window(*config, main_view_.get(), shell_.context().default_window_icon);
   GtkWindow* window = GTK_WINDOW(main_window_.get());
@@ -95,6 +96,7 @@ std::shared_ptr<PageCallContext> GtkApp::make_page_calls() {
   auto app = std::make_shared<commands::AppHandle>();
   app->app_state = shell_.states().app_state;
   app->discord_presence = shell_.states().discord_presence;
+  app->event_sink = EventTarget::sink(events_, std::string(kMainWindowLabel));
   // Modal over window `main`; the bridge holds back other calls until it is closed.
   app->pick_directory = [this] { return run_folder_picker(main_window_ ? GTK_WINDOW(main_window_.get()) : nullptr); };
   auto calls = std::make_shared<PageCallContext>();

@@ -61,6 +61,8 @@ class GtkApp {
   DestroyedWidget main_window_;
   GObjectPtr<WebKitWebView> main_view_;
   std::shared_ptr<PageBridge> main_bridge_;
+  // Window `main`'s bridge for the events the commands send.
+  std::shared_ptr<EventTarget> events_ = std::make_shared<EventTarget>();
   // What the page's calls reach: commands, windows, the store, event subscriptions.
   std::shared_ptr<PageCallContext> page_calls_;
 };

@@ -161,8 +161,15 @@ TEST_F(PageBridgeTest, EventsReachThePageUnchanged) {
   json::Object payload;
   payload.emplace("file", file);
   payload.emplace("bytes", 42);
-  page.bridge().emit("ignored_event", json::Value(json::Object{}));  // nobody listens: not sent
-  std::thread([&] { page.bridge().emit("download_progress", json::Value(payload)); }).join();
+  // The commands send through the application's sink: an error until the window's bridge is there.
+  auto target = std::make_shared<EventTarget>();
+  const commands::EventSink sink = EventTarget::sink(target, "main");
+  const auto before = sink("download_progress", json::Value(payload));
+  ASSERT_FALSE(before);
+  EXPECT_EQ(before.error(), "window main has no page to send download_progress to");
+  target->attach(page.bridge().weak_from_this());
+  EXPECT_TRUE(sink("ignored_event", json::Value(json::Object{})));  // nobody listens: not sent
+  std::thread([&] { EXPECT_TRUE(sink("download_progress", json::Value(payload))); }).join();
 
   std::string got;
   ASSERT_TRUE(testing::spin_until(
