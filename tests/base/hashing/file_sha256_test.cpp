@@ -30,6 +30,10 @@ TEST(FileSha256Test, DigestsAndCountsEveryBlock) {
     }
     EXPECT_EQ(counter.load(), 5 + c.content.size());
     EXPECT_EQ(file_sha256_hex(file).value(), *digest);
+    // Any block size gives the same digest.
+    for (std::size_t block : {std::size_t{1}, std::size_t{1000}, std::size_t{1} << 20}) {
+      EXPECT_EQ(file_sha256(file, {.block_size = block}).value(), *digest) << block;
+    }
   }
 }
 
@@ -38,6 +42,9 @@ TEST(FileSha256Test, FailuresAreTheSystemText) {
   EXPECT_EQ(file_sha256_hex(dir / "missing").error(), "No such file or directory (os error 2)");
   dir.make_dir("folder");
   EXPECT_EQ(file_sha256_hex(dir / "folder").error(), "Is a directory (os error 21)");
+  // A folder opens but cannot be read: the two steps are told apart.
+  EXPECT_EQ(file_sha256(dir / "missing").error().step, FileHashError::Step::open);
+  EXPECT_EQ(file_sha256(dir / "folder").error().step, FileHashError::Step::read);
 }
 
 }  // namespace
