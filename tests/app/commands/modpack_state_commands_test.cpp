@@ -12,7 +12,7 @@
 #include "base/json/parse.hpp"
 #include "base/json/writer.hpp"
 #include "sync/modpack_state/cached_signed_manifest.hpp"
-#include "sync/modpack_state/manifest_signer.hpp"
+#include "support/manifest_signer.hpp"
 #include "support/temp_dir.hpp"
 
 namespace orvex::commands {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "sync/modpack_state/manifest_signer.hpp"
+#include "support/manifest_signer.hpp"
 #include "base/platform/clock.hpp"
 #include "support/temp_dir.hpp"
 

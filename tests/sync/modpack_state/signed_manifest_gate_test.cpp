@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/codec/base64.hpp"
-#include "sync/modpack_state/manifest_signer.hpp"
+#include "support/manifest_signer.hpp"
 #include "support/log_capture.hpp"
 
 namespace orvex::modpack_state {

@@ -6,7 +6,7 @@
 
 #include "app/commands/dispatcher.hpp"
 #include "base/json/writer.hpp"
-#include "sync/modpack_state/manifest_signer.hpp"
+#include "support/manifest_signer.hpp"
 #include "sync/modpack_state/signed_manifest_gate.hpp"
 #include "base/records/record.hpp"
 #include "sync/verify/verify_records.hpp"
