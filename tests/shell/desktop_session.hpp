@@ -73,7 +73,9 @@ inline std::string read_text(const std::filesystem::path& file) {
 class Child {
  public:
   Child() = default;
-  Child(const std::vector<std::string>& argv, const Env& env, const std::filesystem::path& output = "/dev/null") {
+  // Standard output goes to `output`, and standard error too unless `errors` names another file.
+  Child(const std::vector<std::string>& argv, const Env& env, const std::filesystem::path& output = "/dev/null",
+        const std::filesystem::path& errors = {}) {
     std::vector<std::string> env_text;
     for (const auto& [k, v] : with_sanitizer_settings(env)) env_text.push_back(k + "=" + v);
     std::vector<char*> args, envp;
@@ -85,7 +87,10 @@ class Child {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    if (errors.empty())
+      posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    else
+      posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), envp.data()) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
   }
@@ -133,23 +138,28 @@ class Child {
   std::optional<int> status_;
 };
 
-// Runs a command to its end and answers its exit code and standard output.
+// Runs a command to its end and answers its exit code, standard output and standard error apart: a
+// tool's warnings must not mix with what is parsed.
 struct CommandResult {
   int code = -1;
   std::string out;
+  std::string err;
 };
 
 inline CommandResult run_command(const std::vector<std::string>& argv, const Env& env) {
-  char path[] = "/tmp/orvex-cmd-XXXXXX";
-  const int fd = ::mkstemp(path);
-  ::close(fd);
+  char out_path[] = "/tmp/orvex-cmd-XXXXXX";
+  char err_path[] = "/tmp/orvex-cmd-XXXXXX";
+  ::close(::mkstemp(out_path));
+  ::close(::mkstemp(err_path));
   CommandResult result;
   {
-    Child child(argv, env, path);
+    Child child(argv, env, out_path, err_path);
     result.code = child.wait_exit(std::chrono::seconds(30)).value_or(-1);
   }
-  result.out = read_text(path);
-  ::unlink(path);
+  result.out = read_text(out_path);
+  result.err = read_text(err_path);
+  ::unlink(out_path);
+  ::unlink(err_path);
   return result;
 }
 
@@ -373,23 +383,32 @@ class WindowProbe {
     // By process only: the launcher's other windows (GTK's group leader, 10 x 10, and the tray's
     // fallback icon) are small; window `main` is the big one. Its title is checked on its own.
     auto found = run_command({"xdotool", "search", "--all", "--pid", std::to_string(pid)}, env_);
+    // What this search saw, for a failure's message.
+    last_search_ = "xdotool answered " + std::to_string(found.code) + ": [" + found.out + "] " + found.err;
     std::istringstream lines(found.out);
     std::string id;
-    while (std::getline(lines, id))
-      if (!id.empty() && geometry(id).width >= 200) return id;
+    while (std::getline(lines, id)) {
+      if (id.empty()) continue;
+      const auto info = run_command({"xwininfo", "-id", id}, env_);
+      const Geometry g = parse_geometry(info.out);
+      last_search_ += "\n  " + id + ": " + std::to_string(g.width) + "x" + std::to_string(g.height) +
+                      " (xwininfo " + std::to_string(info.code) + ") " + info.err;
+      if (g.width >= 200) return id;
+    }
     return std::nullopt;
   }
 
   // What the display holds, for a failure's message.
   std::string describe(pid_t pid) const {
-    return "windows of " + std::to_string(pid) + ":\n" +
+    return "last search: " + last_search_ + "\nwindows of " + std::to_string(pid) + ":\n" +
            run_command({"xdotool", "search", "--all", "--pid", std::to_string(pid)}, env_).out +
            "window tree:\n" + run_command({"xwininfo", "-root", "-tree"}, env_).out;
   }
 
-  Geometry geometry(const std::string& id) const {
+  Geometry geometry(const std::string& id) const { return parse_geometry(run_command({"xwininfo", "-id", id}, env_).out); }
+
+  static Geometry parse_geometry(const std::string& info) {
     Geometry g;
-    auto info = run_command({"xwininfo", "-id", id}, env_).out;
     g.viewable = info.find("Map State: IsViewable") != std::string::npos;
     g.x = field(info, "Absolute upper-left X:");
     g.y = field(info, "Absolute upper-left Y:");
@@ -442,6 +461,7 @@ class WindowProbe {
   }
 
   Env env_;
+  mutable std::string last_search_;
 };
 
 }  // namespace orvex::shell::testing
