@@ -10,6 +10,8 @@
 
 #include <system_error>
 
+#include "base/logging/log.hpp"
+#include "base/logging/targets.hpp"
 #include "shell/gtk/callback_data.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
 #include "shell/gtk/main_loop.hpp"
@@ -35,14 +37,19 @@ void on_activate(GtkMenuItem*, gpointer data) {
 
 class AyatanaTray final : public Tray {
  public:
-  AyatanaTray(GObjectPtr<AppIndicator> indicator, DestroyedWidget menu, std::shared_ptr<TrayHandlers> handlers)
-      : indicator_(std::move(indicator)), menu_(std::move(menu)), handlers_(std::move(handlers)) {}
+  AyatanaTray(GObjectPtr<GDBusConnection> bus, GObjectPtr<AppIndicator> indicator, DestroyedWidget menu,
+              std::shared_ptr<TrayHandlers> handlers)
+      : bus_(std::move(bus)),
+        indicator_(std::move(indicator)),
+        menu_(std::move(menu)),
+        handlers_(std::move(handlers)) {}
   ~AyatanaTray() override {
     assert_on_main_loop();
     app_indicator_set_status(indicator_.get(), APP_INDICATOR_STATUS_PASSIVE);
   }
 
  private:
+  GObjectPtr<GDBusConnection> bus_;  // null when the session bus could not be reached
   GObjectPtr<AppIndicator> indicator_;
   DestroyedWidget menu_;  // held by the indicator too; destroyed before the indicator goes
   std::shared_ptr<TrayHandlers> handlers_;
@@ -63,6 +70,15 @@ std::expected<std::unique_ptr<Tray>, std::string> AyatanaTrayBackend::build(Tray
     theme_path = dir->string();
   }
 
+  // The indicator asks for the session bus and for the panel's watcher name at once, and when the
+  // name's answer comes first it uses the connection it does not have yet: the item is then never
+  // registered, for the life of the process. A panel already running is the usual case, so the
+  // connection is made here first; the indicator's own request then finds it at once.
+  // Without a bus the indicator goes on as it would have (its own request fails the same way).
+  GError* bus_error = nullptr;
+  GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &bus_error));
+  if (GErrorPtr error{bus_error}) log::warn(log::kShellTarget, "session bus unavailable for the tray: {}", error->message);
+
   GObjectPtr<AppIndicator> indicator(
       theme_path.empty()
           ? app_indicator_new(spec.id.c_str(), icon_name.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS)
@@ -82,7 +98,8 @@ std::expected<std::unique_ptr<Tray>, std::string> AyatanaTrayBackend::build(Tray
   app_indicator_set_title(indicator.get(), spec.tooltip.c_str());
   app_indicator_set_menu(indicator.get(), GTK_MENU(gtk_menu.get()));
   app_indicator_set_status(indicator.get(), APP_INDICATOR_STATUS_ACTIVE);
-  return std::make_unique<AyatanaTray>(std::move(indicator), std::move(gtk_menu), std::move(shared_handlers));
+  return std::make_unique<AyatanaTray>(std::move(bus), std::move(indicator), std::move(gtk_menu),
+                                       std::move(shared_handlers));
 }
 
 }  // namespace orvex::shell
