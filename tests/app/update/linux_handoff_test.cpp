@@ -144,23 +144,34 @@ TEST_F(LinuxHandoff, SwapsOnceTheLauncherHasGone) {
 }
 
 TEST_F(LinuxHandoff, ABuildThatNamesAnotherVersionIsRefusedBeforeAnythingChanges) {
-  auto handed = hand_off_linux(artifact(launcher_script("echo 2.0.9", starts, "new")), settings, launcher());
-  ASSERT_FALSE(handed);
-  EXPECT_EQ(handed.error(),
-            "Installation Linux impossible: Nouvel exécutable refusé (it is version \"2.0.9\", not \"2.1.0\") : rien "
-            "n'a été modifié.");
-  EXPECT_EQ(test::read_whole_file(exe), old_launcher);
-  EXPECT_TRUE(staged_beside_exe().empty());
-  EXPECT_THAT(names_in(*settings.update_dir), ::testing::ElementsAre("orvex-2.1.0.tar.gz"));  // no helper
-  EXPECT_TRUE(names_in(backup_root()).empty());
-  EXPECT_FALSE(quit_code);
+  struct Case {
+    std::string version_command, detail;
+  };
+  const std::vector<Case> cases = {
+      {"echo 2.0.9", "it is version \"2.0.9\", not \"2.1.0\""},
+      {"echo 2.1.0.1", "it is version \"2.1.0.1\", not \"2.1.0\""},  // beginning with the offer is not enough
+      {"echo 2.1.0; exit 3", "--version ended with code 3"},
+  };
+  for (const auto& c : cases) {
+    auto handed = hand_off_linux(artifact(launcher_script(c.version_command, starts, "new")), settings, launcher());
+    ASSERT_FALSE(handed) << c.detail;
+    EXPECT_EQ(handed.error(),
+              "Installation Linux impossible: Nouvel exécutable refusé (" + c.detail + ") : rien n'a été modifié.");
+    EXPECT_EQ(test::read_whole_file(exe), old_launcher);
+    EXPECT_TRUE(staged_beside_exe().empty());
+    EXPECT_THAT(names_in(*settings.update_dir), ::testing::ElementsAre("orvex-2.1.0.tar.gz"));  // no helper
+    EXPECT_TRUE(names_in(backup_root()).empty());
+    EXPECT_FALSE(quit_code);
+    end_launcher();
+  }
 }
 
 TEST_F(LinuxHandoff, RollsBackWhenTheSwappedBuildNamesAnotherVersion) {
   // Right for the launcher's own check, wrong for the helper's.
   const fs::path answered = dir / "answered";
   const std::string fickle = launcher_script(
-      fmt::format("if [ -e '{0}' ]; then echo 9.9.9; else : > '{0}'; echo 2.1.0; fi", answered.string()), starts, "new");
+      fmt::format("if [ -e '{0}' ]; then echo 2.1.0.1; else : > '{0}'; echo 2.1.0; fi", answered.string()), starts,
+      "new");
   auto handed = hand_off_linux(artifact(fickle), settings, launcher());
   ASSERT_TRUE(handed) << handed.error();
   end_launcher();
@@ -171,7 +182,8 @@ TEST_F(LinuxHandoff, RollsBackWhenTheSwappedBuildNamesAnotherVersion) {
   const fs::path log = backup_root() / (kept[0].ends_with(".log") ? kept[0] : kept[1]);
   wait_until([&] { return read_or_empty(log).find("version mismatch, rolling back") != std::string::npos; },
              "the rollback logged");
-  EXPECT_THAT(read_or_empty(log), HasSubstr("installed version=9.9.9 expected=2.1.0"));
+  // A version that only begins with the one offered is another version.
+  EXPECT_THAT(read_or_empty(log), HasSubstr("installed version=2.1.0.1 expected=2.1.0"));
   EXPECT_TRUE(staged_beside_exe().empty());
 }
 
