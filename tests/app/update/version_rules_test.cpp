@@ -169,6 +169,19 @@ TEST_F(VersionFloorFile, RaiseLeavesAnEqualOrHigherFloorUntouched) {
   EXPECT_EQ(dir.read_file(".version-floor"), "3.0.0");
 }
 
+TEST_F(VersionFloorFile, RaiseReplacesTheFileWhole) {
+  // A new file renamed over the old one, never the old one rewritten: a reader or a crash mid-way
+  // sees the old floor or the new one, never a cut one.
+  dir.write_file(".version-floor", "2.0.9");
+  struct stat before{};
+  ASSERT_EQ(::stat(file().c_str(), &before), 0);
+  raise_version_floor(data_dir, "2.0.10", "2.0.10");
+  struct stat after{};
+  ASSERT_EQ(::stat(file().c_str(), &after), 0);
+  EXPECT_NE(before.st_ino, after.st_ino);
+  EXPECT_EQ(dir.read_file(".version-floor"), "2.0.10");
+}
+
 TEST_F(VersionFloorFile, RaiseCreatesTheFolderAndIgnoresFailures) {
   const orvex::platform::DataDir nested{dir / "a" / "b"};
   raise_version_floor(nested, "2.0.10", "2.0.10");
