@@ -84,7 +84,8 @@ std::optional<std::string_view> refused_script_value(const std::array<std::strin
   for (std::size_t i = 0; i < values.size(); ++i) {
     const std::string_view name = kHelperParameters[i];
     const std::string& value = values[i];
-    if (!is_safe_script_value(value)) return name;
+    // An empty name would match no process, and the helper would not wait for us.
+    if (value.empty() || !is_safe_script_value(value)) return name;
     const bool number = name == "PID" || name == "TRIES";
     const bool path = name == "NEW" || name == "EXE" || name == "BACKUP_DIR" || name == "BACKUP_EXE" || name == "LOG";
     if (number && !is_decimal(value)) return name;

@@ -240,6 +240,12 @@ TEST_F(LinuxHandoff, Refusals) {
     fs::remove(*settings.update_dir / c.name);
     exe = original;
   }
+  LauncherProcess nameless = launcher();
+  nameless.image.clear();
+  EXPECT_EQ(hand_off_linux(artifact(good), settings, nameless).error(),
+            "Installation Linux impossible: Mise à jour Linux impossible : une valeur du script (IMG) contient des "
+            "caractères incompatibles.");
+  end_launcher();
   LauncherProcess lost = launcher();
   lost.executable = [] { return std::expected<fs::path, std::string>(std::unexpected("No such file or directory (os error 2)")); };
   EXPECT_EQ(hand_off_linux(artifact(good), settings, lost).error(), "current_exe: No such file or directory (os error 2)");
