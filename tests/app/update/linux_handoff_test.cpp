@@ -355,3 +355,65 @@ TEST_F(LinuxHandoff, InstallUpdateEndToEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+// The helper on its own, for the ways out the hand-off tests do not reach: the launcher is gone
+// from the start (a child of ours, already reaped), and each case sets the files up differently.
+TEST(UpdateHelperScript, WaysOut) {
+  auto gone = platform::start_detached("true", {});
+  ASSERT_TRUE(gone);
+  const pid_t pid = gone->pid();
+  ASSERT_EQ(gone->wait(), 0);
+
+  struct Case {
+    std::string what;
+    std::string new_answer;  // empty: no new executable at all
+    bool backup = true;
+    int code;
+    std::string exe_after, started, log;
+  };
+  const std::vector<Case> cases = {
+      {"installed", "2.1.0", true, 0, "new", "new\n", ""},
+      {"rename failed", "", true, 1, "old", "old\n", "rename failed, starting the current launcher\n"},
+      {"rolled back", "2.1.1", true, 2, "old", "old\n",
+       "installed version=2.1.1 expected=2.1.0\nversion mismatch, rolling back\n"},
+      {"restore failed", "2.1.1", false, 3, "new", "",
+       "installed version=2.1.1 expected=2.1.0\nversion mismatch, rolling back\nrestore failed, launching from backup\n"},
+  };
+  for (const auto& c : cases) {
+    test::TempDir dir;
+    const fs::path starts = dir / "starts";
+    const auto executable = [&](const fs::path& file, const std::string& version, const std::string& who) {
+      fs::create_directories(file.parent_path());
+      test::write_whole_file(file, launcher_script("echo " + version, starts, who));
+      fs::permissions(file, fs::perms::owner_all);
+    };
+    const fs::path exe = dir / "app" / "orvex-ulmar-launcher";
+    const fs::path new_exe = dir / "app" / ".orvex-ulmar-launcher.new-1-x";
+    const fs::path backup_dir = dir / "backup" / "1-x";
+    const fs::path backup_exe = backup_dir / "orvex-ulmar-launcher";
+    const fs::path log = dir / "backup" / "1-x.log";
+    executable(exe, "2.0.10", "old");
+    if (!c.new_answer.empty()) executable(new_exe, c.new_answer, "new");
+    if (c.backup) {
+      executable(backup_exe, "2.0.10", "old");
+    } else {
+      fs::create_directories(backup_exe);  // a folder where the copy should be: nothing to restore from
+    }
+    const fs::path script = dir.write_file("helper.sh", std::string(update_helper_script()));
+    // Started as the hand-off starts it: in a session of its own, so that what it starts outlives it.
+    auto helper = platform::start_detached("/bin/sh", {script.string(), new_exe.string(), exe.string(),
+                                                       backup_dir.string(), backup_exe.string(), std::to_string(pid),
+                                                       "true", "2.1.0", log.string(), "600"});
+    ASSERT_TRUE(helper) << c.what << ": " << helper.error();
+    EXPECT_EQ(helper->wait(), c.code) << c.what;
+    EXPECT_THAT(test::read_whole_file(exe), HasSubstr("echo " + c.exe_after)) << c.what;
+    if (!c.started.empty()) wait_until([&] { return read_or_empty(starts) == c.started; }, c.what + " started");
+    EXPECT_EQ(read_or_empty(log), c.log) << c.what;
+    EXPECT_EQ(fs::exists(backup_dir), c.code != 0) << c.what;  // kept for every way but success
+    EXPECT_FALSE(fs::exists(new_exe)) << c.what;
+  }
+}
+
+}  // namespace
