@@ -14,6 +14,10 @@ set(ORVEX_TRUSTED_GAME_HOSTS "launchermeta.mojang.com;piston-meta.mojang.com;res
 # The maker's manifest-signing key (64 hex digits each). The product's owner sets the real key at release.
 set(ORVEX_MANIFEST_PUBLIC_KEYS "538062ab25d13a46b512241a06e272e92aacce484bba639f0f7b4f904b9c05ee"
     CACHE STRING "Trusted manifest Ed25519 public keys")
+# The maker's update-signing key (64 hex digits), distinct from the manifest keys. The product's owner
+# sets the real key at release; the default's private half was never kept, so nothing verifies under it.
+set(ORVEX_UPDATE_PUBLIC_KEY "94a636edc6d1f032f608b9d825a4f14912a0deef0bfc287bf218dd3c367042a9"
+    CACHE STRING "Trusted launcher-update Ed25519 public key")
 set(ORVEX_DISCORD_APPLICATION_ID "1311520417326284860" CACHE STRING "Discord application identifier")
 set(ORVEX_PRESENCE_WEBSITE_URL "https://orvex-ulmar.fr" CACHE STRING "Presence button: product website")
 set(ORVEX_PRESENCE_COMMUNITY_URL "https://discord.gg/orvexulmar" CACHE STRING "Presence button: community invite")

@@ -3,6 +3,8 @@
 // Only the command layer sees it: each command hands the parts it calls the values they use.
 #pragma once
 
+#include <sys/types.h>
+
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -12,10 +14,12 @@
 #include <string_view>
 
 #include "app/startup/app_state.hpp"
+#include "app/update/update_settings.hpp"
 #include "app/utility/pick_directory.hpp"
 #include "base/json/value.hpp"
 #include "base/platform/dirs.hpp"
 #include "game/discord_presence/discord_presence.hpp"
+#include "game/launch/launch_gate.hpp"
 
 namespace orvex::commands {
 
@@ -32,6 +36,18 @@ struct AppHandle {
   utility::FolderChooser pick_directory;
   // Where events go; empty where the application has no page to tell.
   EventSink event_sink;
+  // What the update checks record and the launch consults.
+  std::shared_ptr<lib::LaunchGateState> launch_gate = std::make_shared<lib::LaunchGateState>();
+  // The running launcher as the self-update hands it over; each empty one means this process
+  // (its executable, pid and /proc/self/comm name).
+  std::function<std::expected<std::filesystem::path, std::string>()> executable_path;
+  std::function<pid_t()> process_id;
+  std::function<std::expected<std::string, std::string>()> process_name;
+  // Ends the application through its own way out (page store saved, presence cleared); empty where
+  // there is no application to end.
+  std::function<void(int code)> quit;
+  // The self-update's settings; null: the build's.
+  std::shared_ptr<const update::UpdateSettings> update_settings;
 
   platform::DataDir data_dir() const;
   // Emits `event` to the page; a missing sink or a failed sending is the caller's error.

@@ -28,6 +28,7 @@
 #include "app/commands/app_handle.hpp"
 #include "app/commands/command_adapter.hpp"
 #include "app/commands/invocation.hpp"
+#include "app/update/update_records.hpp"
 
 namespace orvex::commands {
 
@@ -85,6 +86,11 @@ void add_utility_commands(CommandTable& table);   // folders, platform, file dig
 void add_vault_commands(CommandTable& table);     // token encryption and the custom-token checks
 void add_modpack_state_commands(CommandTable& table);  // cached signed manifest, install path
 void add_verify_commands(CommandTable& table);    // verify_modpack
+void add_update_commands(CommandTable& table);    // check_for_update, install_update_and_restart, fetch_bootstrap_manifest
+
+// The update check of `check_for_update`, which the launch also runs inline when none has been
+// recorded yet: it raises the floor and records the launch gate.
+std::expected<records::UpdateCheckResult, std::string> run_update_check(const AppHandle& app);
 
 // Every command of this build.
 const CommandTable& application_commands();

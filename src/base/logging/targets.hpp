@@ -17,6 +17,7 @@ inline constexpr std::string_view kHttpTarget = "orvex_ulmar_launcher_lib::http"
 inline constexpr std::string_view kPathsTarget = "orvex_ulmar_launcher_lib::paths";
 inline constexpr std::string_view kStoreTarget = "orvex_ulmar_launcher_lib::store";
 inline constexpr std::string_view kVaultTarget = "orvex_ulmar_launcher_lib::vault";
+inline constexpr std::string_view kUpdaterTarget = "orvex_ulmar_launcher_lib::updater";
 inline constexpr std::string_view kShellTarget = "orvex_ulmar_launcher_lib::shell";
 
 }  // namespace orvex::log

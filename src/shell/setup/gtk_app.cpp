@@ -97,6 +97,14 @@ std::shared_ptr<PageCallContext> GtkApp::make_page_calls() {
   app->app_state = shell_.states().app_state;
   app->discord_presence = shell_.states().discord_presence;
   app->event_sink = EventTarget::sink(events_, std::string(kMainWindowLabel));
+  app->launch_gate = shell_.states().launch_gate;
+  // The self-update leaves the way "Quitter" does: presence cleared, then the loop's exit saves the store.
+  app->quit = [this](int code) {
+    run_on_main_loop([this, code] {
+      if (auto& clear = shell_.states().clear_presence_now) clear();
+      shell_.exit(code);
+    });
+  };
   // Modal over window `main`; the bridge holds back other calls until it is closed.
   app->pick_directory = [this] { return run_folder_picker(main_window_ ? GTK_WINDOW(main_window_.get()) : nullptr); };
   auto calls = std::make_shared<PageCallContext>();

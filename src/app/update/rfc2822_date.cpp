@@ -1,0 +1,200 @@
+#include "app/update/rfc2822_date.hpp"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace orvex::update {
+
+namespace {
+
+constexpr std::string_view kInvalid = "input contains invalid characters";
+constexpr std::string_view kShort = "premature end of input";
+constexpr std::string_view kTrailing = "trailing input";
+constexpr std::string_view kRange = "input is out of range";
+constexpr std::string_view kImpossible = "no possible date and time matching input";
+
+constexpr std::array<std::string_view, 7> kDays = {"mon", "tue", "wed", "thu", "fri", "sat", "sun"};
+constexpr std::array<std::string_view, 12> kMonths = {"jan", "feb", "mar", "apr", "may", "jun",
+                                                      "jul", "aug", "sep", "oct", "nov", "dec"};
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_space(char c) { return c == ' ' || c == '\t'; }
+
+bool equals_lower(std::string_view word, std::string_view name) {
+  if (word.size() != name.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i)
+    if (lower(word[i]) != name[i]) return false;
+  return true;
+}
+
+class Cursor {
+ public:
+  explicit Cursor(std::string_view text) : text_(text) {}
+
+  bool at_end() const { return pos_ == text_.size(); }
+  char peek() const { return text_[pos_]; }
+
+  // One or more blanks; `required` makes their absence an error.
+  std::expected<void, std::string_view> blanks(bool required) {
+    const std::size_t start = pos_;
+    while (!at_end() && is_space(peek())) ++pos_;
+    if (required && pos_ == start) return std::unexpected(at_end() ? kShort : kInvalid);
+    return {};
+  }
+
+  std::expected<std::string_view, std::string_view> word() {
+    const std::size_t start = pos_;
+    while (!at_end() && is_alpha(peek())) ++pos_;
+    if (pos_ == start) return std::unexpected(at_end() ? kShort : kInvalid);
+    return text_.substr(start, pos_ - start);
+  }
+
+  // `min`..`max` digits.
+  std::expected<std::pair<std::uint64_t, std::size_t>, std::string_view> number(std::size_t min, std::size_t max) {
+    const std::size_t start = pos_;
+    std::uint64_t value = 0;
+    while (!at_end() && is_digit(peek()) && pos_ - start < max) {
+      value = value * 10 + static_cast<std::uint64_t>(peek() - '0');
+      ++pos_;
+    }
+    const std::size_t count = pos_ - start;
+    if (count < min) return std::unexpected(at_end() ? kShort : kInvalid);
+    if (!at_end() && is_digit(peek())) return std::unexpected(kInvalid);
+    return std::pair{value, count};
+  }
+
+  std::expected<void, std::string_view> expect(char c) {
+    if (at_end()) return std::unexpected(kShort);
+    if (peek() != c) return std::unexpected(kInvalid);
+    ++pos_;
+    return {};
+  }
+
+  bool accept(char c) {
+    if (at_end() || peek() != c) return false;
+    ++pos_;
+    return true;
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
+
+// Days since 1970-01-01 of a proleptic Gregorian date.
+std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const auto yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+bool leap_year(std::int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+unsigned days_in_month(std::int64_t y, unsigned m) {
+  static constexpr std::array<unsigned, 12> kLength = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return m == 2 && leap_year(y) ? 29 : kLength[m - 1];
+}
+
+// The zone's offset east of UTC, in minutes.
+std::expected<int, std::string_view> zone_offset(Cursor& in) {
+  if (in.at_end()) return std::unexpected(kShort);
+  if (in.peek() == '+' || in.peek() == '-') {
+    const bool east = in.peek() == '+';
+    in.accept(in.peek());
+    auto digits = in.number(4, 4);
+    if (!digits) return std::unexpected(digits.error());
+    const auto hours = static_cast<int>(digits->first / 100);
+    const auto minutes = static_cast<int>(digits->first % 100);
+    if (minutes > 59) return std::unexpected(kRange);
+    return (east ? 1 : -1) * (hours * 60 + minutes);
+  }
+  auto name = in.word();
+  if (!name) return std::unexpected(name.error());
+  struct Zone {
+    std::string_view name;
+    int offset;
+  };
+  static constexpr std::array<Zone, 11> kZones = {{{"ut", 0}, {"gmt", 0}, {"z", 0},
+                                                   {"edt", -4 * 60}, {"est", -5 * 60}, {"cdt", -5 * 60},
+                                                   {"cst", -6 * 60}, {"mdt", -6 * 60}, {"mst", -7 * 60},
+                                                   {"pdt", -7 * 60}, {"pst", -8 * 60}}};
+  for (const Zone& zone : kZones)
+    if (equals_lower(*name, zone.name)) return zone.offset;
+  return std::unexpected(kInvalid);
+}
+
+}  // namespace
+
+std::expected<std::chrono::system_clock::time_point, std::string> parse_rfc2822_date(std::string_view text) {
+  const auto fail = [](std::string_view why) { return std::unexpected(std::string(why)); };
+  Cursor in(text);
+  if (auto r = in.blanks(false); !r) return fail(r.error());
+
+  std::optional<unsigned> weekday;  // 0 = Monday
+  if (!in.at_end() && is_alpha(in.peek())) {
+    auto name = in.word();
+    if (!name) return fail(name.error());
+    for (unsigned i = 0; i < kDays.size(); ++i)
+      if (equals_lower(*name, kDays[i])) weekday = i;
+    if (!weekday) return fail(kInvalid);
+    if (auto r = in.blanks(false); !r) return fail(r.error());
+    if (auto r = in.expect(','); !r) return fail(r.error());
+    if (auto r = in.blanks(false); !r) return fail(r.error());
+  }
+
+  auto day = in.number(1, 2);
+  if (!day) return fail(day.error());
+  if (auto r = in.blanks(true); !r) return fail(r.error());
+  auto month_name = in.word();
+  if (!month_name) return fail(month_name.error());
+  unsigned month = 0;
+  for (unsigned i = 0; i < kMonths.size(); ++i)
+    if (equals_lower(*month_name, kMonths[i])) month = i + 1;
+  if (month == 0) return fail(kInvalid);
+  if (auto r = in.blanks(true); !r) return fail(r.error());
+  auto year_digits = in.number(2, 9);
+  if (!year_digits) return fail(year_digits.error());
+  auto year = static_cast<std::int64_t>(year_digits->first);
+  if (year_digits->second == 2) year += year < 50 ? 2000 : 1900;  // obsolete two-digit year
+  if (year_digits->second == 3) year += 1900;                     // obsolete three-digit year
+  if (auto r = in.blanks(true); !r) return fail(r.error());
+
+  auto hour = in.number(2, 2);
+  if (!hour) return fail(hour.error());
+  if (auto r = in.expect(':'); !r) return fail(r.error());
+  auto minute = in.number(2, 2);
+  if (!minute) return fail(minute.error());
+  std::uint64_t second = 0;
+  if (in.accept(':')) {
+    auto s = in.number(2, 2);
+    if (!s) return fail(s.error());
+    second = s->first;
+  }
+  if (auto r = in.blanks(true); !r) return fail(r.error());
+  auto offset = zone_offset(in);
+  if (!offset) return fail(offset.error());
+  if (auto r = in.blanks(false); !r) return fail(r.error());
+  if (!in.at_end()) return fail(kTrailing);
+
+  // A leap second reads as the last second of its minute.
+  if (day->first < 1 || day->first > 31 || hour->first > 23 || minute->first > 59 || second > 60) return fail(kRange);
+  if (second == 60) second = 59;
+  if (day->first > days_in_month(year, month)) return fail(kImpossible);
+  const std::int64_t days = days_from_civil(year, month, static_cast<unsigned>(day->first));
+  if (weekday) {
+    // 1970-01-01 was a Thursday (3 with Monday as 0).
+    const auto actual = static_cast<unsigned>(((days % 7) + 7 + 3) % 7);
+    if (actual != *weekday) return fail(kImpossible);
+  }
+  const std::int64_t seconds = days * 86400 + static_cast<std::int64_t>(hour->first * 3600 + minute->first * 60 + second) -
+                               static_cast<std::int64_t>(*offset) * 60;
+  return std::chrono::system_clock::time_point(std::chrono::seconds(seconds));
+}
+
+}  // namespace orvex::update

@@ -1,0 +1,70 @@
+#include "app/update/update_query.hpp"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include "app/update/rfc2822_date.hpp"
+#include "base/records/record.hpp"
+
+namespace orvex::update {
+
+namespace {
+
+bool visible_ascii(std::string_view text) {
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte != '\t' && (byte < 32 || byte > 126)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::expected<void, std::string> check_clock_skew(const http::HttpHeaders& headers, const platform::Clock& clock) {
+  const auto date = headers.get("Date");
+  if (!date || !visible_ascii(*date)) return {};
+  auto server = parse_rfc2822_date(*date);
+  if (!server) return std::unexpected(fmt::format("Header Date serveur invalide: {}", server.error()));
+  const auto skew = std::chrono::duration_cast<std::chrono::seconds>(clock.now() - *server).count();
+  const long long seconds = std::llabs(skew);
+  if (seconds > kMaxClockSkewSeconds) {
+    return std::unexpected(fmt::format(
+        "Horloge système décalée de plus de 5 minutes ({}s). Corrigez la date/heure Windows/macOS avant de vérifier "
+        "ou installer les mises à jour.",
+        seconds));
+  }
+  return {};
+}
+
+std::expected<void, std::string> check_update_status(long status, std::string_view platform) {
+  if (status >= 200 && status <= 299) return {};
+  if (status == 404) {
+    return std::unexpected(fmt::format(
+        "Plateforme non supportée : aucun build n'est disponible pour {} (le serveur a répondu 404).", platform));
+  }
+  return std::unexpected(fmt::format("Le serveur de mise à jour a répondu avec une erreur (HTTP {}).", status));
+}
+
+std::string update_query_url(const UpdateSettings& settings) {
+  return fmt::format("{}/api/updates?platform={}", settings.base_url, settings.platform);
+}
+
+std::string client_error_text(const http::HttpError& error) { return error.message; }
+
+std::expected<records::ServerUpdateResponse, std::string> query_update_record(const http::HttpClient& client,
+                                                                              const UpdateSettings& settings,
+                                                                              TransportText transport_text) {
+  auto answer = client.request({.url = update_query_url(settings)});
+  if (!answer) return std::unexpected(fmt::format("Serveur injoignable: {}", transport_text(answer.error())));
+  if (auto clock = check_clock_skew(answer->headers, *settings.clock); !clock) return std::unexpected(clock.error());
+  if (auto status = check_update_status(answer->status, settings.platform); !status) {
+    return std::unexpected(status.error());
+  }
+  auto record = records::read_from_text<records::ServerUpdateResponse>(answer->body);
+  if (!record) return std::unexpected(fmt::format("Réponse invalide: {}", record.error()));
+  return record;
+}
+
+}  // namespace orvex::update
