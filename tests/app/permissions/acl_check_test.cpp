@@ -59,10 +59,10 @@ const std::vector<std::string_view> never_granted = {"download_modpack_parallel"
 // A command that gets its handler leaves this list.
 const std::set<std::string_view> granted_without_handler_yet = {
     "check_for_update",        "detect_java_runtimes",       "download_modpack",
-    "fetch_bootstrap_manifest", "generate_support_report",    "get_detailed_system_info",
+    "fetch_bootstrap_manifest",
     "install_java_runtime",    "install_update_and_restart", "is_minecraft_running",
     "launch_minecraft",        "repair_modpack",             "stop_minecraft",
-    "sync_modpack",            "system_info",                "upload_support_report",
+    "sync_modpack",
 };
 
 TEST(AclCheckTest, CommandsNeverGrantedAreNamedAndRefusedToEveryWindow) {
