@@ -1,11 +1,17 @@
 #include "app/support/zip_staging.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
+
+#include <cerrno>
 
 #include <ctime>
 #include <system_error>
 
 #include "base/platform/os_error.hpp"
+#include "base/platform/unique_fd.hpp"
 #include "base/records/rfc3339.hpp"
 #include "base/text/path_text.hpp"
 
@@ -35,7 +41,7 @@ std::expected<ZipWriter, std::string> ZipWriter::open(const fs::path& path) {
   int code = 0;
   struct zip* archive = zip_open(path.c_str(), ZIP_TRUNCATE, &code);
   if (archive == nullptr) return std::unexpected(error_text(code));
-  return ZipWriter(archive);
+  return ZipWriter(archive, path);
 }
 
 std::expected<void, std::string> ZipWriter::add_file(const std::string& name, const fs::path& file,
@@ -61,12 +67,87 @@ std::expected<void, std::string> ZipWriter::add_file(const std::string& name, co
       zip_file_set_external_attributes(archive_.get(), at, 0, ZIP_OPSYS_UNIX, kRegularFileMode << 16) != 0) {
     return std::unexpected("Demarrage fichier zip: " + std::string(zip_strerror(archive_.get())));
   }
+  times_.push_back(dos);
   return {};
 }
 
 std::expected<void, std::string> ZipWriter::finish() {
   if (zip_close(archive_.get()) != 0) return std::unexpected(std::string(zip_strerror(archive_.get())));
   (void)archive_.release();  // zip_close freed it
+  return put_dos_times(path_, times_);
+}
+
+namespace {
+
+std::uint16_t le16(const unsigned char* b) { return static_cast<std::uint16_t>(b[0] | (b[1] << 8)); }
+std::uint32_t le32(const unsigned char* b) { return le16(b) | (static_cast<std::uint32_t>(le16(b + 2)) << 16); }
+
+bool read_at(int fd, void* out, std::size_t size, off_t at) {
+  auto* p = static_cast<unsigned char*>(out);
+  while (size > 0) {
+    const ssize_t got = ::pread(fd, p, size, at);
+    if (got <= 0) {
+      if (got < 0 && errno == EINTR) continue;
+      if (got == 0) errno = EIO;
+      return false;
+    }
+    p += got;
+    size -= static_cast<std::size_t>(got);
+    at += got;
+  }
+  return true;
+}
+
+bool write_at(int fd, const unsigned char* data, std::size_t size, off_t at) {
+  while (size > 0) {
+    const ssize_t put = ::pwrite(fd, data, size, at);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += put;
+    size -= static_cast<std::size_t>(put);
+    at += put;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::expected<void, std::string> put_dos_times(const fs::path& archive, const std::vector<DosTime>& times) {
+  const platform::UniqueFd fd(::open(archive.c_str(), O_RDWR | O_CLOEXEC));
+  auto failed = [] { return std::unexpected(platform::os_error_text(errno)); };
+  if (!fd) return failed();
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return failed();
+  // The archive has no comment: its end record is the last 22 bytes.
+  unsigned char end[22];
+  if (st.st_size < 22 || !read_at(fd.get(), end, sizeof end, st.st_size - 22)) return failed();
+  if (le32(end) != 0x06054b50) return std::unexpected(std::string("no end of central directory"));
+  const std::uint16_t count = le16(end + 10);
+  const std::uint32_t size = le32(end + 12);
+  const std::uint32_t offset = le32(end + 16);
+  if (count != times.size()) return std::unexpected(std::string("entry count differs"));
+  std::vector<unsigned char> directory(size);
+  if (!read_at(fd.get(), directory.data(), size, offset)) return failed();
+  bool changed = false;
+  for (std::size_t at = 0, i = 0; i < count; ++i) {
+    if (at + 46 > directory.size() || le32(&directory[at]) != 0x02014b50) {
+      return std::unexpected(std::string("bad central directory record"));
+    }
+    const unsigned char fields[4] = {static_cast<unsigned char>(times[i].time), static_cast<unsigned char>(times[i].time >> 8),
+                                     static_cast<unsigned char>(times[i].date), static_cast<unsigned char>(times[i].date >> 8)};
+    if (le16(&directory[at + 12]) != times[i].time || le16(&directory[at + 14]) != times[i].date) {
+      const std::uint32_t local = le32(&directory[at + 42]);
+      if (!write_at(fd.get(), fields, 4, static_cast<off_t>(offset + at + 12)) ||
+          !write_at(fd.get(), fields, 4, static_cast<off_t>(local) + 10)) {
+        return failed();
+      }
+      changed = true;
+    }
+    at += 46 + le16(&directory[at + 28]) + le16(&directory[at + 30]) + le16(&directory[at + 32]);
+  }
+  if (changed && ::fsync(fd.get()) != 0) return failed();
   return {};
 }
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/platform/clock.hpp"
 
@@ -31,24 +32,33 @@ class ZipWriter {
                                             std::chrono::system_clock::time_point modified);
 
   // Writes the archive (central directory, temporary file renamed over the archive). The error is
-  // libzip's text.
+  // libzip's text, or the system's when the entry times cannot be put right.
   std::expected<void, std::string> finish();
+
+  // The DOS date and time (two-second steps) of an instant's UTC fields; years before 1980 give
+  // 1980-01-01 00:00.
+  struct DosTime {
+    std::uint16_t time = 0;
+    std::uint16_t date = 0;
+  };
 
  private:
   struct Discard {
     void operator()(struct zip* archive) const;
   };
-  explicit ZipWriter(struct zip* archive) : archive_(archive) {}
+  ZipWriter(struct zip* archive, std::filesystem::path path) : archive_(archive), path_(std::move(path)) {}
   std::unique_ptr<struct zip, Discard> archive_;
+  std::filesystem::path path_;
+  std::vector<DosTime> times_;  // per entry, in the order added
 };
 
-// The DOS date and time (two-second steps) of an instant's UTC fields; years before 1980 give
-// 1980-01-01 00:00.
-struct DosTime {
-  std::uint16_t time = 0;
-  std::uint16_t date = 0;
-};
+using DosTime = ZipWriter::DosTime;
 DosTime dos_time(std::chrono::system_clock::time_point t);
+
+// Writes `times` (one per entry, in central-directory order) into the local and central headers of a
+// finished archive where they differ. libzip keeps an entry's time as a local time_t, so a UTC time
+// that names an hour the local clock skips comes back an hour off. Fails with the system's text.
+std::expected<void, std::string> put_dos_times(const std::filesystem::path& archive, const std::vector<DosTime>& times);
 
 // Every regular file of `dir` (links followed; folders and failed tests skipped) as "{prefix}/{name}".
 // Answers the count, or "Lecture dossier temporaire: {}", "Entree: {}" or an add_file error.

@@ -257,3 +257,23 @@ TEST(SupportReport, DosTimeAndFinishErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+// A UTC time that names an hour the local clock skips (Paris goes from 02:00 to 03:00 on that day):
+// the entries still carry the UTC fields.
+TEST(SupportReport, DosTimeInALocalClockGap) {
+  TempDir dir;
+  const fs::path data = dir.make_dir("data");
+  const FakeClock clock(std::chrono::sys_days{std::chrono::year{2025} / 3 / 30} + 2h + 30min);
+  TimeZone zone("Europe/Paris");
+  const auto result = support::generate_support_report(data, inputs_for(clock, fixture_system(dir)));
+  ASSERT_TRUE(result) << result.error();
+  for (const auto& e : orvex::test::read_zip(result->zipPath)) {
+    EXPECT_EQ(e.dos_time, (2 << 11) | (30 << 5)) << e.name;
+    EXPECT_EQ(e.dos_date, ((2025 - 1980) << 9) | (3 << 5) | 30) << e.name;
+  }
+  EXPECT_EQ(std::system(("unzip -tqq '" + result->zipPath + "'").c_str()), 0);
+}
+
+}  // namespace
