@@ -18,7 +18,8 @@ void add_support_commands(CommandTable& table) {
   table.add("upload_support_report", Mode::async, {"zipPath"},
             [](const std::string& zip_path, const Call& call,
                const AppHandle& app) -> std::expected<records::SupportUploadResult, std::string> {
-              auto mc_username = records::read_optional_arg<std::string>("upload_support_report", "mcUsername", call.args);
+              auto mc_username =
+                  records::read_optional_arg<std::string>("upload_support_report", "mcUsername", call.args);
               if (!mc_username) return std::unexpected(std::move(mc_username.error()));
               return support::upload_support_report(allowed_roots(app), zip_path, std::move(*mc_username));
             });

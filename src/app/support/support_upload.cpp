@@ -126,7 +126,9 @@ std::expected<OpenedReport, std::string> open_report(const paths::AllowedRoots& 
     return std::unexpected("Lecture du rapport: " + platform::os_error_text(errno));
   }
   struct stat st {};
-  if (::fstat(report.fd.get(), &st) != 0) return std::unexpected("Lecture du rapport: " + platform::os_error_text(errno));
+  if (::fstat(report.fd.get(), &st) != 0) {
+    return std::unexpected("Lecture du rapport: " + platform::os_error_text(errno));
+  }
   if (!S_ISREG(st.st_mode)) return std::unexpected(refusal(confined));
   report.size = static_cast<std::uint64_t>(st.st_size);
   return report;
@@ -160,7 +162,9 @@ std::string reply_error(long status, const std::string& body) {
 
 }  // namespace
 
-UploadSettings UploadSettings::backend() { return UploadSettings{std::string(build::backend_base_url), std::chrono::seconds(60), std::nullopt}; }
+UploadSettings UploadSettings::backend() {
+  return UploadSettings{std::string(build::backend_base_url), std::chrono::seconds(60), std::nullopt};
+}
 
 bool is_report_archive_name(std::string_view name) {
   constexpr std::string_view prefix = "orvex-support-";

@@ -135,9 +135,10 @@ std::expected<void, std::string> put_dos_times(const fs::path& archive, const st
     if (at + 46 > directory.size() || le32(&directory[at]) != 0x02014b50) {
       return std::unexpected(std::string("bad central directory record"));
     }
-    const unsigned char fields[4] = {static_cast<unsigned char>(times[i].time), static_cast<unsigned char>(times[i].time >> 8),
-                                     static_cast<unsigned char>(times[i].date), static_cast<unsigned char>(times[i].date >> 8)};
-    if (le16(&directory[at + 12]) != times[i].time || le16(&directory[at + 14]) != times[i].date) {
+    const DosTime want = times[i];
+    const unsigned char fields[4] = {static_cast<unsigned char>(want.time), static_cast<unsigned char>(want.time >> 8),
+                                     static_cast<unsigned char>(want.date), static_cast<unsigned char>(want.date >> 8)};
+    if (le16(&directory[at + 12]) != want.time || le16(&directory[at + 14]) != want.date) {
       const std::uint32_t local = le32(&directory[at + 42]);
       if (!write_at(fd.get(), fields, 4, static_cast<off_t>(offset + at + 12)) ||
           !write_at(fd.get(), fields, 4, static_cast<off_t>(local) + 10)) {
