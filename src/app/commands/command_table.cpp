@@ -47,6 +47,7 @@ const CommandTable& application_commands() {
     add_modpack_state_commands(t);
     add_verify_commands(t);
     add_update_commands(t);
+    add_support_commands(t);
     return t;
   }();
   return table;

@@ -87,6 +87,7 @@ void add_vault_commands(CommandTable& table);     // token encryption and the cu
 void add_modpack_state_commands(CommandTable& table);  // cached signed manifest, install path
 void add_verify_commands(CommandTable& table);    // verify_modpack
 void add_update_commands(CommandTable& table);    // check_for_update, install_update_and_restart, fetch_bootstrap_manifest
+void add_support_commands(CommandTable& table);   // support report and its upload, system information
 
 // The update check of `check_for_update`, which the launch also runs inline when none has been
 // recorded yet: it raises the floor and records the launch gate.

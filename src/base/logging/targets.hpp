@@ -19,5 +19,6 @@ inline constexpr std::string_view kStoreTarget = "orvex_ulmar_launcher_lib::stor
 inline constexpr std::string_view kVaultTarget = "orvex_ulmar_launcher_lib::vault";
 inline constexpr std::string_view kUpdaterTarget = "orvex_ulmar_launcher_lib::updater";
 inline constexpr std::string_view kShellTarget = "orvex_ulmar_launcher_lib::shell";
+inline constexpr std::string_view kSupportTarget = "orvex_ulmar_launcher_lib::support";
 
 }  // namespace orvex::log

@@ -1,0 +1,46 @@
+// `upload_support_report`: one support archive made by this launcher, sent to the backend for a
+// support code, then deleted. Only a regular file directly in the data folder named like a report
+// ("orvex-support-YYYYMMDD-HHMMSS.zip") is read, sent or deleted: the confinement alone would admit
+// the device key or the page's store.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/support/support_records.hpp"
+#include "net/http/test_settings.hpp"
+#include "sync/paths/path_guards.hpp"
+
+namespace orvex::support {
+
+// An archive of exactly this size is sent; one byte more is refused before any connection.
+inline constexpr std::uint64_t kUploadCap = 52'428'800;
+
+struct UploadSettings {
+  // The backend origin; the request may reach its host only.
+  std::string base_url;
+  std::chrono::milliseconds timeout{60'000};
+  std::optional<http::TestSettings> test;  // tests only
+
+  static UploadSettings backend();  // build::backend_base_url, 60 s
+};
+
+// Whether a file name is that of an archive the report writes.
+bool is_report_archive_name(std::string_view name);
+
+// A reply body as text: decoded from the charset its Content-Type names (UTF-8 when none or
+// unknown); bytes that do not decode become U+FFFD.
+std::string decode_reply_text(std::string_view body, std::optional<std::string_view> content_type);
+
+// The compact metadata part: launcherVersion, mcUsername ("" when absent), platform.
+std::string upload_metadata(std::optional<std::string_view> mc_username);
+
+std::expected<records::SupportUploadResult, std::string> upload_support_report(
+    const paths::AllowedRoots& roots, std::string_view zip_path, std::optional<std::string> mc_username,
+    const UploadSettings& settings = UploadSettings::backend());
+
+}  // namespace orvex::support
