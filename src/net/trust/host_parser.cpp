@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include <fmt/format.h>
 #include <idn2.h>
@@ -92,11 +93,13 @@ std::optional<std::string> domain_to_ascii(const std::string& domain) {
   return out;
 }
 
-std::optional<std::string> parse_opaque_host(std::string_view input) {
+std::unexpected<std::string> failure(std::string_view name) { return std::unexpected(std::string(name)); }
+
+std::expected<std::string, std::string> parse_opaque_host(std::string_view input) {
   std::string out;
   for (const char ch : input) {
     const auto c = static_cast<unsigned char>(ch);
-    if (is_forbidden_host_byte(c)) return std::nullopt;
+    if (is_forbidden_host_byte(c)) return failure("host-invalid-code-point");
     if (c < 0x20 || c > 0x7E) fmt::format_to(std::back_inserter(out), "%{:02X}", c);
     else out += ch;
   }
@@ -105,31 +108,31 @@ std::optional<std::string> parse_opaque_host(std::string_view input) {
 
 }  // namespace
 
-std::optional<std::string> parse_host(std::string_view input, bool special) {
+std::expected<std::string, std::string> parse_host(std::string_view input, bool special) {
   if (!input.empty() && input.front() == '[') {
-    if (input.size() < 2 || input.back() != ']') return std::nullopt;
+    if (input.size() < 2 || input.back() != ']') return failure("IPv6-unclosed");
     const auto v6 = parse_ipv6(input.substr(1, input.size() - 2));
-    if (!v6) return std::nullopt;
+    if (!v6) return std::unexpected(v6.error());
     return "[" + serialize_ipv6(*v6) + "]";
   }
   if (!special) return parse_opaque_host(input);
-  if (input.empty()) return std::nullopt;
+  if (input.empty()) return failure("host-missing");
 
   const std::string domain = percent_decode(input);
   // A host that is no strict UTF-8 is refused: the replacement character it would decode to is
   // refused by IDNA anyway.
-  if (!text::is_valid_utf8(domain)) return std::nullopt;
+  if (!text::is_valid_utf8(domain)) return failure("domain-to-ASCII");
   auto ascii = domain_to_ascii(domain);
-  if (!ascii || ascii->empty()) return std::nullopt;
+  if (!ascii || ascii->empty()) return failure("domain-to-ASCII");
   for (const char c : *ascii) {
-    if (is_forbidden_domain_byte(static_cast<unsigned char>(c))) return std::nullopt;
+    if (is_forbidden_domain_byte(static_cast<unsigned char>(c))) return failure("domain-invalid-code-point");
   }
   if (ends_in_a_number(*ascii)) {
     const auto v4 = parse_ipv4(*ascii);
-    if (!v4) return std::nullopt;
+    if (!v4) return std::unexpected(v4.error());
     return serialize_ipv4(*v4);
   }
-  return ascii;
+  return std::move(*ascii);
 }
 
 }  // namespace orvex::trust

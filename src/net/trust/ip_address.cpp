@@ -56,6 +56,8 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 bool is_hex(char c) { return digit_in_radix(c, 16) >= 0; }
 
+std::unexpected<std::string> failure(std::string_view name) { return std::unexpected(std::string(name)); }
+
 }  // namespace
 
 bool ends_in_a_number(std::string_view host) {
@@ -73,21 +75,21 @@ bool ends_in_a_number(std::string_view host) {
   return parse_ipv4_number(last).has_value();
 }
 
-std::optional<std::uint32_t> parse_ipv4(std::string_view text) {
+std::expected<std::uint32_t, std::string> parse_ipv4(std::string_view text) {
   auto parts = split_dots(text);
   if (parts.back().empty() && parts.size() > 1) parts.pop_back();
-  if (parts.size() > 4) return std::nullopt;
+  if (parts.size() > 4) return failure("IPv4-too-many-parts");
   std::vector<std::uint64_t> numbers;
   for (const std::string_view part : parts) {
     const auto n = parse_ipv4_number(part);
-    if (!n) return std::nullopt;
+    if (!n) return failure("IPv4-non-numeric-part");
     numbers.push_back(*n);
   }
   for (std::size_t i = 0; i + 1 < numbers.size(); ++i) {
-    if (numbers[i] > 255) return std::nullopt;
+    if (numbers[i] > 255) return failure("IPv4-out-of-range-part");
   }
   const std::uint64_t last = numbers.back();
-  if (last >= (std::uint64_t{1} << (8 * (5 - numbers.size())))) return std::nullopt;
+  if (last >= (std::uint64_t{1} << (8 * (5 - numbers.size())))) return failure("IPv4-out-of-range-part");
   std::uint64_t address = last;
   for (std::size_t i = 0; i + 1 < numbers.size(); ++i) address += numbers[i] << (8 * (3 - i));
   return static_cast<std::uint32_t>(address);
@@ -97,7 +99,7 @@ std::string serialize_ipv4(std::uint32_t a) {
   return fmt::format("{}.{}.{}.{}", a >> 24, (a >> 16) & 0xFF, (a >> 8) & 0xFF, a & 0xFF);
 }
 
-std::optional<Ipv6Address> parse_ipv6(std::string_view s) {
+std::expected<Ipv6Address, std::string> parse_ipv6(std::string_view s) {
   Ipv6Address address{};
   std::size_t piece = 0;
   std::optional<std::size_t> compress;
@@ -106,15 +108,15 @@ std::optional<Ipv6Address> parse_ipv6(std::string_view s) {
   auto at = [&](std::size_t i) { return i < n ? s[i] : '\0'; };
 
   if (at(p) == ':') {
-    if (at(p + 1) != ':') return std::nullopt;
+    if (at(p + 1) != ':') return failure("IPv6-invalid-compression");
     p += 2;
     ++piece;
     compress = piece;
   }
   while (p < n) {
-    if (piece == 8) return std::nullopt;
+    if (piece == 8) return failure("IPv6-too-many-pieces");
     if (s[p] == ':') {
-      if (compress) return std::nullopt;
+      if (compress) return failure("IPv6-multiple-compression");
       ++p;
       ++piece;
       compress = piece;
@@ -129,37 +131,37 @@ std::optional<Ipv6Address> parse_ipv6(std::string_view s) {
     }
     if (at(p) == '.') {
       // An embedded IPv4 address fills the last two pieces.
-      if (length == 0) return std::nullopt;
+      if (length == 0) return failure("IPv4-in-IPv6-invalid-code-point");
       p -= length;
-      if (piece > 6) return std::nullopt;
+      if (piece > 6) return failure("IPv4-in-IPv6-too-many-pieces");
       int numbers_seen = 0;
       while (p < n) {
         std::optional<std::uint32_t> v4_piece;
         if (numbers_seen > 0) {
           if (s[p] == '.' && numbers_seen < 4) ++p;
-          else return std::nullopt;
+          else return failure("IPv4-in-IPv6-invalid-code-point");
         }
-        if (!is_digit(at(p))) return std::nullopt;
+        if (!is_digit(at(p))) return failure("IPv4-in-IPv6-invalid-code-point");
         while (p < n && is_digit(s[p])) {
           const auto number = static_cast<std::uint32_t>(s[p] - '0');
           if (!v4_piece) v4_piece = number;
-          else if (*v4_piece == 0) return std::nullopt;
+          else if (*v4_piece == 0) return failure("IPv4-in-IPv6-invalid-code-point");
           else v4_piece = *v4_piece * 10 + number;
-          if (*v4_piece > 255) return std::nullopt;
+          if (*v4_piece > 255) return failure("IPv4-in-IPv6-out-of-range-part");
           ++p;
         }
         address[piece] = static_cast<std::uint16_t>(address[piece] * 0x100 + *v4_piece);
         ++numbers_seen;
         if (numbers_seen == 2 || numbers_seen == 4) ++piece;
       }
-      if (numbers_seen != 4) return std::nullopt;
+      if (numbers_seen != 4) return failure("IPv4-in-IPv6-too-few-parts");
       break;
     }
     if (at(p) == ':') {
       ++p;
-      if (p >= n) return std::nullopt;
+      if (p >= n) return failure("IPv6-invalid-code-point");
     } else if (p < n) {
-      return std::nullopt;
+      return failure("IPv6-invalid-code-point");
     }
     address[piece] = static_cast<std::uint16_t>(value);
     ++piece;
@@ -173,7 +175,7 @@ std::optional<Ipv6Address> parse_ipv6(std::string_view s) {
       --swaps;
     }
   } else if (piece != 8) {
-    return std::nullopt;
+    return failure("IPv6-too-few-pieces");
   }
   return address;
 }

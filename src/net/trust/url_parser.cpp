@@ -46,6 +46,8 @@ std::string preprocess(std::string_view in) {
   return out;
 }
 
+std::unexpected<std::string> failure(std::string_view name) { return std::unexpected(std::string(name)); }
+
 bool is_windows_drive_letter(std::string_view s) {
   return s.size() == 2 && is_alpha(s[0]) && (s[1] == ':' || s[1] == '|');
 }
@@ -59,7 +61,7 @@ std::size_t authority_end(std::string_view s, std::size_t from, bool special) {
 }
 
 // "file:" URLs: a host only after two slashes, "localhost" meaning none, a drive letter being path.
-std::optional<ParsedUrl> parse_file(std::string_view s, std::size_t p) {
+std::expected<ParsedUrl, std::string> parse_file(std::string_view s, std::size_t p) {
   ParsedUrl url{"file", std::string(), std::nullopt};
   auto slash = [&](std::size_t i) { return i < s.size() && (s[i] == '/' || s[i] == '\\'); };
   if (!slash(p) || !slash(p + 1)) return url;
@@ -69,17 +71,17 @@ std::optional<ParsedUrl> parse_file(std::string_view s, std::size_t p) {
   const std::string_view buffer = s.substr(p, end - p);
   if (buffer.empty() || is_windows_drive_letter(buffer)) return url;
   auto host = parse_host(buffer, true);
-  if (!host) return std::nullopt;
+  if (!host) return std::unexpected(host.error());
   if (*host == "localhost") host->clear();
-  url.host = std::move(host);
+  url.host = std::move(*host);
   return url;
 }
 
 }  // namespace
 
-std::optional<ParsedUrl> parse_url(std::string_view input) {
+std::expected<ParsedUrl, std::string> parse_url(std::string_view input) {
   const std::string s = preprocess(input);
-  if (s.empty() || !is_alpha(s[0])) return std::nullopt;
+  if (s.empty() || !is_alpha(s[0])) return failure("missing-scheme-non-relative-URL");
 
   std::size_t p = 0;
   std::string scheme;
@@ -88,7 +90,7 @@ std::optional<ParsedUrl> parse_url(std::string_view input) {
     ++p;
   }
   // Without a base, a text whose scheme does not end in ":" is no URL at all.
-  if (p == s.size() || s[p] != ':') return std::nullopt;
+  if (p == s.size() || s[p] != ':') return failure("missing-scheme-non-relative-URL");
   ++p;
 
   if (scheme == "file") return parse_file(s, p);
@@ -108,7 +110,7 @@ std::optional<ParsedUrl> parse_url(std::string_view input) {
   // User information runs up to the last "@"; the host follows it.
   const std::size_t at = authority.rfind('@');
   const std::string_view host_port = at == std::string_view::npos ? authority : authority.substr(at + 1);
-  if (at != std::string_view::npos && host_port.empty()) return std::nullopt;
+  if (at != std::string_view::npos && host_port.empty()) return failure("host-missing");
 
   bool in_brackets = false;
   std::size_t colon = std::string_view::npos;
@@ -122,26 +124,26 @@ std::optional<ParsedUrl> parse_url(std::string_view input) {
     if (c == ']') in_brackets = false;
   }
   const std::string_view host_text = host_port.substr(0, colon);
-  if (colon != std::string_view::npos && host_text.empty()) return std::nullopt;
-  if (special != nullptr && host_text.empty()) return std::nullopt;
+  if (colon != std::string_view::npos && host_text.empty()) return failure("host-missing");
+  if (special != nullptr && host_text.empty()) return failure("host-missing");
 
   auto host = parse_host(host_text, special != nullptr);
-  if (!host) return std::nullopt;
+  if (!host) return std::unexpected(host.error());
 
   std::optional<std::uint16_t> port;
   if (colon != std::string_view::npos) {
     const std::string_view digits = host_port.substr(colon + 1);
     std::uint32_t value = 0;
     for (const char c : digits) {
-      if (!is_digit(c)) return std::nullopt;
+      if (!is_digit(c)) return failure("port-invalid");
       value = value * 10 + static_cast<std::uint32_t>(c - '0');
-      if (value > 65535) return std::nullopt;
+      if (value > 65535) return failure("port-out-of-range");
     }
     if (!digits.empty() && !(special != nullptr && special->default_port == value)) {
       port = static_cast<std::uint16_t>(value);
     }
   }
-  return ParsedUrl{std::move(scheme), std::move(host), port};
+  return ParsedUrl{std::move(scheme), std::move(*host), port};
 }
 
 }  // namespace orvex::trust

@@ -3,10 +3,13 @@
 //
 //   parse_url("HTTPS://User:pw@CDN.Example.com:443/x")  -> {"https", "cdn.example.com", none}
 //   parse_url("https:example.com")                       -> {"https", "example.com", none}
-//   parse_url("/relative")                               -> nullopt
+//   parse_url("/relative")                               -> "missing-scheme-non-relative-URL"
+//
+// A text that is no URL fails with the URL standard's name for the failure, which callers quote.
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +22,6 @@ struct ParsedUrl {
   std::optional<std::uint16_t> port;  // none when absent or the scheme's default
 };
 
-std::optional<ParsedUrl> parse_url(std::string_view input);
+std::expected<ParsedUrl, std::string> parse_url(std::string_view input);
 
 }  // namespace orvex::trust

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "net/trust/ip_address.hpp"
@@ -17,23 +18,30 @@ struct Expect {
   std::optional<std::uint16_t> port = std::nullopt;
 };
 
+// A text that is no URL, with the URL standard's name for why.
+struct Fails {
+  std::string_view name;
+};
+
 struct Case {
   std::string_view input;
-  std::optional<Expect> expect;  // none: the text is no URL
+  std::variant<Expect, Fails> expect;
 };
 
 void check(const std::vector<Case>& cases) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "input '" << c.input << "'");
     const auto got = parse_url(c.input);
-    if (!c.expect) {
-      EXPECT_FALSE(got.has_value()) << "host " << got->host.value_or("(none)");
+    if (const auto* fails = std::get_if<Fails>(&c.expect)) {
+      ASSERT_FALSE(got.has_value()) << "host " << got->host.value_or("(none)");
+      EXPECT_EQ(got.error(), fails->name);
       continue;
     }
-    ASSERT_TRUE(got.has_value());
-    EXPECT_EQ(got->scheme, c.expect->scheme);
-    EXPECT_EQ(got->host, c.expect->host);
-    EXPECT_EQ(got->port, c.expect->port);
+    ASSERT_TRUE(got.has_value()) << got.error();
+    const auto* expect = std::get_if<Expect>(&c.expect);
+    EXPECT_EQ(got->scheme, expect->scheme);
+    EXPECT_EQ(got->host, expect->host);
+    EXPECT_EQ(got->port, expect->port);
   }
 }
 
@@ -59,20 +67,20 @@ TEST(UrlParser, SchemeAuthorityAndPort) {
       {"http://example.com:443", Expect{"http", "example.com", 443}},
       {"https://example.com:65535", Expect{"https", "example.com", 65535}},
       {"https://example.com:", Expect{"https", "example.com"}},
-      {"https://example.com:65536", std::nullopt},
-      {"https://example.com:12a", std::nullopt},
-      {"https://example.com:1:2", std::nullopt},
-      {"https://:443", std::nullopt},
-      {"https://user@", std::nullopt},
-      {"https://user@/x", std::nullopt},
-      {"https://", std::nullopt},
-      {"https:", std::nullopt},
-      {"", std::nullopt},
-      {"/relative/path", std::nullopt},
-      {"//example.com/", std::nullopt},
-      {"example.com/x", std::nullopt},
-      {"https//example.com", std::nullopt},
-      {"1https://example.com", std::nullopt},
+      {"https://example.com:65536", Fails{"port-out-of-range"}},
+      {"https://example.com:12a", Fails{"port-invalid"}},
+      {"https://example.com:1:2", Fails{"port-invalid"}},
+      {"https://:443", Fails{"host-missing"}},
+      {"https://user@", Fails{"host-missing"}},
+      {"https://user@/x", Fails{"host-missing"}},
+      {"https://", Fails{"host-missing"}},
+      {"https:", Fails{"host-missing"}},
+      {"", Fails{"missing-scheme-non-relative-URL"}},
+      {"/relative/path", Fails{"missing-scheme-non-relative-URL"}},
+      {"//example.com/", Fails{"missing-scheme-non-relative-URL"}},
+      {"example.com/x", Fails{"missing-scheme-non-relative-URL"}},
+      {"https//example.com", Fails{"missing-scheme-non-relative-URL"}},
+      {"1https://example.com", Fails{"missing-scheme-non-relative-URL"}},
       // Other schemes: "\" is no separator, the host stays as written, "//" is needed for one.
       {"foo://example.com\\@evil.test/", Expect{"foo", "evil.test"}},
       {"foo://Host:99/x", Expect{"foo", "Host", 99}},
@@ -80,13 +88,13 @@ TEST(UrlParser, SchemeAuthorityAndPort) {
       {"foo://", Expect{"foo", ""}},
       {"foo:bar@example.com", Expect{"foo", std::nullopt}},
       {"mailto:x@example.com", Expect{"mailto", std::nullopt}},
-      {"foo://a b/", std::nullopt},
+      {"foo://a b/", Fails{"host-invalid-code-point"}},
       {"file:///C:/x", Expect{"file", ""}},
       {"file://localhost/etc", Expect{"file", ""}},
       {"file://Server/share", Expect{"file", "server"}},
       {"file://C|/x", Expect{"file", ""}},
       {"file:/x", Expect{"file", ""}},
-      {"file://exa mple/", std::nullopt},
+      {"file://exa mple/", Fails{"domain-invalid-code-point"}},
   });
 }
 
@@ -101,17 +109,17 @@ TEST(UrlParser, DomainsAreDecodedMappedAndChecked) {
       // Full-width letters and the ideographic full stop map to plain ASCII.
       {"https://\xef\xbd\x85\xef\xbd\x98.com", Expect{"https", "ex.com"}},
       {"https://ex\xe3\x80\x82" "com", Expect{"https", "ex.com"}},
-      {"https://ex%25ample.com", std::nullopt},
-      {"https://exa mple.com", std::nullopt},
-      {"https://exa%20mple.com", std::nullopt},
-      {"https://exa%00mple.com", std::nullopt},
-      {"https://ex<ample.com", std::nullopt},
-      {"https://ex^ample.com", std::nullopt},
-      {"https://ex|ample.com", std::nullopt},
-      {"https://ex%7Fample.com", std::nullopt},
-      {"https://ex\xffmple.com", std::nullopt},
-      {"https://%C2%AD/", std::nullopt},  // maps to nothing
-      {"https://xn--a.example", std::nullopt},
+      {"https://ex%25ample.com", Fails{"domain-invalid-code-point"}},
+      {"https://exa mple.com", Fails{"domain-invalid-code-point"}},
+      {"https://exa%20mple.com", Fails{"domain-invalid-code-point"}},
+      {"https://exa%00mple.com", Fails{"domain-invalid-code-point"}},
+      {"https://ex<ample.com", Fails{"domain-invalid-code-point"}},
+      {"https://ex^ample.com", Fails{"domain-invalid-code-point"}},
+      {"https://ex|ample.com", Fails{"domain-invalid-code-point"}},
+      {"https://ex%7Fample.com", Fails{"domain-invalid-code-point"}},
+      {"https://ex\xffmple.com", Fails{"domain-to-ASCII"}},
+      {"https://%C2%AD/", Fails{"domain-to-ASCII"}},  // maps to nothing
+      {"https://xn--a.example", Fails{"domain-to-ASCII"}},
   });
 }
 
@@ -123,14 +131,14 @@ TEST(UrlParser, AddressLiterals) {
       {"https://1.2.65535", Expect{"https", "1.2.255.255"}},
       {"https://1.2.3.4.", Expect{"https", "1.2.3.4"}},
       {"https://0x", Expect{"https", "0.0.0.0"}},
-      {"https://1.2.3.4.5", std::nullopt},
-      {"https://256.1.1.1", std::nullopt},
-      {"https://1.2.3.256", std::nullopt},
-      {"https://4294967296", std::nullopt},
-      {"https://1..2", std::nullopt},
-      {"https://foo.09", std::nullopt},
-      {"https://example.0x", std::nullopt},
-      {"https://example.1", std::nullopt},
+      {"https://1.2.3.4.5", Fails{"IPv4-too-many-parts"}},
+      {"https://256.1.1.1", Fails{"IPv4-out-of-range-part"}},
+      {"https://1.2.3.256", Fails{"IPv4-out-of-range-part"}},
+      {"https://4294967296", Fails{"IPv4-out-of-range-part"}},
+      {"https://1..2", Fails{"IPv4-non-numeric-part"}},
+      {"https://foo.09", Fails{"IPv4-non-numeric-part"}},
+      {"https://example.0x", Fails{"IPv4-non-numeric-part"}},
+      {"https://example.1", Fails{"IPv4-non-numeric-part"}},
       {"https://1.example", Expect{"https", "1.example"}},
       {"https://[::1]", Expect{"https", "[::1]"}},
       {"https://[0:0:0:0:0:0:0:1]:8080", Expect{"https", "[::1]", 8080}},
@@ -140,15 +148,21 @@ TEST(UrlParser, AddressLiterals) {
       {"https://[1:0:3:4:5:6:7:8]", Expect{"https", "[1:0:3:4:5:6:7:8]"}},
       {"https://[::ffff:192.168.0.1]", Expect{"https", "[::ffff:c0a8:1]"}},
       {"foo://[::1]:7", Expect{"foo", "[::1]", 7}},
-      {"https://[1:2:3:4:5:6:7:8:9]", std::nullopt},
-      {"https://[::1", std::nullopt},
-      {"https://[::1]x", std::nullopt},
-      {"https://[1::2::3]", std::nullopt},
-      {"https://[::1.2.3]", std::nullopt},
-      {"https://[::01.2.3.4]", std::nullopt},
-      {"https://[1:]", std::nullopt},
-      {"https://[12345::]", std::nullopt},
-      {"https://[::1%25eth0]", std::nullopt},
+      {"https://[1:2:3:4:5:6:7:8:9]", Fails{"IPv6-too-many-pieces"}},
+      {"https://[::1", Fails{"IPv6-unclosed"}},
+      {"https://[::1]x", Fails{"IPv6-unclosed"}},
+      {"https://[1::2::3]", Fails{"IPv6-multiple-compression"}},
+      {"https://[::1.2.3]", Fails{"IPv4-in-IPv6-too-few-parts"}},
+      {"https://[::01.2.3.4]", Fails{"IPv4-in-IPv6-invalid-code-point"}},
+      {"https://[1:]", Fails{"IPv6-invalid-code-point"}},
+      {"https://[12345::]", Fails{"IPv6-invalid-code-point"}},
+      {"https://[::1%25eth0]", Fails{"IPv6-invalid-code-point"}},
+      {"https://[:1]", Fails{"IPv6-invalid-compression"}},
+      {"https://[1:2]", Fails{"IPv6-too-few-pieces"}},
+      {"https://[1:2:3:4:5:6:7:1.2.3.4]", Fails{"IPv4-in-IPv6-too-many-pieces"}},
+      {"https://[::1.2.3.256]", Fails{"IPv4-in-IPv6-out-of-range-part"}},
+      {"https://[::.1.2.3]", Fails{"IPv4-in-IPv6-invalid-code-point"}},
+      {"https://[::1.2.3.4.5]", Fails{"IPv4-in-IPv6-invalid-code-point"}},
   });
 }
 
