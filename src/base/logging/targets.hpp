@@ -18,5 +18,6 @@ inline constexpr std::string_view kPathsTarget = "orvex_ulmar_launcher_lib::path
 inline constexpr std::string_view kStoreTarget = "orvex_ulmar_launcher_lib::store";
 inline constexpr std::string_view kVaultTarget = "orvex_ulmar_launcher_lib::vault";
 inline constexpr std::string_view kShellTarget = "orvex_ulmar_launcher_lib::shell";
+inline constexpr std::string_view kJavaRuntimeTarget = "orvex_ulmar_launcher_lib::java_runtime";
 
 }  // namespace orvex::log
