@@ -50,6 +50,8 @@ struct JavaSettings {
   // Nothing larger than the archive may unpack to is downloaded either.
   std::uint64_t max_download_bytes = 1'073'741'824;
   JavaFileOps files = JavaFileOps::real();
+  // The download's progress timing (monotonic).
+  std::function<std::chrono::steady_clock::time_point()> steady_now = [] { return std::chrono::steady_clock::now(); };
   // Tests only: the loopback CA and names.
   std::optional<http::TestSettings> http_test;
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <archive.h>
+#include <openssl/evp.h>
 #include <archive_entry.h>
 #include <sys/stat.h>
 
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/tar_writer.hpp"
@@ -21,6 +23,19 @@
 namespace orvex::java::test {
 
 namespace fs = std::filesystem;
+
+inline std::string sha256_hex(std::string_view data) {
+  unsigned char digest[32];
+  unsigned int length = 0;
+  EVP_Digest(data.data(), data.size(), digest, &length, EVP_sha256(), nullptr);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned i = 0; i < length; ++i) {
+    out += kHex[digest[i] >> 4];
+    out += kHex[digest[i] & 15];
+  }
+  return out;
+}
 
 // A launcher that prints what a JVM prints for "-version", on stderr.
 inline std::string java_script(const std::string& version) {
