@@ -85,6 +85,7 @@ void add_utility_commands(CommandTable& table);   // folders, platform, file dig
 void add_vault_commands(CommandTable& table);     // token encryption and the custom-token checks
 void add_modpack_state_commands(CommandTable& table);  // cached signed manifest, install path
 void add_verify_commands(CommandTable& table);    // verify_modpack
+void add_java_commands(CommandTable& table);      // detect_java_runtimes, install_java_runtime
 
 // Every command of this build.
 const CommandTable& application_commands();
