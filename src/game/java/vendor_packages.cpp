@@ -40,18 +40,29 @@ std::expected<std::string, std::string> fetch_metadata(const JavaSettings& setti
   config.protocols = "https";
   auto client = http::make_http_client(std::move(config), settings.http_test);
   if (!client) return std::unexpected(fmt::format("Failed to create HTTP client: {}", client.error()));
-  auto response = (*client)->request(http::HttpRequest{.url = url});
+  long status = 0;
+  bool head_seen = false;
+  std::string body;
+  http::StreamHandler handler;
+  handler.on_head = [&](const http::HttpResponseHead& head) {
+    head_seen = true;
+    status = head.status;
+    return status >= 200 && status <= 299;
+  };
+  handler.on_chunk = [&](std::string_view piece) {
+    body.append(piece);
+    return true;
+  };
+  auto response = (*client)->stream(http::HttpRequest{.url = url}, handler);
+  if (head_seen && (status < 200 || status > 299)) {
+    return std::unexpected(fmt::format(fmt::runtime(texts.status), http::status_text(status)));
+  }
   if (!response) {
-    if (response.error().kind == http::HttpErrorKind::transfer) {
-      // The head came but the body broke off: the body could not be read to its end.
-      return std::unexpected(fmt::format(fmt::runtime(texts.parse), response.error().message));
-    }
-    return std::unexpected(fmt::format(fmt::runtime(texts.unavailable), response.error().message));
+    // Before the answer the request could not be made; after it, the body could not be read to its end.
+    const auto& text = head_seen ? texts.parse : texts.unavailable;
+    return std::unexpected(fmt::format(fmt::runtime(text), response.error().message));
   }
-  if (response->status < 200 || response->status > 299) {
-    return std::unexpected(fmt::format(fmt::runtime(texts.status), http::status_text(response->status)));
-  }
-  return std::move(response->body);
+  return body;
 }
 
 }  // namespace

@@ -146,6 +146,13 @@ TEST(FetchVendorPackages, QueriesAsSentAndEveryFailure) {
     EXPECT_THAT(outcome(fetch_adoptium_package(settings, "linux", "x64")), ::testing::StartsWith(c.adoptium));
     EXPECT_THAT(outcome(fetch_azul_package(settings)), ::testing::StartsWith(c.azul));
   }
+  // A body that breaks off is one that could not be read.
+  const test::HttpsTestServer::RouteOptions truncated{.fault = {test::HttpsTestServer::FaultKind::truncate_body, 10}};
+  server.route("GET", "/v3/assets/latest/21/hotspot", {200, {}, std::string(100, ' ') + "[]"}, truncated);
+  server.route("GET", "/metadata/v1/zulu/packages/", {200, {}, std::string(100, ' ') + "[]"}, truncated);
+  EXPECT_THAT(outcome(fetch_adoptium_package(settings, "linux", "x64")),
+              ::testing::StartsWith("error: Failed to parse Adoptium API response: "));
+  EXPECT_THAT(outcome(fetch_azul_package(settings)), ::testing::StartsWith("error: Failed to parse Azul metadata response: "));
   server.stop();
   EXPECT_THAT(outcome(fetch_adoptium_package(settings, "linux", "x64")), ::testing::StartsWith("error: Adoptium API unavailable: "));
   EXPECT_THAT(outcome(fetch_azul_package(settings)), ::testing::StartsWith("error: Azul metadata API unavailable: "));
