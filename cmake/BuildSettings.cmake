@@ -21,6 +21,12 @@ set(ORVEX_UPDATE_PUBLIC_KEY "94a636edc6d1f032f608b9d825a4f14912a0deef0bfc287bf21
 set(ORVEX_DISCORD_APPLICATION_ID "1311520417326284860" CACHE STRING "Discord application identifier")
 set(ORVEX_PRESENCE_WEBSITE_URL "https://orvex-ulmar.fr" CACHE STRING "Presence button: product website")
 set(ORVEX_PRESENCE_COMMUNITY_URL "https://discord.gg/orvexulmar" CACHE STRING "Presence button: community invite")
+# The Java vendors' metadata services, the only host Azul's archives may come from, and the page named
+# when no vendor could provide a runtime.
+set(ORVEX_ADOPTIUM_API_URL "https://api.adoptium.net" CACHE STRING "Adoptium assets API origin")
+set(ORVEX_AZUL_API_URL "https://api.azul.com" CACHE STRING "Azul metadata API origin")
+set(ORVEX_AZUL_CDN_HOST "cdn.azul.com" CACHE STRING "Host of Azul's JDK archives")
+set(ORVEX_JAVA_DOWNLOAD_SITE "https://adoptium.net/" CACHE STRING "Where players can get Java 21 themselves")
 
 # Turns a CMake list into the body of a constexpr array of string views.
 function(orvex_string_array out list)

@@ -48,6 +48,7 @@ const CommandTable& application_commands() {
     add_verify_commands(t);
     add_update_commands(t);
     add_support_commands(t);
+    add_java_commands(t);
     return t;
   }();
   return table;

@@ -92,6 +92,7 @@ void add_support_commands(CommandTable& table);   // support report and its uplo
 // The update check of `check_for_update`, which the launch also runs inline when none has been
 // recorded yet: it raises the floor and records the launch gate.
 std::expected<records::UpdateCheckResult, std::string> run_update_check(const AppHandle& app);
+void add_java_commands(CommandTable& table);      // detect_java_runtimes, install_java_runtime
 
 // Every command of this build.
 const CommandTable& application_commands();

@@ -20,5 +20,6 @@ inline constexpr std::string_view kVaultTarget = "orvex_ulmar_launcher_lib::vaul
 inline constexpr std::string_view kUpdaterTarget = "orvex_ulmar_launcher_lib::updater";
 inline constexpr std::string_view kShellTarget = "orvex_ulmar_launcher_lib::shell";
 inline constexpr std::string_view kSupportTarget = "orvex_ulmar_launcher_lib::support";
+inline constexpr std::string_view kJavaRuntimeTarget = "orvex_ulmar_launcher_lib::java_runtime";
 
 }  // namespace orvex::log

@@ -26,3 +26,26 @@ inline constexpr PlatformIdentity platform_identity{"unknown", "unknown", "unkno
 inline constexpr bool kPlatformSupported = platform_identity.platform != "unknown";
 
 }  // namespace orvex::platform
+
+namespace orvex::platform {
+
+// How the Java vendors and the private runtime name this platform: the vendors' query values, the
+// archive kind asked for and the launcher's file name inside a runtime.
+struct JavaPlatform {
+  std::string_view os;             // Adoptium and Azul "os"
+  std::string_view arch;           // Adoptium "architecture", and the archive's file name
+  std::string_view azul_arch;      // Azul "arch"
+  std::string_view archive_type;   // Azul "archive_type"
+  std::string_view archive_extension;
+  std::string_view executable;     // the launcher inside a runtime's bin folder
+};
+
+#if defined(__linux__) && defined(__x86_64__)
+inline constexpr JavaPlatform java_platform{"linux", "x64", "x86_64", "tar.gz", ".tar.gz", "java"};
+#elif defined(__linux__) && defined(__aarch64__)
+inline constexpr JavaPlatform java_platform{"linux", "aarch64", "aarch64", "tar.gz", ".tar.gz", "java"};
+#else
+inline constexpr JavaPlatform java_platform{"unknown", "unknown", "unknown", "tar.gz", ".tar.gz", "java"};
+#endif
+
+}  // namespace orvex::platform

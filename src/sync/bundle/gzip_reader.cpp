@@ -1,5 +1,7 @@
 #include "sync/bundle/gzip_reader.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include <limits>
@@ -10,8 +12,8 @@ GzipReader::Inflater::~Inflater() {
   if (live) inflateEnd(&stream);
 }
 
-GzipReader::GzipReader(ByteReader& source)
-    : source_(&source), inflater_(std::make_unique<Inflater>()), input_(kGzipInputBuffer) {
+GzipReader::GzipReader(ByteReader& source, std::size_t input_buffer)
+    : source_(&source), inflater_(std::make_unique<Inflater>()), input_(std::max<std::size_t>(input_buffer, 1)) {
   // 16 + window bits: gzip framing only, with its CRC and length check.
   inflater_->live = inflateInit2(&inflater_->stream, 16 + MAX_WBITS) == Z_OK;
   if (!inflater_->live) error_ = "gzip: decoder unavailable";

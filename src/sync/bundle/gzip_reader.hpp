@@ -1,4 +1,5 @@
-// Gzip decoding over another reader, with an 8 KiB input buffer. Members that follow one another
+// Gzip decoding over another reader, through an input buffer of a size the caller picks (8 KiB
+// unless told). Members that follow one another
 // are decoded as one stream; bytes after the last member that do not start a new one are ignored.
 // An error (corrupt data, a stream that ends early) stays: every later read answers it again.
 #pragma once
@@ -17,7 +18,7 @@ inline constexpr std::size_t kGzipInputBuffer = 8 * 1024;
 
 class GzipReader final : public ByteReader {
  public:
-  explicit GzipReader(ByteReader& source);
+  explicit GzipReader(ByteReader& source, std::size_t input_buffer = kGzipInputBuffer);
 
   std::expected<std::size_t, std::string> read(std::span<std::byte> buffer) override;
 

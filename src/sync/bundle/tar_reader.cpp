@@ -13,6 +13,8 @@ namespace orvex::bundle {
 namespace {
 
 constexpr std::size_t kNameOffset = 0, kNameLength = 100;
+constexpr std::size_t kModeOffset = 100, kModeLength = 8;
+constexpr std::size_t kLinkNameOffset = 157, kLinkNameLength = 100;
 constexpr std::size_t kSizeOffset = 124, kSizeLength = 12;
 constexpr std::size_t kChecksumOffset = 148, kChecksumLength = 8;
 constexpr std::size_t kTypeOffset = 156;
@@ -228,6 +230,10 @@ std::expected<std::optional<TarEntry>, std::string> TarReader::next_entry() {
     entry.type = type;
     entry.type_flag = flag;
     entry.size = pax.size.value_or(*size);
+    if (auto mode = parse_number(field(block, kModeOffset, kModeLength), "mode"); mode && *mode <= 07777) {
+      entry.mode = static_cast<std::uint32_t>(*mode);
+    }
+    entry.link_target = c_text(field(block, kLinkNameOffset, kLinkNameLength));
     if (pax.path) {
       entry.path = std::move(*pax.path);
     } else if (long_name) {

@@ -25,6 +25,8 @@ struct TarEntry {
   std::uint8_t type_flag = '0';
   std::string path;  // raw bytes, up to the first NUL; not checked as UTF-8 here
   std::uint64_t size = 0;
+  std::optional<std::uint32_t> mode;  // permission bits of the header; none when unreadable
+  std::string link_target;  // hard and symbolic links: the header's link name
 };
 
 class TarReader {

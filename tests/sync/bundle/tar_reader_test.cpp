@@ -240,5 +240,53 @@ TEST(GzipReader, DecodesMembersAndReportsDamage) {
   }
 }
 
+TEST(TarReader, HeaderModeAndLinkTarget) {
+  Member exec{"jdk/bin/java", "#!/bin/sh\n"};
+  exec.mode = 04755;
+  Member link{"jdk/legal/LICENSE", "", '2'};
+  link.link_target = "../../LICENSE";
+  std::string broken_mode = test::header_block("x", "", '0', 0, false, 0644);
+  broken_mode.replace(100, 8, std::string("zz\0\0\0\0\0\0", 8));
+  // The checksum covers the changed field.
+  broken_mode.replace(148, 8, "        ");
+  unsigned sum = 0;
+  for (unsigned char c : broken_mode) sum += c;
+  test::put_octal(broken_mode, 148, 7, sum);
+  broken_mode[155] = ' ';
+  StringReader source(test::tar({exec, link, Member{"jdk/lib/a", "a"}}, false) + broken_mode +
+                      std::string(1024, '\0'));
+  TarReader tar(source);
+  std::vector<std::pair<std::optional<std::uint32_t>, std::string>> seen;
+  for (;;) {
+    auto entry = tar.next_entry();
+    ASSERT_TRUE(entry.has_value()) << entry.error();
+    if (!*entry) break;
+    seen.emplace_back((*entry)->mode, (*entry)->link_target);
+  }
+  const std::vector<std::pair<std::optional<std::uint32_t>, std::string>> expected = {
+      {04755, ""}, {0644, "../../LICENSE"}, {0644, ""}, {std::nullopt, ""}};
+  EXPECT_EQ(seen, expected);
+}
+
+TEST(GzipReader, AnyInputBufferDecodesTheSameBytes) {
+  std::string data;
+  for (int i = 0; i < 200000; ++i) data += static_cast<char>((i * 7919) % 251);
+  const std::string packed = test::gzip(data);
+  for (std::size_t input : {std::size_t{1}, std::size_t{511}, kGzipInputBuffer, std::size_t{32 * 1024}}) {
+    SCOPED_TRACE(input);
+    StringReader source(packed);
+    GzipReader gzip(source, input);
+    std::string out;
+    std::array<std::byte, 4096> buffer;
+    for (;;) {
+      auto n = gzip.read(buffer);
+      ASSERT_TRUE(n.has_value()) << n.error();
+      if (*n == 0) break;
+      out.append(reinterpret_cast<const char*>(buffer.data()), *n);
+    }
+    EXPECT_EQ(out, data);
+  }
+}
+
 }  // namespace
 }  // namespace orvex::bundle

@@ -1,0 +1,101 @@
+#include "game/java/java_probe.hpp"
+
+#include <charconv>
+#include <limits>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "base/logging/log.hpp"
+#include "base/logging/targets.hpp"
+#include "base/platform/run_captured.hpp"
+#include "base/text/path_text.hpp"
+#include "base/text/unicode_trim.hpp"
+
+namespace orvex::java {
+namespace {
+
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// What the launcher wrote, decoded; none when it could not be run or did not answer in time.
+std::optional<std::string> version_output(const std::filesystem::path& java, std::chrono::milliseconds limit) {
+  auto run = platform::run_captured(java, {"-version"}, limit);
+  if (!run) return std::nullopt;
+  if (run->timed_out) {
+    log::warn(log::kJavaRuntimeTarget, "java -version sans réponse après {:g} s, processus arrêté : {}",
+              std::chrono::duration<double>(limit).count(), install::lossy_path_text(java));
+    return std::nullopt;
+  }
+  const std::string& chosen = run->standard_error.empty() ? run->standard_output : run->standard_error;
+  return install::lossy_utf8(chosen);
+}
+
+}  // namespace
+
+std::string version_text_of(std::string_view output) {
+  if (const auto quote = output.find('"'); quote != std::string_view::npos) {
+    const std::string_view rest = output.substr(quote + 1);
+    return std::string(rest.substr(0, rest.find('"')));
+  }
+  std::string_view line = output.substr(0, output.find('\n'));
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return std::string(text::trim_unicode_whitespace(line));
+}
+
+std::optional<std::uint32_t> java_major_of(std::string_view version) {
+  std::string_view token = version.substr(0, version.find_first_of("._"));
+  if (token.empty()) return std::nullopt;
+  if (token.front() == '+') token.remove_prefix(1);
+  if (token.empty()) return std::nullopt;
+  std::uint32_t value = 0;
+  for (const char c : token) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const std::uint64_t next = std::uint64_t{value} * 10 + static_cast<std::uint64_t>(c - '0');
+    if (next > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+    value = static_cast<std::uint32_t>(next);
+  }
+  return value == 1 ? 8 : value;
+}
+
+std::optional<std::string> probe_java_version(const std::filesystem::path& java, std::chrono::milliseconds limit) {
+  auto output = version_output(java, limit);
+  if (!output) return std::nullopt;
+  std::string version = version_text_of(*output);
+  if (version.empty()) return std::nullopt;
+  return version;
+}
+
+std::optional<std::uint32_t> probe_java_major(const std::filesystem::path& java, std::chrono::milliseconds limit) {
+  auto version = probe_java_version(java, limit);
+  if (!version) return std::nullopt;
+  return java_major_of(*version);
+}
+
+std::optional<ProbedRuntime> probe_java_runtime(const std::filesystem::path& java, std::chrono::milliseconds limit) {
+  auto output = version_output(java, limit);
+  if (!output) return std::nullopt;
+  std::string version = version_text_of(*output);
+  if (version.empty()) version = "unknown";
+  auto major = java_major_of(version);
+  return ProbedRuntime{std::move(version), major};
+}
+
+bool is_java_executable_name(const std::filesystem::path& path) {
+  const auto name = install::file_name_part(path);
+  if (!name) return false;
+  const std::string text = name->string();
+  if (!install::is_valid_utf8(text)) return false;
+  return equals_ignoring_ascii_case(text, "java") || equals_ignoring_ascii_case(text, "java.exe") ||
+         equals_ignoring_ascii_case(text, "javaw.exe");
+}
+
+}  // namespace orvex::java

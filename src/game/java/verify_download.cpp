@@ -1,0 +1,34 @@
+#include "game/java/verify_download.hpp"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "base/hashing/file_sha256.hpp"
+#include "base/text/unicode_trim.hpp"
+
+namespace orvex::java {
+namespace {
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+std::expected<bool, std::string> verify_download_sha256(const std::filesystem::path& file, std::string_view expected) {
+  if (text::trim_unicode_whitespace(expected).empty()) {
+    return std::unexpected("Refusing to verify a download with an empty checksum (fail-closed)");
+  }
+  auto digest = hashing::file_sha256(file, {.block_size = 8 * 1024});
+  if (!digest) {
+    const auto& error = digest.error();
+    if (error.step == hashing::FileHashError::Step::open) {
+      return std::unexpected(fmt::format("Cannot open for verification: {}", error.text));
+    }
+    return std::unexpected(fmt::format("Read error: {}", error.text));
+  }
+  return digest->size() == expected.size() &&
+         std::equal(digest->begin(), digest->end(), expected.begin(),
+                    [](char a, char b) { return ascii_lower(a) == ascii_lower(b); });
+}
+
+}  // namespace orvex::java

@@ -1,0 +1,240 @@
+// Unpacking vendors' archives: the layout, the modes, and every refusal (paths, links, special
+// entries, sizes, counts, unknown kinds).
+#include "game/java/extract_java_archive.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/java/java_probe.hpp"
+#include "java_fixture.hpp"
+#include "support/log_capture.hpp"
+#include "support/tar_writer.hpp"
+#include "support/temp_dir.hpp"
+
+namespace orvex::java {
+namespace {
+
+namespace fs = std::filesystem;
+using orvex::test::Member;
+using Done = std::expected<void, std::string>;
+
+// "" for success, else the error: readable in a failure message.
+std::string outcome(const Done& done) { return done ? std::string() : done.error(); }
+using test::ZipMember;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+class ExtractTest : public ::testing::Test {
+ protected:
+  fs::path dest() const { return tmp / "staging"; }
+
+  fs::path write_tar(const std::vector<Member>& members, const std::string& name = "jdk.tar.gz") {
+    return orvex::test::write_whole_file(tmp / name, orvex::test::gzip(orvex::test::tar(members)));
+  }
+  fs::path write_zip(const std::vector<ZipMember>& members, const std::string& name = "jdk.zip") {
+    test::write_zip(tmp / name, members);
+    return tmp / name;
+  }
+
+  orvex::test::TempDir tmp;
+};
+
+TEST_F(ExtractTest, TarAndZipUnpackARuntimeThatRuns) {
+  auto tar = orvex::test::write_whole_file(tmp / "jdk-21-linux-x64.tar.gz", test::jdk_tar_gz("21.0.5"));
+  auto zip = write_zip(test::jdk_zip_members("21.0.5"));
+  for (const fs::path& archive : std::vector<fs::path>{tar, zip}) {
+    SCOPED_TRACE(archive);
+    fs::remove_all(dest());
+    ASSERT_EQ(extract_java_archive(archive, dest()), Done());
+    EXPECT_THAT(test::tree(dest()), ElementsAre("bin/", "bin/java", "lib/", "lib/modules", "release"));
+    EXPECT_EQ(test::mode_of(dest() / "bin/java"), 0755u);
+    EXPECT_EQ(test::mode_of(dest() / "lib/modules"), 0644u);
+    EXPECT_EQ(test::mode_of(dest() / "lib"), 0755u);
+    EXPECT_EQ(probe_java_major(dest() / "bin/java"), 21u);
+    EXPECT_EQ(orvex::test::read_whole_file(dest() / "release"), "JAVA_VERSION=\"21.0.5\"\n");
+  }
+}
+
+TEST_F(ExtractTest, ModesLoseSetIdStickyAndGroupOrWorldWrite) {
+  const std::pair<std::uint32_t, mode_t> cases[] = {
+      {04755, 0755}, {02755, 0755}, {01777, 0755}, {0777, 0755}, {0666, 0644}, {0600, 0600}, {0500, 0500}};
+  std::vector<Member> members;
+  std::vector<ZipMember> zip_members;
+  for (const auto& [mode, expected] : cases) {
+    Member m{"jdk/f" + std::to_string(mode), "x"};
+    m.mode = mode;
+    members.push_back(m);
+    zip_members.push_back({m.path, "x", static_cast<mode_t>(mode)});
+  }
+  for (const fs::path& archive : std::vector<fs::path>{write_tar(members), write_zip(zip_members)}) {
+    SCOPED_TRACE(archive);
+    fs::remove_all(dest());
+    ASSERT_EQ(extract_java_archive(archive, dest()), Done());
+    for (const auto& [mode, expected] : cases) EXPECT_EQ(test::mode_of(dest() / ("f" + std::to_string(mode))), expected) << mode;
+  }
+}
+
+TEST_F(ExtractTest, EntryPathsOutsideTheFolderAreRefused) {
+  struct Case {
+    std::string name;
+    std::string error;  // empty: written at `written`
+    std::string written;
+  };
+  const std::vector<Case> zip_cases = {
+      {"jdk/../x", "Entrée zip suspecte refusée (path traversal): jdk/../x", ""},
+      {"/x", "Entrée zip suspecte refusée (path traversal): /x", ""},
+      {"C:x", "Entrée zip suspecte refusée (path traversal): C:x", ""},
+      // libarchive hands the name over with its backslashes already turned into slashes.
+      {"a\\..\\b", "Entrée zip suspecte refusée (path traversal): a/../b", ""},
+      {"jdk/C:/x", "Entrée zip suspecte refusée (path traversal): jdk/C:/x", ""},
+      {"jdk-21\\bin\\java.exe", "", "bin/java.exe"},
+      {"release", "", "release"},
+      {"jdk/./a//b", "", "a/b"},
+  };
+  for (const Case& c : zip_cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dest());
+    auto result = extract_java_archive(write_zip({{c.name, "data"}}), dest());
+    if (c.error.empty()) {
+      ASSERT_TRUE(result.has_value()) << result.error();
+      EXPECT_EQ(orvex::test::read_whole_file(dest() / c.written), "data");
+    } else {
+      EXPECT_EQ(outcome(result), c.error);
+      EXPECT_THAT(test::tree(dest()), ElementsAre());
+    }
+  }
+  const std::vector<Case> tar_cases = {
+      {"jdk/../../x", "Entrée tar suspecte refusée (path traversal): jdk/../../x", ""},
+      {"jdk//x", "Entrée tar suspecte refusée (path traversal): jdk//x", ""},
+      {"jdk/a\\..\\..\\x", "Entrée tar suspecte refusée (path traversal): jdk/a\\..\\..\\x", ""},
+      {"jdk/C:x", "Entrée tar suspecte refusée (path traversal): jdk/C:x", ""},
+      {"jdk/bin/java", "", "bin/java"},
+      {"release", "", "release"},
+  };
+  for (const Case& c : tar_cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dest());
+    auto result = extract_java_archive(write_tar({Member{c.name, "data"}}), dest());
+    if (c.error.empty()) {
+      ASSERT_TRUE(result.has_value()) << result.error();
+      EXPECT_EQ(orvex::test::read_whole_file(dest() / c.written), "data");
+    } else {
+      EXPECT_EQ(outcome(result), c.error);
+      EXPECT_THAT(test::tree(dest()), ElementsAre());
+    }
+  }
+}
+
+TEST_F(ExtractTest, LinksAreSkippedAndNothingIsWrittenThroughThem) {
+  Member symlink{"jdk/legal/java.base", "", '2'};
+  symlink.link_target = "/etc";
+  Member hardlink{"jdk/bin/keytool", "", '1'};
+  hardlink.link_target = "jdk/bin/java";
+  // Were the link made, this entry would land in /etc.
+  Member through{"jdk/legal/java.base/escaped", "x"};
+  orvex::test::LogCapture capture;
+  auto result = extract_java_archive(write_tar({Member{"jdk/bin/java", "j"}, symlink, hardlink, Member{"jdk/lib/a", "a"}}), dest());
+  ASSERT_TRUE(result.has_value()) << result.error();
+  EXPECT_THAT(test::tree(dest()), ElementsAre("bin/", "bin/java", "lib/", "lib/a"));
+  EXPECT_THAT(capture.lines(), ::testing::IsSupersetOf({
+      "WARN orvex_ulmar_launcher_lib::java_runtime: Tar entry lien ignoré: Some(\"jdk/legal/java.base\")",
+      "WARN orvex_ulmar_launcher_lib::java_runtime: Tar entry lien ignoré: Some(\"jdk/bin/keytool\")"}));
+
+  fs::remove_all(dest());
+  ASSERT_TRUE(extract_java_archive(write_tar({symlink, through}), dest()).has_value());
+  EXPECT_THAT(test::tree(dest()), ElementsAre("legal/", "legal/java.base/", "legal/java.base/escaped"));
+  EXPECT_FALSE(fs::exists("/etc/escaped"));
+}
+
+TEST_F(ExtractTest, SpecialEntriesAreRefusedBeforeAnythingIsMadeForThem) {
+  const std::pair<char, std::string> cases[] = {{'6', "Fifo"}, {'3', "Char"}, {'4', "Block"}, {'S', "GNUSparse"}, {'V', "Other(86)"}};
+  for (const auto& [type, name] : cases) {
+    SCOPED_TRACE(name);
+    fs::remove_all(dest());
+    auto result = extract_java_archive(write_tar({Member{"jdk/dev/node", "", type}}), dest());
+    EXPECT_EQ(outcome(result), "Cannot unpack " + (dest() / "dev/node").string() +
+                                   ": type d'entrée non pris en charge (" + name + ")");
+    EXPECT_THAT(test::tree(dest()), ElementsAre());
+  }
+}
+
+TEST_F(ExtractTest, SizeCapsAtTheLimitAndOneAbove) {
+  const ArchiveLimits limits{.max_zip_entries = 50'000, .max_entry_bytes = 1000, .max_total_bytes = 2500};
+  // One entry at the cap passes, one byte more does not; the same for the whole archive.
+  auto tar_of = [&](std::vector<std::size_t> sizes) {
+    std::vector<Member> members;
+    for (std::size_t i = 0; i < sizes.size(); ++i) members.push_back(Member{"jdk/f" + std::to_string(i), std::string(sizes[i], 'x')});
+    return write_tar(members);
+  };
+  auto zip_of = [&](std::vector<std::size_t> sizes) {
+    std::vector<ZipMember> members;
+    for (std::size_t i = 0; i < sizes.size(); ++i) members.push_back({"jdk/f" + std::to_string(i), std::string(sizes[i], 'x')});
+    return write_zip(members);
+  };
+  struct Case {
+    std::vector<std::size_t> sizes;
+    std::string tar_error, zip_error;
+  };
+  const Case cases[] = {
+      {{1000}, "", ""},
+      {{1001}, "Entrée tar trop grande (1001 > 1000 octets): jdk/f0", "Entrée zip trop grande (1001 > 1000 octets): jdk/f0"},
+      {{1000, 1000, 500}, "", ""},
+      {{1000, 1000, 501}, "Total tar décompressé > 2500 octets (bomb suspecté)",
+       "Total décompressé dépasse 2500 octets (zip bomb suspecté)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.sizes));
+    fs::remove_all(dest());
+    auto tar = extract_java_archive(tar_of(c.sizes), dest(), limits);
+    EXPECT_EQ(tar.has_value() ? "" : tar.error(), c.tar_error);
+    fs::remove_all(dest());
+    auto zip = extract_java_archive(zip_of(c.sizes), dest(), limits);
+    EXPECT_EQ(zip.has_value() ? "" : zip.error(), c.zip_error);
+  }
+
+  // What the headers declare is no bound on what an entry inflates to. (Larger than the reader's
+  // own buffer, which would otherwise see the wrong size itself at the end of the stream.)
+  fs::remove_all(dest());
+  auto bomb = write_zip({{"jdk/bomb", std::string(4 << 20, '\0')}});
+  test::patch_declared_size(bomb, "jdk/bomb", 100);
+  EXPECT_EQ(outcome(extract_java_archive(bomb, dest(), limits)), "Décompression jdk/bomb dépasse 1000 octets (zip bomb suspecté)");
+}
+
+TEST_F(ExtractTest, ZipEntriesAreCountedBeforeAnythingIsWritten) {
+  for (const std::size_t count : {std::size_t{50'000}, std::size_t{50'001}}) {
+    SCOPED_TRACE(count);
+    // The top folder's own entry, over and over: counted, but nothing to write.
+    std::vector<ZipMember> members(count - 1, ZipMember{"jdk/", ""});
+    members.push_back({"jdk/first-file", "x"});
+    fs::remove_all(dest());
+    auto result = extract_java_archive(write_zip(members), dest());
+    if (count == 50'000) {
+      ASSERT_TRUE(result.has_value()) << result.error();
+      EXPECT_THAT(test::tree(dest()), ElementsAre("first-file"));
+    } else {
+      EXPECT_EQ(outcome(result), "Archive refusée : 50001 entrées (max 50000).");
+      EXPECT_THAT(test::tree(dest()), ElementsAre());
+    }
+  }
+}
+
+TEST_F(ExtractTest, UnknownKindsAndUnreadableArchives) {
+  const std::string gz = test::jdk_tar_gz("21.0.5");
+  EXPECT_EQ(outcome(extract_java_archive(orvex::test::write_whole_file(tmp / "jdk.ZIP", gz), dest())), "Unknown archive format: jdk.ZIP");
+  EXPECT_EQ(outcome(extract_java_archive(orvex::test::write_whole_file(tmp / "jdk.tar.bz2", gz), dest())), "Unknown archive format: jdk.tar.bz2");
+  EXPECT_EQ(outcome(extract_java_archive(tmp / "zip", dest())), "Unknown archive format: zip");
+  EXPECT_EQ(outcome(extract_java_archive(tmp / "missing.tgz", dest())), "Cannot open archive: No such file or directory (os error 2)");
+  EXPECT_THAT(extract_java_archive(orvex::test::write_whole_file(tmp / "bad.zip", "not a zip"), dest()).error(),
+              HasSubstr("Invalid zip archive: "));
+  EXPECT_THAT(extract_java_archive(orvex::test::write_whole_file(tmp / "bad.tgz", "not gzip"), dest()).error(),
+              HasSubstr("Tar entry error: "));
+  // A file where the folder must go.
+  orvex::test::write_whole_file(tmp / "taken", "");
+  EXPECT_THAT(extract_java_archive(tmp / "jdk.ZIP", tmp / "taken" / "x").error(), HasSubstr("Cannot create extract dir: "));
+}
+
+}  // namespace
+}  // namespace orvex::java
