@@ -57,7 +57,7 @@ std::string expected_body(std::string_view boundary, std::string_view archive, s
 }
 
 TEST(SupportUpload, SendsTheArchiveAndMetadataAsMultipart) {
-  for (const std::optional<std::string> username : {std::optional<std::string>("Steve"), std::optional<std::string>()}) {
+  for (const std::optional<std::string>& username : {std::optional<std::string>("Steve"), std::optional<std::string>()}) {
     server().clear_requests();
     server().route("POST", "/api/support/logs", {200, {{"Content-Type", "application/json"}}, R"({"data":{"code":"AB12","message":"Merci"}})"});
     Folders f;
