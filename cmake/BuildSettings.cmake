@@ -14,6 +14,8 @@ set(ORVEX_TRUSTED_GAME_HOSTS "launchermeta.mojang.com;piston-meta.mojang.com;res
 # The maker's manifest-signing key (64 hex digits each). The product's owner sets the real key at release.
 set(ORVEX_MANIFEST_PUBLIC_KEYS "538062ab25d13a46b512241a06e272e92aacce484bba639f0f7b4f904b9c05ee"
     CACHE STRING "Trusted manifest Ed25519 public keys")
+# The network's game server as the default entry of a new multiplayer list (host name, no port).
+set(ORVEX_DEFAULT_SERVER_ADDRESS "play.orvex-ulmar.fr" CACHE STRING "Default multiplayer server address")
 set(ORVEX_DISCORD_APPLICATION_ID "1311520417326284860" CACHE STRING "Discord application identifier")
 set(ORVEX_PRESENCE_WEBSITE_URL "https://orvex-ulmar.fr" CACHE STRING "Presence button: product website")
 set(ORVEX_PRESENCE_COMMUNITY_URL "https://discord.gg/orvexulmar" CACHE STRING "Presence button: community invite")
