@@ -18,6 +18,7 @@
 #include "net/http/url_guard.hpp"
 #include "net/trust/allowed_hosts.hpp"
 #include "orvex/build_settings.hpp"
+#include "game/launch/launch_text.hpp"
 
 namespace orvex::launch {
 
@@ -36,15 +37,6 @@ std::string sha1_hex(std::string_view bytes) {
     out.push_back(kDigits[digest[i] & 0xf]);
   }
   return out;
-}
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
 }
 
 std::string_view reason_phrase(long status) {

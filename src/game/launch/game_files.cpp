@@ -14,16 +14,11 @@
 #include "base/text/path_text.hpp"
 #include "base/text/unicode_trim.hpp"
 #include "orvex/build_settings.hpp"
+#include "game/launch/launch_text.hpp"
 
 namespace orvex::launch {
 
 namespace {
-
-bool metadata_readable(const std::filesystem::path& path) {
-  std::error_code ec;
-  const auto status = std::filesystem::status(path, ec);
-  return !ec && std::filesystem::exists(status);
-}
 
 std::vector<std::string> split_lines(std::string_view text) {
   std::vector<std::string> lines;

@@ -14,6 +14,7 @@
 #include "base/text/path_text.hpp"
 #include "base/text/unicode_trim.hpp"
 #include "sync/verify/chunked_for_each.hpp"
+#include "game/launch/launch_text.hpp"
 
 namespace orvex::launch {
 
@@ -23,18 +24,6 @@ std::string normalized(std::string_view path) {
   std::string out(path);
   std::replace(out.begin(), out.end(), '\\', '/');
   return out;
-}
-
-std::string lower_ascii(std::string_view text) {
-  std::string out(text);
-  for (auto& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && lower_ascii(a) == lower_ascii(b);
 }
 
 bool applies_to(const records::ManifestFile& file, std::string_view platform_key) {
@@ -99,7 +88,7 @@ std::expected<std::size_t, std::string> verify_jar_integrity(const std::filesyst
   std::vector<JarCheck> jars;
   for (const auto& file : manifest.files) {
     auto path = normalized(file.path);
-    const auto lower = lower_ascii(path);
+    const auto lower = ascii_lower(path);
     if (!lower.ends_with(".jar") || !applies_to(file, platform.platform_key)) continue;
     jars.push_back({&file, std::move(path), lower.starts_with("mods/")});
   }

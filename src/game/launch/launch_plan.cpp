@@ -8,24 +8,11 @@
 #include "base/text/unicode_trim.hpp"
 #include "game/launch/launch_paths.hpp"
 #include "game/launch/version_records.hpp"
+#include "game/launch/launch_text.hpp"
 
 namespace orvex::launch {
 
 namespace {
-
-bool metadata_readable(const std::filesystem::path& path) {
-  std::error_code ec;
-  const auto status = std::filesystem::status(path, ec);
-  return !ec && std::filesystem::exists(status);
-}
-
-std::string lower_ascii(std::string_view text) {
-  std::string out(text);
-  for (auto& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 // A jar id names a folder under versions: it may not climb out of it nor name a sub-folder.
 bool is_unsafe_jar_id(std::string_view id) {
@@ -185,7 +172,7 @@ class NeoForgeProfile final : public ModLoaderProfile {
 }  // namespace
 
 std::unique_ptr<ModLoaderProfile> select_mod_loader(const records::ModpackManifest& manifest) {
-  const auto type = lower_ascii(manifest.modLoader.type);
+  const auto type = ascii_lower(manifest.modLoader.type);
   if (type == "neoforge") return std::make_unique<NeoForgeProfile>();
   if (type == "fabric") return std::make_unique<FabricProfile>();
   if (type == "forge") return std::make_unique<ForgeProfile>();

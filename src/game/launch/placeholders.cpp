@@ -5,6 +5,7 @@
 
 #include "base/text/unicode_trim.hpp"
 #include "game/launch/launch_paths.hpp"
+#include "game/launch/launch_text.hpp"
 
 namespace orvex::launch {
 
@@ -20,15 +21,6 @@ bool is_secret_flag(std::string_view arg) {
 std::string_view without_leading_dashes(std::string_view text) {
   while (!text.empty() && text.front() == '-') text.remove_prefix(1);
   return text;
-}
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
 }
 
 bool key_is_secret(std::string_view key) {
