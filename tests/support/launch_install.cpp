@@ -6,6 +6,7 @@
 #include <openssl/evp.h>
 
 #include <array>
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -61,6 +62,10 @@ class Builder {
   }
 
   std::size_t draw(std::size_t low, std::size_t high) {
+    if (options_.log_uniform_sizes && low > 0 && high > low) {
+      const double x = std::uniform_real_distribution<double>(std::log(double(low)), std::log(double(high)))(random_);
+      return static_cast<std::size_t>(std::exp(x));
+    }
     return std::uniform_int_distribution<std::size_t>(low, std::max(low, high))(random_);
   }
 

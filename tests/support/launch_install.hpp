@@ -27,6 +27,8 @@ struct LaunchInstallOptions {
   std::size_t mod_min_bytes = 512;
   std::size_t mod_max_bytes = 4096;
   std::size_t asset_objects = 4;
+  // Sizes drawn evenly on a log scale (many small jars, a few large ones, as in a real pack).
+  bool log_uniform_sizes = false;
   std::string asset_index_url = "https://piston.game.test/v1/packages/5.json";
   // Copied as the main game jar (the fake game); a generated jar otherwise.
   std::optional<std::filesystem::path> main_jar;
