@@ -115,6 +115,18 @@ TEST_F(AssetIndexTest, EveryFailureWritesNothing) {
   for (const auto& r : server_.requests()) EXPECT_NE(r.path, "/5.json");
 }
 
+TEST_F(AssetIndexTest, AFailedWriteLeavesNoTemporaryFile) {
+  dir_.write_file("assets/indexes/5.json/in-the-way", "a folder where the index goes");
+  auto done = download(record(url("/5.json"), test::sha1_hex_of(kIndex)));
+  ASSERT_FALSE(done.has_value());
+  EXPECT_EQ(done.error().outermost(), "write " + index_path_.string());
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(index_path_.parent_path())) {
+    names.push_back(e.path().filename().string());
+  }
+  EXPECT_THAT(names, ::testing::ElementsAre("5.json"));
+}
+
 TEST_F(AssetIndexTest, NoUrlMeansNothingToFetch) {
   for (const auto* text : {R"({"assetIndex": {"id": "5"}})", R"({"assetIndex": "x"})", "[]"}) {
     EXPECT_TRUE(download_asset_index(*json::parse(text), index_path_).has_value());

@@ -1,4 +1,5 @@
 #include "game/launch/game_command_line.hpp"
+#include "game/launch/system_memory.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -144,6 +145,8 @@ TEST_F(GameCommandLineTest, GameArgumentsAndTheServerJoin) {
   profile_.minecraftArgs = {};
   EXPECT_THAT(build({}, 4096, false).game_args, ElementsAre("--quickPlayMultiplayer", ":25566"));
 }
+
+TEST(TotalMemoryMb, TheMachineReportsSomeMemory) { EXPECT_GT(total_memory_mb(), 0u); }
 
 }  // namespace
 }  // namespace orvex::launch
