@@ -1,0 +1,149 @@
+#include "game/launch/asset_index.hpp"
+
+#include <fmt/format.h>
+#include <openssl/evp.h>
+
+#include <array>
+#include <chrono>
+#include <system_error>
+#include <vector>
+
+#include "base/logging/log.hpp"
+#include "base/logging/targets.hpp"
+#include "base/platform/atomic_file.hpp"
+#include "base/platform/os_error.hpp"
+#include "base/text/path_text.hpp"
+#include "base/text/unicode_trim.hpp"
+#include "net/http/http_client.hpp"
+#include "net/http/url_guard.hpp"
+#include "net/trust/allowed_hosts.hpp"
+#include "orvex/build_settings.hpp"
+#include "game/launch/launch_text.hpp"
+
+namespace orvex::launch {
+
+namespace {
+
+constexpr std::chrono::seconds kAssetIndexTimeout{30};
+
+std::string sha1_hex(std::string_view bytes) {
+  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+  unsigned int length = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha1(), nullptr);
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned i = 0; i < length; ++i) {
+    out.push_back(kDigits[digest[i] >> 4]);
+    out.push_back(kDigits[digest[i] & 0xf]);
+  }
+  return out;
+}
+
+std::string_view reason_phrase(long status) {
+  switch (status) {
+    case 200: return "OK";
+    case 204: return "No Content";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 303: return "See Other";
+    case 304: return "Not Modified";
+    case 307: return "Temporary Redirect";
+    case 308: return "Permanent Redirect";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 408: return "Request Timeout";
+    case 410: return "Gone";
+    case 429: return "Too Many Requests";
+    case 500: return "Internal Server Error";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    case 504: return "Gateway Timeout";
+    default: return "<unknown status code>";
+  }
+}
+
+// The launcher's, the Forge Maven's and the game publisher's hosts, in that order.
+const std::vector<std::string_view>& asset_index_hosts() {
+  static const std::vector<std::string_view> hosts = [] {
+    std::vector<std::string_view> all(build::trusted_launcher_hosts.begin(), build::trusted_launcher_hosts.end());
+    all.insert(all.end(), build::trusted_forge_hosts.begin(), build::trusted_forge_hosts.end());
+    all.insert(all.end(), build::trusted_game_hosts.begin(), build::trusted_game_hosts.end());
+    return all;
+  }();
+  return hosts;
+}
+
+}  // namespace
+
+std::expected<void, std::string> verify_asset_index_sha1(std::string_view bytes, std::string_view expected) {
+  const auto actual = sha1_hex(bytes);
+  const auto trimmed = text::trim_unicode_whitespace(expected);
+  if (equal_ignoring_ascii_case(actual, trimmed)) return {};
+  return std::unexpected(fmt::format("SHA-1 de l'index des assets invalide (attendu {}, obtenu {})", trimmed, actual));
+}
+
+std::expected<void, ContextError> download_asset_index(const json::Value& record,
+                                                       const std::filesystem::path& index_path,
+                                                       std::optional<http::TestSettings> test) {
+  const auto* index = record.is_object() ? record.find("assetIndex") : nullptr;
+  const auto* url_value = index && index->is_object() ? index->find("url") : nullptr;
+  const auto* url = url_value ? url_value->if_string() : nullptr;
+  if (url == nullptr) return {};
+  if (!trust::is_trusted_game_download_url(*url)) {
+    return std::unexpected(
+        ContextError(fmt::format("Hôte non autorisé pour l'index des assets — téléchargement refusé: {}", *url)));
+  }
+  std::optional<std::string> expected;
+  if (const auto* sha1 = index->find("sha1"); sha1 && sha1->is_string()) {
+    if (!text::trim_unicode_whitespace(*sha1->if_string()).empty()) expected = *sha1->if_string();
+  }
+
+  const auto dir = index_path.parent_path();
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) {
+    return std::unexpected(ContextError(fmt::format("mkdir indexes dir: {}", install::lossy_path_text(dir)),
+                                        platform::os_error_text(ec)));
+  }
+
+  http::HttpClientConfig config;
+  config.user_agent = fmt::format("OrvexUlmarLauncher/{}", build::version);
+  config.total_timeout = kAssetIndexTimeout;
+  config.redirects = http::RedirectPolicy::none();
+  config.protocols = "https";
+  auto client = http::make_http_client(std::move(config), std::move(test));
+  if (!client) {
+    return std::unexpected(ContextError("Construction du client HTTP de l'index des assets impossible", client.error()));
+  }
+  http::HttpRequest request;
+  request.url = *url;
+  request.guard = http::guard_for_hosts(asset_index_hosts());
+  auto response = (*client)->request(request);
+  if (!response) {
+    const auto context = response.error().kind == http::HttpErrorKind::transfer ? fmt::format("read body from {}", *url)
+                                                                                 : fmt::format("GET {}", *url);
+    return std::unexpected(ContextError(context, response.error().message));
+  }
+  if (response->status < 200 || response->status > 299) {
+    return std::unexpected(ContextError(fmt::format("HTTP {} {} fetching assets index from {}", response->status,
+                                                    reason_phrase(response->status), *url)));
+  }
+  if (expected) {
+    if (auto checked = verify_asset_index_sha1(response->body, *expected); !checked) {
+      return std::unexpected(ContextError(fmt::format("{} — index rejeté ({})", checked.error(), *url)));
+    }
+  } else {
+    log::warn(log::kOrchestratorTarget,
+              "assetIndex.sha1 absent du version JSON — index accepté sur la seule foi de l'hôte allowlisté ({}).", *url);
+  }
+  const auto shown = install::lossy_path_text(index_path);
+  if (auto written = platform::write_file_atomically(index_path, response->body); !written) {
+    return std::unexpected(ContextError(fmt::format("write {}", shown), written.error()));
+  }
+  log::info(log::kOrchestratorTarget, "Assets index téléchargé: {}", shown);
+  return {};
+}
+
+}  // namespace orvex::launch

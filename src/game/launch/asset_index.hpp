@@ -1,0 +1,26 @@
+// The asset index of the game version: fetched when it is missing, checked by SHA-1 when the version
+// record gives one.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/json/value.hpp"
+#include "game/launch/context_error.hpp"
+#include "net/http/test_settings.hpp"
+
+namespace orvex::launch {
+
+std::expected<void, std::string> verify_asset_index_sha1(std::string_view bytes, std::string_view expected);
+
+// Without an "assetIndex"."url" nothing is fetched and nothing fails. The index is written under its
+// final name only once accepted, through a temporary name, so an interrupted write never leaves a
+// truncated index that would not be fetched again.
+std::expected<void, ContextError> download_asset_index(const json::Value& record,
+                                                       const std::filesystem::path& index_path,
+                                                       std::optional<http::TestSettings> test = std::nullopt);
+
+}  // namespace orvex::launch

@@ -1,0 +1,259 @@
+#include "game/launch/version_records.hpp"
+
+#include <fmt/format.h>
+
+#include <system_error>
+
+#include "base/json/parse.hpp"
+#include "base/json/writer.hpp"
+#include "base/platform/text_file.hpp"
+#include "base/text/path_text.hpp"
+
+namespace orvex::launch {
+
+namespace {
+
+const json::Array* array_member(const json::Value& value, std::string_view key) {
+  const auto* member = value.find(key);
+  return member ? member->if_array() : nullptr;
+}
+
+const std::string* string_member(const json::Value& value, std::string_view key) {
+  const auto* member = value.find(key);
+  return member ? member->if_string() : nullptr;
+}
+
+bool arch_matches(std::string_view rule_arch, std::string_view arch) {
+  if (rule_arch == arch) return true;
+  return (rule_arch == "x64" && arch == "x86_64") || (rule_arch == "x86_64" && arch == "x64");
+}
+
+bool os_matches(const json::Value& rule, std::string_view os_name, std::string_view arch) {
+  const auto* os = rule.find("os");
+  if (os == nullptr || !os->is_object()) return true;
+  if (const auto* name = string_member(*os, "name"); name && *name != os_name) return false;
+  if (const auto* rule_arch = string_member(*os, "arch"); rule_arch && !arch_matches(*rule_arch, arch)) return false;
+  return true;
+}
+
+void append_entries(json::Array& out, const json::Value* side) {
+  if (side == nullptr) return;
+  if (const auto* entries = side->if_array()) out.insert(out.end(), entries->begin(), entries->end());
+}
+
+}  // namespace
+
+std::expected<json::Value, std::string> load_version_chain(const std::filesystem::path& install_root,
+                                                           std::string_view version_id,
+                                                           std::set<std::string, std::less<>>& visited) {
+  if (!visited.emplace(version_id).second) {
+    return std::unexpected(fmt::format("Cycle détecté dans la chaîne inheritsFrom: {}", version_id));
+  }
+  const auto file = install_root / "versions" / std::string(version_id) / (std::string(version_id) + ".json");
+  const auto text = install::read_text_file(file);
+  if (!text) {
+    return std::unexpected(fmt::format("Lecture du version JSON impossible: {}", install::lossy_path_text(file)));
+  }
+  auto value = json::parse(*text);
+  if (!value) return std::unexpected(fmt::format("JSON invalide: {}", install::lossy_path_text(file)));
+  if (const auto* parent_id = value->is_object() ? string_member(*value, "inheritsFrom") : nullptr) {
+    auto parent = load_version_chain(install_root, *parent_id, visited);
+    if (!parent) return parent;
+    return merge_version_json(std::move(*parent), std::move(*value));
+  }
+  return std::move(*value);
+}
+
+std::expected<json::Value, std::string> load_version_json(const std::filesystem::path& install_root,
+                                                          std::string_view version_id) {
+  std::set<std::string, std::less<>> visited;
+  return load_version_chain(install_root, version_id, visited);
+}
+
+json::Value merge_version_json(json::Value parent, json::Value child) {
+  json::Object merged;
+  if (auto* parent_object = parent.if_object()) merged = std::move(*parent_object);
+  auto* child_object = child.if_object();
+  if (child_object == nullptr) return json::Value(std::move(merged));
+  for (auto& [key, value] : *child_object) {
+    if (key == "libraries") {
+      json::Array libraries;
+      if (auto it = merged.find(key); it != merged.end()) append_entries(libraries, &it->second);
+      append_entries(libraries, &value);
+      merged[key] = json::Value(std::move(libraries));
+    } else if (key == "arguments") {
+      json::Object arguments;
+      if (auto it = merged.find(key); it != merged.end() && it->second.is_object()) {
+        arguments = std::move(*it->second.if_object());
+      }
+      for (const std::string_view side : {"jvm", "game"}) {
+        json::Array list;
+        if (auto it = arguments.find(side); it != arguments.end()) append_entries(list, &it->second);
+        if (value.is_object()) append_entries(list, value.find(side));
+        if (list.empty()) {
+          if (auto it = arguments.find(side); it != arguments.end()) arguments.erase(it);
+        } else {
+          arguments[std::string(side)] = json::Value(std::move(list));
+        }
+      }
+      merged[key] = json::Value(std::move(arguments));
+    } else if (auto it = merged.find(key); it != merged.end() && it->second.is_object() && value.is_object()) {
+      auto& target = *it->second.if_object();
+      for (auto& [inner_key, inner_value] : *value.if_object()) target[inner_key] = std::move(inner_value);
+    } else {
+      merged[key] = std::move(value);
+    }
+  }
+  return json::Value(std::move(merged));
+}
+
+bool rules_allow(const json::Value& entry, std::string_view os_name, std::string_view arch) {
+  const auto* rules = entry.is_object() ? array_member(entry, "rules") : nullptr;
+  if (rules == nullptr) return true;
+  if (rules->empty()) return false;
+  bool allowed = false;
+  for (const auto& rule : *rules) {
+    if (!rule.is_object()) {
+      allowed = true;
+      continue;
+    }
+    if (rule.find("features") != nullptr) continue;
+    const auto* action = string_member(rule, "action");
+    const bool allow = action == nullptr || *action == "allow";
+    if (os_matches(rule, os_name, arch)) allowed = allow;
+  }
+  return allowed;
+}
+
+std::vector<std::string> collect_rule_filtered_arguments(const json::Array& entries, std::string_view os_name,
+                                                         std::string_view arch) {
+  std::vector<std::string> out;
+  for (const auto& entry : entries) {
+    if (!rules_allow(entry, os_name, arch)) continue;
+    if (const auto* text = entry.if_string()) {
+      out.push_back(*text);
+    } else if (entry.is_object()) {
+      const auto* value = entry.find("value");
+      if (value == nullptr) continue;
+      if (const auto* text = value->if_string()) {
+        out.push_back(*text);
+      } else if (const auto* list = value->if_array()) {
+        for (const auto& item : *list) {
+          if (const auto* text = item.if_string()) out.push_back(*text);
+        }
+      }
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> version_arguments(const json::Value& record, std::string_view kind,
+                                           std::string_view os_name, std::string_view arch) {
+  if (const auto* arguments = record.find("arguments"); arguments && arguments->is_object()) {
+    if (const auto* list = array_member(*arguments, kind)) return collect_rule_filtered_arguments(*list, os_name, arch);
+  }
+  std::vector<std::string> out;
+  if (kind != "game") return out;
+  const auto* legacy = string_member(record, "minecraftArguments");
+  if (legacy == nullptr) return out;
+  std::size_t i = 0;
+  const auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+  while (i < legacy->size()) {
+    while (i < legacy->size() && is_space((*legacy)[i])) ++i;
+    const auto start = i;
+    while (i < legacy->size() && !is_space((*legacy)[i])) ++i;
+    if (i > start) out.push_back(legacy->substr(start, i - start));
+  }
+  return out;
+}
+
+std::string asset_index_id(const json::Value& record) {
+  if (const auto* index = record.find("assetIndex"); index && index->is_object()) {
+    if (const auto* id = string_member(*index, "id")) return *id;
+  }
+  if (const auto* assets = string_member(record, "assets")) return *assets;
+  return "legacy";
+}
+
+std::optional<std::string> maven_coordinate_path(std::string_view coordinate) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  while (true) {
+    const auto colon = coordinate.find(':', start);
+    parts.push_back(coordinate.substr(start, colon == std::string_view::npos ? std::string_view::npos : colon - start));
+    if (colon == std::string_view::npos) break;
+    start = colon + 1;
+  }
+  if (parts.size() < 3) return std::nullopt;
+  std::string group(parts[0]);
+  for (auto& c : group) {
+    if (c == '.') c = '/';
+  }
+  std::string file = fmt::format("{}-{}", parts[1], parts[2]);
+  if (parts.size() > 3 && !parts[3].empty()) file += fmt::format("-{}", parts[3]);
+  file += ".jar";
+  return fmt::format("{}/{}/{}/{}", group, parts[1], parts[2], file);
+}
+
+std::expected<std::vector<std::string>, std::string> resolve_library_paths(const json::Value& record,
+                                                                           std::string_view os_name,
+                                                                           std::string_view arch) {
+  std::vector<std::string> out;
+  const auto* libraries = array_member(record, "libraries");
+  if (libraries == nullptr) return out;
+  for (const auto& entry : *libraries) {
+    if (!rules_allow(entry, os_name, arch)) continue;
+    if (entry.is_object() && entry.find("natives") != nullptr) continue;
+    if (entry.is_object()) {
+      if (const auto* downloads = entry.find("downloads"); downloads && downloads->is_object()) {
+        if (const auto* artifact = downloads->find("artifact"); artifact && artifact->is_object()) {
+          if (const auto* path = string_member(*artifact, "path")) {
+            out.push_back(*path);
+            continue;
+          }
+        }
+      }
+      if (const auto* name = string_member(entry, "name")) {
+        if (auto path = maven_coordinate_path(*name)) {
+          out.push_back(std::move(*path));
+          continue;
+        }
+      }
+    }
+    return std::unexpected(fmt::format("Bibliothèque non résolvable (ni `downloads.artifact.path` ni `name` Maven): {}",
+                                       json::to_compact(entry)));
+  }
+  return out;
+}
+
+ClasspathEntries existing_classpath_entries(const std::vector<std::string>& relative_paths,
+                                            const std::filesystem::path& libraries_dir) {
+  ClasspathEntries out;
+  std::set<std::filesystem::path> seen;
+  for (const auto& relative : relative_paths) {
+    const auto joined = libraries_dir / std::filesystem::path(relative);
+    std::error_code ec;
+    auto canonical = std::filesystem::canonical(joined, ec);
+    const auto& key = ec ? joined : canonical;
+    if (!seen.insert(key).second) continue;
+    std::error_code status_ec;
+    const auto status = std::filesystem::status(joined, status_ec);
+    if (status_ec || !std::filesystem::exists(status)) {
+      out.missing.push_back(joined);
+    } else {
+      out.present.push_back(key);
+    }
+  }
+  return out;
+}
+
+bool version_has_windows_natives(const json::Value& record, std::string_view os_name, std::string_view arch) {
+  const auto* libraries = array_member(record, "libraries");
+  if (libraries == nullptr) return false;
+  for (const auto& entry : *libraries) {
+    if (entry.is_object() && entry.find("natives") != nullptr && rules_allow(entry, os_name, arch)) return true;
+  }
+  return false;
+}
+
+}  // namespace orvex::launch
