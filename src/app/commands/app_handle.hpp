@@ -16,6 +16,7 @@
 #include "base/json/value.hpp"
 #include "base/platform/dirs.hpp"
 #include "game/discord_presence/discord_presence.hpp"
+#include "sync/modpack_sync/sync_body.hpp"
 
 namespace orvex::commands {
 
@@ -32,6 +33,8 @@ struct AppHandle {
   utility::FolderChooser pick_directory;
   // Where events go; empty where the application has no page to tell.
   EventSink event_sink;
+  // What tests change in the sync commands (loopback server, environment, pauses); empty in the launcher.
+  std::shared_ptr<const modpack_sync::SyncHooks> sync_hooks;
 
   platform::DataDir data_dir() const;
   // Emits `event` to the page; a missing sink or a failed sending is the caller's error.

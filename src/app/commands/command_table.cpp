@@ -46,6 +46,7 @@ const CommandTable& application_commands() {
     add_vault_commands(t);
     add_modpack_state_commands(t);
     add_verify_commands(t);
+    add_sync_commands(t);
     return t;
   }();
   return table;

@@ -85,6 +85,7 @@ void add_utility_commands(CommandTable& table);   // folders, platform, file dig
 void add_vault_commands(CommandTable& table);     // token encryption and the custom-token checks
 void add_modpack_state_commands(CommandTable& table);  // cached signed manifest, install path
 void add_verify_commands(CommandTable& table);    // verify_modpack
+void add_sync_commands(CommandTable& table);      // sync_modpack, repair_modpack, download_modpack(_parallel)
 
 // Every command of this build.
 const CommandTable& application_commands();

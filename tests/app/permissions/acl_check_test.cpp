@@ -58,11 +58,11 @@ const std::vector<std::string_view> never_granted = {"download_modpack_parallel"
 // Granted to `main` but not served by the dispatcher yet; a call of one is answered as unknown.
 // A command that gets its handler leaves this list.
 const std::set<std::string_view> granted_without_handler_yet = {
-    "check_for_update",        "detect_java_runtimes",       "download_modpack",
+    "check_for_update",        "detect_java_runtimes",
     "fetch_bootstrap_manifest", "generate_support_report",    "get_detailed_system_info",
     "install_java_runtime",    "install_update_and_restart", "is_minecraft_running",
-    "launch_minecraft",        "repair_modpack",             "stop_minecraft",
-    "sync_modpack",            "system_info",                "upload_support_report",
+    "launch_minecraft",        "stop_minecraft",
+    "system_info",             "upload_support_report",
 };
 
 TEST(AclCheckTest, CommandsNeverGrantedAreNamedAndRefusedToEveryWindow) {
