@@ -53,8 +53,7 @@ class SyncFaults : public SyncFixture {
     EXPECT_EQ(read(kB.path), kB.data);
     EXPECT_EQ(read(".orvex-manifest.json"), record_before);
     EXPECT_FALSE(staging_left());
-    const fs::path backups = root / ".orvex-transaction-backup";
-    EXPECT_TRUE(!fs::exists(backups) || fs::is_empty(backups));
+    EXPECT_FALSE(backup_left());
   }
 
   void answer_b(std::function<HttpsTestServer::Response(int n)> answer) {

@@ -190,7 +190,11 @@ class SyncFixture : public ::testing::Test {
   }
 
   bool staging_left() const { return fs::exists(root / ".orvex-staging"); }
-  bool backup_left() const { return fs::exists(root / ".orvex-transaction-backup"); }
+  // The apply keeps its (empty) backup base; a stamp folder inside would be a backup left behind.
+  bool backup_left() const {
+    const fs::path backups = root / ".orvex-transaction-backup";
+    return fs::exists(backups) && !fs::is_empty(backups);
+  }
 };
 
 }  // namespace orvex::modpack_sync::test
