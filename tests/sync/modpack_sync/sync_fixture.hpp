@@ -183,7 +183,9 @@ class SyncFixture : public ::testing::Test {
       last_percentage = p;
       if (*e.payload.find("status")->if_string() == "downloading") {
         const double elapsed = number(e.payload, "elapsed");
-        if (last_download >= 0) EXPECT_GE(elapsed - last_download, 0.1 - 1e-9);
+        if (last_download >= 0) {
+          EXPECT_GE(elapsed - last_download, 0.1 - 1e-9);
+        }
         last_download = elapsed;
       }
     }
