@@ -180,7 +180,7 @@ http {{
     for (const auto& [rel, size] : files) list += fmt::format("url = \"{}\"\noutput = \"{}\"\n", url(rel), (out / rel).string());
     write_text(dir / "curl.list", list);
     const auto start = Clock::now();
-    const pid_t pid = spawn({"curl", "-s", "--fail", "--create-dirs", "--parallel", "--parallel-max", "24", "--cacert",
+    const pid_t pid = spawn({"curl", "-s", "--no-progress-meter", "--fail", "--create-dirs", "--parallel", "--parallel-max", "24", "--cacert",
                              (dir / "ca.pem").string(), "--resolve", fmt::format("cdn.orvex.test:{}:127.0.0.1", port), "-K",
                              (dir / "curl.list").string()});
     int status = 0;

@@ -82,6 +82,7 @@ TEST_F(SyncCommands, FirstInstallInFilesAndRanges) {
   EXPECT_TRUE(std::count(seen.begin(), seen.end(), "downloading") >= 1);
   for (std::size_t i = 1; i + 2 < seen.size(); ++i) EXPECT_EQ(seen[i], "downloading");
   expect_event_rules();
+  expect_phase_order();
   const auto complete = events.named("download_complete");
   ASSERT_EQ(complete.size(), 1u);
   EXPECT_EQ(complete[0].payload, json::Value(true));
@@ -132,6 +133,8 @@ TEST_F(SyncCommands, UpdateByDeltaBundle) {
   EXPECT_EQ(count_of(*answer, "removedFiles"), 2u);
   EXPECT_FALSE(staging_left());
   expect_event_rules();
+  expect_phase_order();
+  EXPECT_EQ(statuses().front(), "verifying");
 }
 
 TEST_F(SyncCommands, RepairFetchesExactlyTheBrokenFiles) {

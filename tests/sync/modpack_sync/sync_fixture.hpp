@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <map>
@@ -171,6 +172,19 @@ class SyncFixture : public ::testing::Test {
     if (auto u = v->if_u64()) return static_cast<double>(*u);
     if (auto i = v->if_i64()) return static_cast<double>(*i);
     return -1;
+  }
+
+  // The phases in their order: verifying*, preparing, downloading*, applying, completed.
+  void expect_phase_order() const {
+    const std::vector<std::string> order = {"verifying", "preparing", "downloading", "applying", "completed"};
+    std::size_t at = 0;
+    for (const auto& status : statuses()) {
+      const auto found = std::find(order.begin() + static_cast<std::ptrdiff_t>(at), order.end(), status);
+      ASSERT_NE(found, order.end()) << status << " out of order";
+      at = static_cast<std::size_t>(found - order.begin());
+      if (status != "verifying" && status != "downloading") ++at;  // once only
+    }
+    EXPECT_EQ(at, order.size());  // it ended with "completed"
   }
 
   // The events' common rules: the percentage never goes down, downloading events are 0.1 s apart.
