@@ -19,6 +19,7 @@
 #include <fmt/format.h>
 
 #include "base/hashing/file_sha256.hpp"
+#include "sync_bench_tree.hpp"
 #include "sync/manifest/manifest.hpp"
 #include "sync/verify/hash_files_parallel.hpp"
 #include "sync/verify/local_install_record.hpp"
@@ -38,20 +39,6 @@ fs::path make_temp_dir(const char* name) {
   std::string pattern = (fs::path(tmp && *tmp ? tmp : "/tmp") / fmt::format("{}-XXXXXX", name)).string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   return pattern;
-}
-
-void write_random_file(const fs::path& file, std::uint64_t size, std::mt19937_64& rng) {
-  fs::create_directories(file.parent_path());
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) throw std::runtime_error("open failed: " + file.string());
-  std::vector<std::uint64_t> block(64 * 1024 / sizeof(std::uint64_t));
-  for (std::uint64_t written = 0; written < size;) {
-    for (auto& word : block) word = rng();
-    const std::uint64_t n = std::min<std::uint64_t>(size - written, block.size() * sizeof(block[0]));
-    if (::write(fd, block.data(), n) != static_cast<ssize_t>(n)) throw std::runtime_error("write failed");
-    written += n;
-  }
-  ::close(fd);
 }
 
 struct Tree {
@@ -79,22 +66,16 @@ struct Trees {
   Trees() {
     manifest_header(mixed.manifest);
     manifest_header(recorded.manifest);
-    std::mt19937_64 rng(20240501);
+    std::mt19937_64 rng(orvex::bench::kTreeSeed);
     mixed.root = dir / "mixed";
-    std::uniform_int_distribution<std::uint64_t> large(5 * kMiB, 40 * kMiB), small(10 * kKiB, 300 * kKiB);
-    for (int i = 0; i < 2000; ++i) {
-      const std::uint64_t size = i % 100 == 0 ? large(rng) : small(rng);
-      const std::string rel = fmt::format("{}/file-{:04}.bin", i % 100 == 0 ? "big" : fmt::format("mods/d{:02}", i % 20), i);
-      write_random_file(mixed.root / rel, size, rng);
-      mixed.list(rel, size);
-    }
+    orvex::bench::write_mixed_tree(mixed.root, rng, [&](const std::string& rel, std::uint64_t size) { mixed.list(rel, size); });
 
     recorded.root = dir / "recorded";
     std::uniform_int_distribution<std::uint64_t> tiny(1 * kKiB, 8 * kKiB);
     for (int i = 0; i < 5000; ++i) {
       const std::uint64_t size = tiny(rng);
       const std::string rel = fmt::format("mods/d{:02}/mod-{:04}.jar", i % 50, i);
-      write_random_file(recorded.root / rel, size, rng);
+      orvex::bench::write_random_file(recorded.root / rel, size, rng);
       recorded.list(rel, size);
     }
     auto written = orvex::verify::write_local_install_manifest(

@@ -318,6 +318,55 @@ void HttpsTestServer::wait_for_stop() {
   stop_signal_.wait(lock, [this] { return stopping_; });
 }
 
+bool HttpsTestServer::wait_for_stop_for(std::chrono::milliseconds duration) {
+  std::unique_lock lock(state_mutex_);
+  return stop_signal_.wait_for(lock, duration, [this] { return stopping_; });
+}
+
+void HttpsTestServer::track_concurrency(std::string prefix) {
+  std::lock_guard lock(concurrency_mutex_);
+  concurrency_[std::move(prefix)] = Concurrency{};
+}
+
+void HttpsTestServer::enter(const std::string& path) {
+  std::lock_guard lock(concurrency_mutex_);
+  for (auto& [prefix, count] : concurrency_) {
+    if (!path.starts_with(prefix)) continue;
+    ++count.now;
+    count.peak = std::max(count.peak, count.now);
+  }
+}
+
+void HttpsTestServer::leave(const std::string& path) {
+  {
+    std::lock_guard lock(concurrency_mutex_);
+    for (auto& [prefix, count] : concurrency_) {
+      if (path.starts_with(prefix) && count.now > 0) --count.now;
+    }
+  }
+  concurrency_changed_.notify_all();
+}
+
+std::size_t HttpsTestServer::in_flight(std::string_view prefix) const {
+  std::lock_guard lock(concurrency_mutex_);
+  auto it = concurrency_.find(prefix);
+  return it == concurrency_.end() ? 0 : it->second.now;
+}
+
+std::size_t HttpsTestServer::peak_concurrency(std::string_view prefix) const {
+  std::lock_guard lock(concurrency_mutex_);
+  auto it = concurrency_.find(prefix);
+  return it == concurrency_.end() ? 0 : it->second.peak;
+}
+
+bool HttpsTestServer::wait_idle(std::string_view prefix, std::chrono::milliseconds limit) const {
+  std::unique_lock lock(concurrency_mutex_);
+  return concurrency_changed_.wait_for(lock, limit, [&] {
+    auto it = concurrency_.find(prefix);
+    return it == concurrency_.end() || it->second.now == 0;
+  });
+}
+
 void HttpsTestServer::accept_loop() {
   std::uint64_t next_id = 0;
   for (;;) {
@@ -381,6 +430,12 @@ void HttpsTestServer::serve(int fd, std::uint64_t id) {
       if (!body) break;
       request.body = std::move(*body);
       record(request);
+      enter(request.path);
+      struct Leave {
+        HttpsTestServer* server;
+        std::string path;
+        ~Leave() { server->leave(path); }
+      } leave_at_end{this, request.path};
 
       std::optional<Route> route = find_route(request.method, request.path);
       Response response{404, {}, "Not Found"};
@@ -409,7 +464,7 @@ void HttpsTestServer::serve(int fd, std::uint64_t id) {
         }
       }
 
-      const Fault fault = options.fault;
+      const Fault fault = response.fault ? *response.fault : options.fault;
       const std::size_t size = response.body.size();
       const bool bodyless = response.status == 204 || response.status == 304 || response.status < 200;
       std::optional<std::size_t> announced = size;
@@ -451,7 +506,17 @@ void HttpsTestServer::serve(int fd, std::uint64_t id) {
           after = After::reset;
           break;
         default:
-          if (!wire.write(out + std::string(body_out))) {
+          if (response.pace && response.pace->bytes > 0 && !body_out.empty()) {
+            bool sent = wire.write(out);
+            std::string_view rest = body_out;
+            while (sent && !rest.empty()) {
+              const auto piece = rest.substr(0, response.pace->bytes);
+              rest.remove_prefix(piece.size());
+              sent = wire.write(std::string(piece));
+              if (sent && !rest.empty() && wait_for_stop_for(response.pace->interval)) sent = false;
+            }
+            after = !sent ? After::reset : (close_after ? After::close : After::keep_open);
+          } else if (!wire.write(out + std::string(body_out))) {
             after = After::reset;
           } else {
             after = close_after ? After::close : After::keep_open;

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -45,13 +46,6 @@ class HttpsTestServer {
     std::optional<std::string_view> header(std::string_view name) const { return headers.get(name); }
   };
 
-  struct Response {
-    int status = 200;
-    http::HttpHeaders headers;  // Content-Length and Connection are the server's own
-    std::string body;
-  };
-  using Handler = std::function<Response(const Request&)>;
-
   enum class FaultKind {
     none,
     truncate_body,           // announce the full length, send `bytes` of the body, close
@@ -67,6 +61,21 @@ class HttpsTestServer {
     FaultKind kind = FaultKind::none;
     std::size_t bytes = 0;
   };
+
+  // A body sent `bytes` at a time with a pause of `interval` after each piece (a slow link).
+  struct Pace {
+    std::size_t bytes = 0;
+    std::chrono::milliseconds interval{0};
+  };
+
+  struct Response {
+    int status = 200;
+    http::HttpHeaders headers;  // Content-Length and Connection are the server's own
+    std::string body;
+    std::optional<Fault> fault;  // this answer's fault, in place of the route's
+    std::optional<Pace> pace;
+  };
+  using Handler = std::function<Response(const Request&)>;
 
   struct RouteOptions {
     bool ranges = false;  // answer "Range: bytes=..." with 206 / 416
@@ -117,6 +126,14 @@ class HttpsTestServer {
   // Connections whose TLS handshake failed (the client refused the certificate, say).
   std::size_t failed_handshakes() const;
 
+  // Counts, from now on, requests whose path begins with `prefix` from their arrival to the end of
+  // their answer: how many are being answered now, and the most at once.
+  void track_concurrency(std::string prefix);
+  std::size_t in_flight(std::string_view prefix) const;
+  std::size_t peak_concurrency(std::string_view prefix) const;
+  // Waits until no tracked request of `prefix` is being answered; false when `limit` passed first.
+  bool wait_idle(std::string_view prefix, std::chrono::milliseconds limit) const;
+
   // Stops accepting, wakes stalled answers, joins every thread. The destructor calls it.
   void stop();
 
@@ -134,7 +151,10 @@ class HttpsTestServer {
   void record(Request request);
   std::optional<Route> find_route(const std::string& method, const std::string& path) const;
   void wait_for_stop();
+  bool wait_for_stop_for(std::chrono::milliseconds duration);  // true when the server stops
   bool stopping() const;
+  void enter(const std::string& path);
+  void leave(const std::string& path);
 
   std::vector<std::string> hosts_;
   std::uint16_t port_ = 0;
@@ -154,6 +174,14 @@ class HttpsTestServer {
   bool stopping_ = false;
   std::map<std::uint64_t, int> open_fds_;  // live connections, shut down on stop
   std::list<Worker> workers_;
+
+  struct Concurrency {
+    std::size_t now = 0;
+    std::size_t peak = 0;
+  };
+  mutable std::mutex concurrency_mutex_;
+  mutable std::condition_variable concurrency_changed_;
+  std::map<std::string, Concurrency, std::less<>> concurrency_;
 
   std::thread acceptor_;
 };

@@ -20,6 +20,7 @@
 #include "base/platform/dirs.hpp"
 #include "game/discord_presence/discord_presence.hpp"
 #include "game/launch/launch_gate.hpp"
+#include "sync/modpack_sync/sync_body.hpp"
 
 namespace orvex::commands {
 
@@ -48,6 +49,8 @@ struct AppHandle {
   std::function<void(int code)> quit;
   // The self-update's settings; null: the build's.
   std::shared_ptr<const update::UpdateSettings> update_settings;
+  // What tests change in the sync commands (loopback server, environment, pauses); empty in the launcher.
+  std::shared_ptr<const modpack_sync::SyncHooks> sync_hooks;
 
   platform::DataDir data_dir() const;
   // Emits `event` to the page; a missing sink or a failed sending is the caller's error.

@@ -49,6 +49,7 @@ const CommandTable& application_commands() {
     add_update_commands(t);
     add_support_commands(t);
     add_java_commands(t);
+    add_sync_commands(t);
     return t;
   }();
   return table;

@@ -93,6 +93,7 @@ void add_support_commands(CommandTable& table);   // support report and its uplo
 // recorded yet: it raises the floor and records the launch gate.
 std::expected<records::UpdateCheckResult, std::string> run_update_check(const AppHandle& app);
 void add_java_commands(CommandTable& table);      // detect_java_runtimes, install_java_runtime
+void add_sync_commands(CommandTable& table);      // sync_modpack, repair_modpack, download_modpack(_parallel)
 
 // Every command of this build.
 const CommandTable& application_commands();

@@ -8,12 +8,14 @@
 #include <system_error>
 #include <vector>
 
+#include "base/codec/hex.hpp"
 #include "base/logging/log.hpp"
 #include "base/logging/targets.hpp"
 #include "base/platform/atomic_file.hpp"
 #include "base/platform/os_error.hpp"
 #include "base/text/path_text.hpp"
 #include "base/text/unicode_trim.hpp"
+#include "net/http/status_text.hpp"
 #include "net/http/http_client.hpp"
 #include "net/http/url_guard.hpp"
 #include "net/trust/allowed_hosts.hpp"
@@ -30,39 +32,9 @@ std::string sha1_hex(std::string_view bytes) {
   std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
   unsigned int length = 0;
   EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha1(), nullptr);
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned i = 0; i < length; ++i) {
-    out.push_back(kDigits[digest[i] >> 4]);
-    out.push_back(kDigits[digest[i] & 0xf]);
-  }
-  return out;
+  return codec::encode_hex(std::span<const std::uint8_t>(digest.data(), length));
 }
 
-std::string_view reason_phrase(long status) {
-  switch (status) {
-    case 200: return "OK";
-    case 204: return "No Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 303: return "See Other";
-    case 304: return "Not Modified";
-    case 307: return "Temporary Redirect";
-    case 308: return "Permanent Redirect";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 408: return "Request Timeout";
-    case 410: return "Gone";
-    case 429: return "Too Many Requests";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    case 504: return "Gateway Timeout";
-    default: return "<unknown status code>";
-  }
-}
 
 // The launcher's, the Forge Maven's and the game publisher's hosts, in that order.
 const std::vector<std::string_view>& asset_index_hosts() {
@@ -127,8 +99,8 @@ std::expected<void, ContextError> download_asset_index(const json::Value& record
     return std::unexpected(ContextError(context, response.error().message));
   }
   if (response->status < 200 || response->status > 299) {
-    return std::unexpected(ContextError(fmt::format("HTTP {} {} fetching assets index from {}", response->status,
-                                                    reason_phrase(response->status), *url)));
+    return std::unexpected(ContextError(fmt::format("HTTP {} fetching assets index from {}",
+                                                    http::status_text(response->status), *url)));
   }
   if (expected) {
     if (auto checked = verify_asset_index_sha1(response->body, *expected); !checked) {

@@ -35,6 +35,8 @@ struct HopState {
   bool redirect_pending = false;
   bool head_delivered = false;
   bool aborted = false;
+  bool stopped = false;
+  std::stop_token stop;
   std::exception_ptr failure;  // a callback threw: rethrown once curl is out of the way
 
   HttpResponseHead head() const {
@@ -109,6 +111,17 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   return total;
 }
 
+// Called by curl at least once a second, even while nothing arrives: a stop request ends the
+// transfer here.
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto& state = *static_cast<HopState*>(user);
+  if (state.stop.stop_requested()) {
+    state.stopped = true;
+    return 1;
+  }
+  return 0;
+}
+
 std::string range_text(const ByteRange& range) {
   return range.last ? fmt::format("{}-{}", range.first, *range.last) : fmt::format("{}-", range.first);
 }
@@ -147,17 +160,19 @@ struct OptionSetter {
 };
 
 // The client's own settings, the same on every hop but for the schemes allowed.
-void set_client_options(OptionSetter& set, const TransportSettings& settings, bool later_hop) {
+void set_client_options(OptionSetter& set, const TransportSettings& settings, const Hop& hop) {
+  const bool later_hop = hop.later_hop;
   const std::string& allowed = later_hop ? settings.redirect_protocols : settings.protocols;
   set(CURLOPT_NOSIGNAL, 1L);
   set(CURLOPT_SHARE, settings.share);
   set(CURLOPT_PROTOCOLS_STR, allowed.c_str());
   set(CURLOPT_REDIR_PROTOCOLS_STR, settings.redirect_protocols.c_str());
   set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  set(CURLOPT_TCP_NODELAY, 1L);
   if (!settings.user_agent.empty()) set(CURLOPT_USERAGENT, settings.user_agent.c_str());
-  if (settings.curl_follows) {
+  if (hop.curl_follows) {
     set(CURLOPT_FOLLOWLOCATION, 1L);
-    set(CURLOPT_MAXREDIRS, static_cast<long>(settings.max_hops));
+    set(CURLOPT_MAXREDIRS, static_cast<long>(hop.max_hops));
   }
   if (settings.connect_timeout) set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connect_timeout->count()));
   if (settings.low_speed) {
@@ -228,7 +243,7 @@ std::expected<HopOutcome, HttpError> perform_hop(CURL* easy, const TransportSett
   OptionSetter set{easy};
   set(CURLOPT_ERRORBUFFER, error_buffer.data());
   set(CURLOPT_URL, url.c_str());
-  set_client_options(set, settings, hop.later_hop);
+  set_client_options(set, settings, hop);
   if (hop.timeout) set(CURLOPT_TIMEOUT_MS, static_cast<long>(hop.timeout->count()));
   set(CURLOPT_HTTPHEADER, header_list->get());
   if (!range.empty()) set(CURLOPT_RANGE, range.c_str());
@@ -237,6 +252,12 @@ std::expected<HopOutcome, HttpError> perform_hop(CURL* easy, const TransportSett
   set(CURLOPT_HEADERDATA, static_cast<void*>(&state));
   set(CURLOPT_WRITEFUNCTION, &on_body);
   set(CURLOPT_WRITEDATA, static_cast<void*>(&state));
+  if (hop.stop.stop_possible()) {
+    state.stop = hop.stop;
+    set(CURLOPT_NOPROGRESS, 0L);
+    set(CURLOPT_XFERINFOFUNCTION, &on_progress);
+    set(CURLOPT_XFERINFODATA, static_cast<void*>(&state));
+  }
   if (set.rc != CURLE_OK) {
     return std::unexpected(
         HttpError{HttpErrorKind::other, fmt::format("curl_easy_setopt: {}", curl_easy_strerror(set.rc))});
@@ -246,6 +267,7 @@ std::expected<HopOutcome, HttpError> perform_hop(CURL* easy, const TransportSett
 
   if (state.failure) std::rethrow_exception(state.failure);
   if (rc != CURLE_OK) {
+    if (state.stopped) return std::unexpected(HttpError{HttpErrorKind::aborted, "transfer stopped"});
     if (state.aborted) return std::unexpected(HttpError{HttpErrorKind::aborted, "transfer aborted by the caller"});
     return std::unexpected(make_curl_error(rc, error_buffer.data()));
   }

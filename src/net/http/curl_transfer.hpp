@@ -5,6 +5,7 @@
 #include <chrono>
 #include <expected>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -24,8 +25,6 @@ struct TransportSettings {
   std::optional<LowSpeedLimit> low_speed;
   std::string protocols;
   std::string redirect_protocols;
-  bool curl_follows = false;
-  unsigned max_hops = 0;
   bool decompress = false;
   std::optional<std::string> ca_file;
   CurlSlist resolve;
@@ -42,6 +41,9 @@ struct Hop {
   std::optional<std::chrono::milliseconds> timeout;  // what is left of the total
   bool later_hop = false;                            // a redirect target we follow ourselves
   bool stop_at_redirect = false;                     // give a redirect back instead of delivering it
+  bool curl_follows = false;                         // let curl follow up to `max_hops` itself
+  unsigned max_hops = 0;
+  std::stop_token stop;                              // checked by curl's progress callback
 };
 
 struct HopOutcome {

@@ -19,8 +19,6 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// Idle handles kept per client; each holds its own few idle connections.
-constexpr std::size_t kMaxIdleHandles = 8;
 // The most a buffered request sets aside up front from the announced Content-Length.
 constexpr std::uint64_t kMaxReservedBody = 64ull * 1024 * 1024;
 
@@ -56,15 +54,16 @@ std::optional<HttpError> first_url_refusal(const HttpRequest& request, const Red
 // policy's check and by the request's guard.
 std::optional<HttpError> redirect_refusal(const RedirectPolicy& policy, const UrlGuard& guard, unsigned hops_taken,
                                           const std::string& target) {
-  if (hops_taken >= policy.max_hops) {
-    return refused(HttpErrorKind::too_many_redirects, fmt::format("Maximum ({}) redirects followed", policy.max_hops));
-  }
   if (policy.check_hop) {
-    if (auto verdict = policy.check_hop(target); !verdict) {
+    // The chain has requested the first URL and every hop taken so far.
+    if (auto verdict = policy.check_hop(target, hops_taken + 1); !verdict) {
       std::string text = verdict.error().empty() ? fmt::format("redirect to {} refused", target)
                                                  : std::move(verdict.error());
       return refused(HttpErrorKind::redirect_refused, std::move(text));
     }
+  }
+  if (hops_taken >= policy.max_hops) {
+    return refused(HttpErrorKind::too_many_redirects, fmt::format("Maximum ({}) redirects followed", policy.max_hops));
   }
   return guard_refusal(guard, target, HttpErrorKind::redirect_refused);
 }
@@ -90,7 +89,9 @@ struct HttpClient::Impl {
   std::unique_ptr<CurlShare> share;
   TransportSettings settings;
   // Declared last so its handles are cleaned up before the share they point at.
-  mutable EasyPool pool{kMaxIdleHandles};
+  mutable EasyPool pool;
+
+  explicit Impl(std::size_t max_idle_handles) : pool(max_idle_handles) {}
 
   std::optional<milliseconds> total_for(const HttpRequest& request) const {
     if (timeout_override) return timeout_override;
@@ -108,8 +109,9 @@ std::expected<HttpResponseHead, HttpError> HttpClient::stream(const HttpRequest&
                                                                const StreamHandler& handler) const {
   const auto started = std::chrono::steady_clock::now();
   const std::optional<milliseconds> total = impl_->total_for(request);
-  const RedirectPolicy& policy = impl_->config.redirects;
+  const RedirectPolicy& policy = request.redirects ? *request.redirects : impl_->config.redirects;
   const bool checked = policy.mode == RedirectPolicy::Mode::checked;
+  const bool curl_follows = policy.mode == RedirectPolicy::Mode::follow;
   if (auto refusal = first_url_refusal(request, policy)) return std::unexpected(std::move(*refusal));
 
   EasyPool::Lease easy(impl_->pool);
@@ -117,9 +119,13 @@ std::expected<HttpResponseHead, HttpError> HttpClient::stream(const HttpRequest&
 
   HopRequest current{request.method, request.url, request.headers, request.body};
   for (unsigned hop = 0;; ++hop) {
+    if (request.stop.stop_requested()) {
+      return std::unexpected(refused(HttpErrorKind::aborted, "transfer stopped"));
+    }
     auto left = time_left(started, total);
     if (!left) return std::unexpected(std::move(left.error()));
-    const Hop step{current.method, current.url, &current.headers, current.body, request.range, *left, hop > 0, checked};
+    const Hop step{current.method, current.url, &current.headers, current.body, request.range, *left, hop > 0, checked,
+                   curl_follows, policy.max_hops, request.stop};
     auto outcome = perform_hop(easy.get(), impl_->settings, step, handler);
     if (!outcome) return std::unexpected(std::move(outcome.error()));
     if (!outcome->redirect_to) return std::move(outcome->head);
@@ -169,7 +175,7 @@ std::expected<std::shared_ptr<HttpClient>, std::string> make_http_client(HttpCli
   auto share = CurlShare::create();
   if (!share) return std::unexpected(share.error());
 
-  auto impl = std::make_unique<HttpClient::Impl>();
+  auto impl = std::make_unique<HttpClient::Impl>(config.max_idle_handles);
   TransportSettings& s = impl->settings;
 
   s.user_agent = config.user_agent;
@@ -177,8 +183,6 @@ std::expected<std::shared_ptr<HttpClient>, std::string> make_http_client(HttpCli
   s.low_speed = config.low_speed;
   s.protocols = config.protocols.empty() ? std::string("https") : config.protocols;
   s.redirect_protocols = config.redirect_protocols.empty() ? s.protocols : config.redirect_protocols;
-  s.curl_follows = config.redirects.mode == RedirectPolicy::Mode::follow;
-  s.max_hops = config.redirects.max_hops;
   s.decompress = config.decompress;
   if (config.total_timeout.count() > 0) impl->total_timeout = config.total_timeout;
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -29,6 +30,9 @@ struct HttpClientConfig {
   std::string redirect_protocols;
   // Ask for and decode compressed bodies (never for ranged downloads, whose offsets are on the raw body).
   bool decompress = false;
+  // Idle easy handles kept for reuse, each with its own idle connections: a client that runs many
+  // requests at once keeps more of them warm.
+  std::size_t max_idle_handles = 8;
 };
 
 }  // namespace orvex::http

@@ -6,10 +6,12 @@
 #include <expected>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
 #include "net/http/http_headers.hpp"
+#include "net/http/redirect_policy.hpp"
 
 namespace orvex::http {
 
@@ -34,6 +36,10 @@ struct HttpRequest {
   std::optional<std::chrono::milliseconds> timeout;
   // When set, every URL this request reaches must pass it (redirects are then followed hop by hop).
   UrlGuard guard;
+  // Replaces the client's redirect rule for this request only.
+  std::optional<RedirectPolicy> redirects;
+  // A stop request ends the transfer within about a second, stalled or not (kind `aborted`).
+  std::stop_token stop;
 };
 
 }  // namespace orvex::http

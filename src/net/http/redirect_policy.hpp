@@ -3,6 +3,9 @@
 // `follow` lets curl follow up to `max_hops`; `checked` makes the client follow each hop itself, up to
 // `max_hops`, and asks `check_hop` about every target URL first, so a caller can keep downloads on
 // hosts it trusts. Either way a hop must use one of the client's redirect protocols.
+//
+// The check runs before the hop limit and learns how many URLs the chain has requested so far (the
+// first one included), so a caller with a limit of its own can refuse in its own words.
 #pragma once
 
 #include <expected>
@@ -16,7 +19,7 @@ struct RedirectPolicy {
   enum class Mode { none, follow, checked };
 
   // An empty error text refuses with a generic message.
-  using HopCheck = std::function<std::expected<void, std::string>(std::string_view url)>;
+  using HopCheck = std::function<std::expected<void, std::string>(std::string_view url, unsigned urls_requested)>;
 
   Mode mode = Mode::none;
   unsigned max_hops = 0;

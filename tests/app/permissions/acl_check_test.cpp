@@ -58,9 +58,7 @@ const std::vector<std::string_view> never_granted = {"download_modpack_parallel"
 // Granted to `main` but not served by the dispatcher yet; a call of one is answered as unknown.
 // A command that gets its handler leaves this list.
 const std::set<std::string_view> granted_without_handler_yet = {
-    "download_modpack",        "is_minecraft_running",
-    "launch_minecraft",        "repair_modpack",             "stop_minecraft",
-    "sync_modpack",
+    "is_minecraft_running", "launch_minecraft", "stop_minecraft",
 };
 
 TEST(AclCheckTest, CommandsNeverGrantedAreNamedAndRefusedToEveryWindow) {

@@ -175,7 +175,7 @@ TEST(CheckedRedirects, EveryHopIsShownToTheCheckBeforeItIsRequested) {
     server.clear_requests();
     std::vector<std::string> hops;
     HttpClientConfig config;
-    config.redirects = RedirectPolicy::checked(5, [&](std::string_view url) -> std::expected<void, std::string> {
+    config.redirects = RedirectPolicy::checked(5, [&](std::string_view url, unsigned) -> std::expected<void, std::string> {
       hops.emplace_back(url);
       if (url == c.refused) return std::unexpected(fmt::format("host not allowed: {}", url));
       return {};

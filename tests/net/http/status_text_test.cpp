@@ -10,7 +10,7 @@ TEST(StatusText, NumberBlankAndReasonPhrase) {
   const std::pair<long, const char*> cases[] = {
       {100, "100 Continue"},
       {200, "200 OK"},
-      {203, "203 Non-Authoritative Information"},
+      {203, "203 Non Authoritative Information"},
       {206, "206 Partial Content"},
       {301, "301 Moved Permanently"},
       {308, "308 Permanent Redirect"},

@@ -43,7 +43,6 @@ class PageCallsTest : public ::testing::Test {
   std::shared_ptr<testing::FakeWindow> window_ = std::make_shared<testing::FakeWindow>("main", journal_);
   EventListeners listeners_;
   std::vector<std::string> opened_;
-  int forbidden_reached_ = 0;
   PageCallContext context_ = [this] {
     PageCallContext context;
     context.app = std::make_shared<commands::AppHandle>();
@@ -60,8 +59,8 @@ class PageCallsTest : public ::testing::Test {
       return {};
     };
     context.commands = page_commands(store_, context.platform);
-    // In the table, never granted: the permission check must stop it first.
-    context.commands.add("download_modpack_parallel", commands::Mode::sync, [this] { ++forbidden_reached_; });
+    // download_modpack_parallel is in the table and granted to no window: the permission check
+    // answers before its handler, which would refuse the missing `request` in its own words.
     return context;
   }();
 };
@@ -108,7 +107,6 @@ TEST_F(PageCallsTest, EachCallIsCheckedThenAnsweredByItsEntry) {
     SCOPED_TRACE(std::string(c.command) + " " + c.args + " from " + c.window);
     EXPECT_EQ(call(c.command, c.args, c.window), c.expected);
   }
-  EXPECT_EQ(forbidden_reached_, 0);
   EXPECT_EQ(journal_->entries(), (std::vector<std::string>{"main.minimize", "main.hide", "main.show"}));
   EXPECT_TRUE(listeners_.listened("download_progress"));
   EXPECT_EQ(call("plugin:event|unlisten", R"({"eventId":1})"), "null");
@@ -118,7 +116,9 @@ TEST_F(PageCallsTest, EachCallIsCheckedThenAnsweredByItsEntry) {
 
 TEST_F(PageCallsTest, EveryEntryIsGrantedAndEveryStoreGrantHasOne) {
   const commands::CommandTable table = page_commands(store_, context_.platform);
+  // Save download_modpack_parallel, dispatched but granted to no window.
   for (const commands::Command& command : table.commands()) {
+    if (command.name == "download_modpack_parallel") continue;
     EXPECT_TRUE(permissions::check_command_allowed("main", command.name)) << command.name;
   }
   for (const permissions::PluginGrant& grant : permissions::platform_grants()) {

@@ -1,0 +1,268 @@
+// A whole first-install sync against curl on the same tree, page cache warm.
+//
+// The verify benchmark's tree (2,000 files, about 740 MiB) is served by nginx on loopback (HTTP/2 over
+// TLS 1.3, four workers) with a certificate for cdn.orvex.test from a CA made here. In the same run,
+// curl fetches every file with 24 transfers at once into a fresh folder, then a child process does
+// only `sync_modpack`'s body into a fresh install root; its peak RSS comes from wait4. Everything
+// lives in a temporary folder, removed at the end; nginx is stopped by its pid.
+#include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <openssl/pem.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "base/hashing/file_sha256.hpp"
+#include "base/json/writer.hpp"
+#include "sync/modpack_sync/sync_body.hpp"
+#include "sync/verify/hash_files_parallel.hpp"
+#include "support/manifest_signer.hpp"
+#include "support/tls_certificates.hpp"
+#include "sync_bench_tree.hpp"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+fs::path make_temp_dir() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = (fs::path(tmp && *tmp ? tmp : "/tmp") / "orvex-sync-bench-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  return pattern;
+}
+
+std::uint16_t free_port() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    throw std::runtime_error("no free port");
+  }
+  const std::uint16_t port = ntohs(address.sin_port);
+  ::close(fd);
+  return port;
+}
+
+bool accepts(std::uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(port);
+  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return ok;
+}
+
+pid_t spawn(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (const int rc = ::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ); rc != 0) {
+    throw std::runtime_error(fmt::format("cannot start {}: {}", args[0], std::strerror(rc)));
+  }
+  return pid;
+}
+
+void write_text(const fs::path& file, const std::string& text) {
+  std::ofstream out(file, std::ios::binary);
+  out << text;
+  if (!out) throw std::runtime_error("write failed: " + file.string());
+}
+
+std::string key_pem(EVP_PKEY* key) {
+  BIO* bio = BIO_new(BIO_s_mem());
+  PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr);
+  char* data = nullptr;
+  const long size = BIO_get_mem_data(bio, &data);
+  std::string pem(data, static_cast<std::size_t>(size));
+  BIO_free(bio);
+  return pem;
+}
+
+struct Bench {
+  fs::path dir = make_temp_dir();
+  fs::path www = dir / "www";
+  std::vector<std::pair<std::string, std::uint64_t>> files;
+  std::string files_json = "[";
+  std::uint64_t bytes = 0;
+  std::uint16_t port = free_port();
+  pid_t nginx = -1;
+
+  Bench() {
+    std::mt19937_64 rng(orvex::bench::kTreeSeed);
+    const fs::path tree = www / "packs" / "files";
+    orvex::bench::write_mixed_tree(tree, rng, [&](const std::string& rel, std::uint64_t size) {
+      files.emplace_back(rel, size);
+      bytes += size;
+      // Hashing each file once also leaves the tree in the page cache.
+      const std::string digest = orvex::hashing::file_sha256_hex(tree / rel).value();
+      if (files_json.size() > 1) files_json += ",";
+      files_json += fmt::format(R"({{"path":"{}","sha256":"{}","size":{},"url":"files/{}"}})", rel, digest, size, rel);
+    });
+    files_json += "]";
+
+    const auto ca = orvex::test::make_test_ca("Orvex bench CA");
+    const auto server = orvex::test::make_server_certificate(ca, {"cdn.orvex.test"});
+    write_text(dir / "ca.pem", orvex::test::certificate_pem(ca.certificate.get()));
+    write_text(dir / "cert.pem", orvex::test::certificate_pem(server.certificate.get()));
+    write_text(dir / "key.pem", key_pem(server.key.get()));
+    fs::create_directories(dir / "logs");
+    write_text(dir / "nginx.conf", fmt::format(R"(daemon off;
+worker_processes 4;
+{}
+error_log {}/logs/error.log;
+pid {}/logs/nginx.pid;
+events {{ worker_connections 1024; }}
+http {{
+  access_log off;
+  sendfile on;
+  keepalive_requests 100000;
+  server {{
+    listen 127.0.0.1:{} ssl http2;
+    server_name cdn.orvex.test;
+    ssl_protocols TLSv1.3;
+    ssl_certificate {}/cert.pem;
+    ssl_certificate_key {}/key.pem;
+    root {};
+  }}
+}}
+)",
+                                               ::geteuid() == 0 ? "user root;" : "", dir.string(), dir.string(), port,
+                                               dir.string(), dir.string(), www.string()));
+    nginx = spawn({"nginx", "-p", dir.string(), "-c", (dir / "nginx.conf").string()});
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (!accepts(port)) {
+      if (Clock::now() > deadline) throw std::runtime_error("nginx did not start");
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+
+  ~Bench() {
+    if (nginx > 0) {
+      ::kill(nginx, SIGTERM);
+      int status = 0;
+      ::waitpid(nginx, &status, 0);
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+
+  std::string url(const std::string& rel) const { return fmt::format("https://cdn.orvex.test:{}/packs/files/{}", port, rel); }
+
+  // curl with 24 transfers at once into a fresh folder; answers the wall time in seconds.
+  double run_curl(const std::string& name) const {
+    const fs::path out = dir / name;
+    fs::remove_all(out);
+    std::string list;
+    for (const auto& [rel, size] : files) list += fmt::format("url = \"{}\"\noutput = \"{}\"\n", url(rel), (out / rel).string());
+    write_text(dir / "curl.list", list);
+    const auto start = Clock::now();
+    const pid_t pid = spawn({"curl", "-s", "--no-progress-meter", "--fail", "--create-dirs", "--parallel", "--parallel-max", "24", "--cacert",
+                             (dir / "ca.pem").string(), "--resolve", fmt::format("cdn.orvex.test:{}:127.0.0.1", port), "-K",
+                             (dir / "curl.list").string()});
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("curl failed");
+    return seconds;
+  }
+
+  struct SyncRun {
+    double seconds = 0;
+    double peak_rss_mb = 0;
+  };
+
+  // A child does only the sync; its wall time and peak RSS.
+  SyncRun run_sync(const std::string& name) const {
+    const fs::path data = dir / name;
+    fs::remove_all(data);
+    fs::create_directories(data);
+    std::string text = orvex::test::manifest_text("1.0.0", files_json);
+    const std::string fixed = "https://cdn.orvex.test/packs/ulmar";
+    text.replace(text.find(fixed), fixed.size(), fmt::format("https://cdn.orvex.test:{}/packs", port));
+    const std::string raw = orvex::test::ManifestSigner::fixture().sign(text);
+
+    const auto start = Clock::now();
+    const pid_t child = ::fork();
+    if (child == 0) {
+      orvex::modpack_sync::SyncServices services;
+      services.data_dir = data;
+      services.allowed_roots = [data] { return orvex::paths::AllowedRoots{data, std::nullopt}; };
+      services.emit = [](std::string_view, const orvex::json::Value&) -> std::expected<void, std::string> { return {}; };
+      services.sync_lock = std::make_shared<orvex::runtime::SyncLock>();
+      services.sync_in_progress = std::make_shared<std::atomic<bool>>(false);
+      services.running_pid = std::make_shared<orvex::runtime::PoisonMutex<std::optional<std::uint32_t>>>();
+      services.hooks.http_test = orvex::http::TestSettings{(dir / "ca.pem").string(),
+                                                           {fmt::format("cdn.orvex.test:{}:127.0.0.1", port)},
+                                                           std::nullopt};
+      orvex::records::SyncRequest request;
+      request.manifestRaw = raw;
+      request.installPath = (data / "modpacks" / "ulmar" / "current").string();
+      request.platform = "linux";
+      request.deltaUpdates = true;
+      auto result = orvex::modpack_sync::run_modpack_sync(services, request, false);
+      if (!result) std::fprintf(stderr, "sync failed: %s\n", result.error().c_str());
+      std::fflush(nullptr);
+      ::_exit(result && result->downloadedFiles == files.size() ? 0 : 1);
+    }
+    int status = 0;
+    rusage usage{};
+    ::wait4(child, &status, 0, &usage);
+    SyncRun run{std::chrono::duration<double>(Clock::now() - start).count(), static_cast<double>(usage.ru_maxrss) / 1024.0};
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("sync failed");
+    return run;
+  }
+};
+
+void BM_SyncAgainstCurl(benchmark::State& state) {
+  try {
+    Bench bench;
+    (void)bench.run_curl("curl-warm");  // nginx and the page cache warm
+    double curl = 0;
+    Bench::SyncRun sync;
+    for (auto _ : state) {
+      curl = bench.run_curl("curl-out");
+      sync = bench.run_sync("sync-data");
+    }
+    const auto cores = orvex::verify::available_processors().value_or(1);
+    state.counters["curl_s"] = curl;
+    state.counters["sync_s"] = sync.seconds;
+    state.counters["ratio"] = sync.seconds / curl;
+    state.counters["sync_peak_rss_MB"] = sync.peak_rss_mb;
+    state.counters["MiB"] = static_cast<double>(bench.bytes) / orvex::bench::kMiB;
+    state.counters["cores"] = static_cast<double>(cores);
+    std::fprintf(stderr,
+                 "sync_bench: %zu files, %.0f MiB; curl %.2f s, sync %.2f s, ratio %.2f; sync child peak RSS %.1f MB; %zu "
+                 "cores\n",
+                 bench.files.size(), static_cast<double>(bench.bytes) / orvex::bench::kMiB, curl, sync.seconds,
+                 sync.seconds / curl, sync.peak_rss_mb, cores);
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+  }
+}
+BENCHMARK(BM_SyncAgainstCurl)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace

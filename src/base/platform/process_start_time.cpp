@@ -1,0 +1,67 @@
+#include "base/platform/process_start_time.hpp"
+
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include <charconv>
+#include <sstream>
+#include <string_view>
+
+#include "base/platform/read_file.hpp"
+
+namespace orvex::platform {
+
+namespace {
+
+std::expected<std::uint64_t, std::string> boot_time_seconds() {
+  auto stat = read_whole_file("/proc/stat");
+  if (!stat) return std::unexpected(std::move(stat.error()));
+  std::istringstream lines(*stat);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind("btime ", 0) == 0) {
+      std::uint64_t seconds = 0;
+      const std::string_view value(line.data() + 6, line.size() - 6);
+      auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+      if (ec == std::errc()) return seconds;
+    }
+  }
+  return std::unexpected(std::string("/proc/stat: no btime line"));
+}
+
+// Field 22 of /proc/<pid>/stat, counted after the command name, which may hold blanks and ")".
+std::expected<std::uint64_t, std::string> start_ticks(pid_t pid) {
+  const std::string path = fmt::format("/proc/{}/stat", pid);
+  auto stat = read_whole_file(path);
+  if (!stat) return std::unexpected(std::move(stat.error()));
+  const auto close = stat->rfind(')');
+  if (close == std::string::npos) return std::unexpected(fmt::format("{}: unreadable", path));
+  std::istringstream fields(stat->substr(close + 1));
+  std::string field;
+  // After ")": field 3 (state) is the first; starttime is field 22.
+  for (int index = 3; index <= 22; ++index) {
+    if (!(fields >> field)) return std::unexpected(fmt::format("{}: too few fields", path));
+  }
+  std::uint64_t ticks = 0;
+  auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), ticks);
+  if (ec != std::errc()) return std::unexpected(fmt::format("{}: bad start time", path));
+  return ticks;
+}
+
+}  // namespace
+
+std::expected<std::chrono::system_clock::time_point, std::string> process_start_time(pid_t pid) {
+  if (pid <= 0) return std::unexpected(fmt::format("invalid pid {}", pid));
+  auto ticks = start_ticks(pid);
+  if (!ticks) return std::unexpected(std::move(ticks.error()));
+  auto boot = boot_time_seconds();
+  if (!boot) return std::unexpected(std::move(boot.error()));
+  const long hz = ::sysconf(_SC_CLK_TCK);
+  if (hz <= 0) return std::unexpected(std::string("sysconf(_SC_CLK_TCK) failed"));
+  const auto since_boot = std::chrono::duration_cast<std::chrono::system_clock::duration>(
+      std::chrono::duration<double>(static_cast<double>(*ticks) / static_cast<double>(hz)));
+  return std::chrono::system_clock::time_point(std::chrono::seconds(*boot)) + since_boot;
+}
+
+}  // namespace orvex::platform

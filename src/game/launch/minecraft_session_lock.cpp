@@ -1,0 +1,86 @@
+#include "game/launch/minecraft_session_lock.hpp"
+
+#include <fmt/format.h>
+
+#include <limits>
+#include <system_error>
+
+#include "base/platform/os_error.hpp"
+#include "base/platform/process_info.hpp"
+#include "base/platform/process_start_time.hpp"
+#include "base/platform/read_file.hpp"
+#include "base/records/record.hpp"
+
+namespace orvex::launch {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Boot time is known to the second and the start tick to 1/100 s: a process that started no
+// more than this after the lock's time may still be the game.
+constexpr auto kStartTolerance = std::chrono::seconds(2);
+
+// A live pid that started after the lock was written cannot be the game the lock records.
+bool started_after_lock(std::uint32_t pid, const records::UtcTime& started_at) {
+  auto start = platform::process_start_time(static_cast<pid_t>(pid));
+  if (!start) return false;
+  const auto lock_time = std::chrono::system_clock::time_point(std::chrono::seconds(started_at.seconds)) +
+                         std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                             std::chrono::nanoseconds(started_at.nanoseconds));
+  return *start > lock_time + kStartTolerance;
+}
+
+}  // namespace
+
+bool is_process_alive(std::uint32_t pid) {
+  if (pid > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) return false;
+  return platform::process_alive(static_cast<pid_t>(pid));
+}
+
+std::expected<fs::path, SessionLockError> session_lock_path(const platform::DataDir& data_dir) {
+  if (!data_dir) return std::unexpected(SessionLockError{data_dir.error(), {}});
+  return *data_dir / kSessionLockFileName;
+}
+
+std::expected<std::optional<records::MinecraftSessionLock>, SessionLockError> read_session_lock(
+    const platform::DataDir& data_dir) {
+  auto path = session_lock_path(data_dir);
+  if (!path) return std::unexpected(std::move(path.error()));
+  std::error_code ec;
+  (void)fs::symlink_status(*path, ec);
+  if (ec || !fs::exists(*path, ec)) return std::nullopt;
+  auto text = platform::read_whole_file(*path);
+  if (!text) return std::unexpected(SessionLockError{fmt::format("read {}", path->string()), text.error()});
+  auto lock = records::read_from_text<records::MinecraftSessionLock>(*text);
+  if (!lock) return std::unexpected(SessionLockError{fmt::format("parse {}", path->string()), lock.error()});
+  return std::optional<records::MinecraftSessionLock>(std::move(*lock));
+}
+
+std::expected<void, SessionLockError> release_session_lock(const platform::DataDir& data_dir, std::uint32_t own_pid) {
+  auto path = session_lock_path(data_dir);
+  if (!path) return std::unexpected(std::move(path.error()));
+  auto lock = read_session_lock(data_dir);
+  if (!lock) return std::unexpected(std::move(lock.error()));
+  if (*lock && (*lock)->pid != own_pid && is_process_alive((*lock)->pid) &&
+      !started_after_lock((*lock)->pid, (*lock)->startedAt)) {
+    return {};
+  }
+  std::error_code ec;
+  fs::remove(*path, ec);
+  if (ec && ec != std::errc::no_such_file_or_directory) {
+    return std::unexpected(SessionLockError{fmt::format("remove {}", path->string()), platform::os_error_text(ec)});
+  }
+  return {};
+}
+
+std::expected<bool, SessionLockError> check_session_lock(const platform::DataDir& data_dir) {
+  auto lock = read_session_lock(data_dir);
+  if (!lock) return std::unexpected(std::move(lock.error()));
+  if (!*lock) return false;
+  if (is_process_alive((*lock)->pid) && !started_after_lock((*lock)->pid, (*lock)->startedAt)) return true;
+  (void)release_session_lock(data_dir, (*lock)->pid);
+  return false;
+}
+
+}  // namespace orvex::launch

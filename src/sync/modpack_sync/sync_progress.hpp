@@ -1,0 +1,62 @@
+// The `download_progress` figures of one sync, as a pure calculator over an injected steady clock:
+// each method answers the event to send, or none when the 100 ms limit holds it back. The
+// percentage of a sync never goes down: every event carries the larger of its phase's value and
+// the highest sent so far.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "net/transfer/transfer_progress.hpp"
+#include "sync/modpack_sync/sync_events.hpp"
+
+namespace orvex::modpack_sync {
+
+using SteadyNow = std::function<std::chrono::steady_clock::time_point()>;
+
+class SyncProgress {
+ public:
+  SyncProgress(std::uint32_t platform_files, SteadyNow now);
+
+  // The verification's callback: at most one "verifying" event per 100 ms, plus the one at the end.
+  std::optional<records::DownloadProgress> verifying(std::uint64_t done, std::uint64_t to_do);
+
+  // After the plan: fixes the start instant, the totals and the expected sizes of the planned files.
+  void planned(std::uint32_t skipped, std::uint64_t total_bytes,
+               std::unordered_map<std::string, std::uint64_t> expected_sizes, std::uint32_t planned_files);
+  // "preparing" when there are bytes to fetch, else "verifying" at 100.
+  records::DownloadProgress first_event();
+  // The transfer has started: the 100 ms limit of the downloading events counts from now.
+  void transfer_started();
+  // One progress message; an event when 100 ms have passed since the last one.
+  std::optional<records::DownloadProgress> downloading(const records::TransferProgress& message);
+  records::DownloadProgress applying();
+  records::DownloadProgress completed();
+
+  double percentage() const { return percentage_; }
+  std::uint64_t downloaded_bytes() const;
+  std::uint32_t completed_files() const;
+
+ private:
+  double raise(double value);
+  double seconds_since_start() const;
+
+  std::uint32_t platform_files_;
+  SteadyNow now_;
+  double percentage_ = 0.0;
+  std::optional<std::chrono::steady_clock::time_point> last_verify_;
+
+  std::uint32_t skipped_ = 0;
+  std::uint32_t planned_files_ = 0;
+  std::uint64_t total_bytes_ = 0;
+  std::chrono::steady_clock::time_point start_{};
+  std::unordered_map<std::string, std::uint64_t> expected_;
+  std::unordered_map<std::string, std::uint64_t> received_;
+  std::chrono::steady_clock::time_point last_download_{};
+};
+
+}  // namespace orvex::modpack_sync

@@ -1,0 +1,101 @@
+// The session lock as the sync reads it: live, dead and reused process ids, unreadable files.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+
+#include "base/platform/process_start_time.hpp"
+#include "base/records/record.hpp"
+#include "game/launch/minecraft_session_lock.hpp"
+#include "support/temp_dir.hpp"
+
+namespace orvex::launch {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::uint32_t dead_pid() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return static_cast<std::uint32_t>(child);
+}
+
+std::string lock_text(std::uint32_t pid, std::chrono::system_clock::time_point started) {
+  return records::to_pretty(records::MinecraftSessionLock{pid, "/logs/minecraft.log", records::UtcTime::from(started)});
+}
+
+TEST(SessionLock, CheckByProcessAndItsStartTime) {
+  test::TempDir data;
+  const platform::DataDir dir = data.path();
+  const auto self = static_cast<std::uint32_t>(::getpid());
+  const auto self_start = platform::process_start_time(::getpid());
+  ASSERT_TRUE(self_start) << self_start.error();
+  struct Case {
+    const char* name;
+    std::string text;  // empty: no file
+    bool running;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"no lock", "", false, false},
+      {"live game", lock_text(self, *self_start + 1s), true, true},
+      {"dead game", lock_text(dead_pid(), *self_start), false, false},
+      {"pid reused by a process started after the lock", lock_text(self, *self_start - 1h), false, false},
+      {"pid out of range", lock_text(4'000'000'000u, *self_start), false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(data / kSessionLockFileName);
+    if (!c.text.empty()) data.write_file(kSessionLockFileName, c.text);
+    auto running = check_session_lock(dir);
+    ASSERT_TRUE(running) << running.error().context;
+    EXPECT_EQ(*running, c.running);
+    EXPECT_EQ(fs::exists(data / kSessionLockFileName), c.kept);
+  }
+}
+
+TEST(SessionLock, UnreadableLocksAreErrorsAndStay) {
+  test::TempDir data;
+  const platform::DataDir dir = data.path();
+  const fs::path path = data / kSessionLockFileName;
+  data.write_file(kSessionLockFileName, "{\"pid\": 1");
+  auto running = check_session_lock(dir);
+  ASSERT_FALSE(running);
+  EXPECT_EQ(running.error().context, "parse " + path.string());
+  EXPECT_TRUE(fs::exists(path));
+
+  fs::remove(path);
+  fs::create_directory(path);  // a folder where the file should be
+  running = check_session_lock(dir);
+  ASSERT_FALSE(running);
+  EXPECT_EQ(running.error().context, "read " + path.string());
+  EXPECT_TRUE(fs::exists(path));
+}
+
+TEST(SessionLock, ReleaseKeepsAnotherLiveGamesLock) {
+  test::TempDir data;
+  const platform::DataDir dir = data.path();
+  const auto self = static_cast<std::uint32_t>(::getpid());
+  const auto start = *platform::process_start_time(::getpid());
+  data.write_file(kSessionLockFileName, lock_text(self, start + 1s));
+  ASSERT_TRUE(release_session_lock(dir, self + 1));
+  EXPECT_TRUE(fs::exists(data / kSessionLockFileName));
+  ASSERT_TRUE(release_session_lock(dir, self));
+  EXPECT_FALSE(fs::exists(data / kSessionLockFileName));
+  EXPECT_TRUE(release_session_lock(dir, self));  // nothing left: still a success
+}
+
+TEST(SessionLock, ProcessLiveness) {
+  EXPECT_TRUE(is_process_alive(static_cast<std::uint32_t>(::getpid())));
+  EXPECT_FALSE(is_process_alive(dead_pid()));
+  EXPECT_FALSE(is_process_alive(0x8000'0000u));
+}
+
+}  // namespace
+}  // namespace orvex::launch

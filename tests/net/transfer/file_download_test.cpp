@@ -1,0 +1,273 @@
+// One file fetched from the loopback server: the ranges it asks for, its attempts and pauses,
+// every final text, and a stop that ends even a stalled request.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/platform/read_file.hpp"
+#include "net/transfer/file_download.hpp"
+#include "net/transfer/transfer_client.hpp"
+#include "support/https_server.hpp"
+#include "support/temp_dir.hpp"
+#include "sync/bundle/bundle_fixture.hpp"
+
+namespace orvex::transfer {
+namespace {
+
+using test::HttpsTestServer;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+namespace fs = std::filesystem;
+
+std::string content_of(std::size_t size, char seed = 'a') {
+  std::string data(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<char>(seed + (i * 7 + i / 251) % 26);
+  return data;
+}
+
+class FileDownload : public ::testing::Test {
+ protected:
+  HttpsTestServer server{HttpsTestServer::Options{.hosts = {"cdn.orvex.test", "orvx.test", "evil.test"}}};
+  test::TempDir dir;
+  std::mutex pauses_mutex;
+  std::vector<long long> pauses;  // milliseconds asked for
+  std::stop_source stop;
+
+  FetchContext context(std::optional<std::chrono::milliseconds> timeout = std::nullopt) {
+    auto settings = server.test_settings();
+    settings.timeout_override = timeout;
+    auto client = build_transfer_client(settings);
+    EXPECT_TRUE(client) << client.error();
+    return FetchContext{std::move(*client), transfer_guard(),
+                        [this](std::chrono::milliseconds d, std::stop_token) {
+                          std::lock_guard lock(pauses_mutex);
+                          pauses.push_back(d.count());
+                          return true;
+                        },
+                        stop.get_token()};
+  }
+
+  DownloadJob job_for(const std::string& data, std::string path = "f.bin") {
+    return DownloadJob{server.url("cdn.orvex.test", "/" + path), path, bundle::test::sha256_hex(data), data.size()};
+  }
+
+  std::expected<void, std::string> fetch(const FetchContext& ctx, const DownloadJob& job) {
+    auto [sender, receiver] = runtime::channel<records::TransferProgress>(1 << 20);
+    return fetch_file(ctx, job, dir / job.path, sender);
+  }
+};
+
+TEST_F(FileDownload, LargeFileInTheRangesOfThePlanWithTheUserAgent) {
+  const std::string data = content_of(1'048'577);
+  server.route("GET", "/f.bin", {.status = 200, .body = data}, {.ranges = true});
+  const auto job = job_for(data);
+  ASSERT_TRUE(fetch(context(), job));
+  EXPECT_EQ(*platform::read_whole_file(dir / "f.bin"), data);
+  EXPECT_FALSE(fs::exists(dir / "f.bin.tmp"));
+
+  std::vector<std::string> ranges;
+  for (const auto& request : server.requests_to("/f.bin")) {
+    ranges.emplace_back(request.header("Range").value_or(""));
+    EXPECT_EQ(request.header("User-Agent").value_or(""), "Orvex Ulmar Launcher/2.0.10");
+  }
+  std::sort(ranges.begin(), ranges.end());
+  EXPECT_EQ(ranges, (std::vector<std::string>{"bytes=0-262143", "bytes=1048576-1048576", "bytes=262144-524287",
+                                              "bytes=524288-786431", "bytes=786432-1048575"}));
+}
+
+TEST_F(FileDownload, ProgressCountsEveryChunkOfTheAttempt) {
+  const std::string data = content_of(2'000'000);
+  server.route("GET", "/f.bin", {.status = 200, .body = data}, {.ranges = true});
+  auto [sender, receiver] = runtime::channel<records::TransferProgress>(1 << 20);
+  ASSERT_TRUE(fetch_file(context(), job_for(data), dir / "f.bin", sender));
+  sender = runtime::Sender<records::TransferProgress>(nullptr);
+  std::uint64_t highest = 0;
+  while (auto message = receiver.recv()) {
+    EXPECT_EQ(message->file, "f.bin");
+    highest = std::max(highest, message->bytes);
+  }
+  EXPECT_EQ(highest, data.size());
+}
+
+TEST_F(FileDownload, AttemptsAndTheirTexts) {
+  const std::string data = content_of(5000);
+  struct Case {
+    const char* name;
+    std::function<HttpsTestServer::Response(int n)> answer;  // n counts requests from 1
+    std::string sha256;                                      // empty: the data's
+    std::string error_start;                                 // empty: success
+    std::string error_part;
+    std::vector<long long> pauses;
+  };
+  using Fault = HttpsTestServer::Fault;
+  using Kind = HttpsTestServer::FaultKind;
+  auto whole = [&](int) { return HttpsTestServer::Response{.status = 206, .body = data}; };
+  const std::string other = bundle::test::sha256_hex("other");
+  const Case cases[] = {
+      {"503 twice then 206",
+       [&](int n) { return n <= 2 ? HttpsTestServer::Response{.status = 503, .body = "busy"} : whole(n); }, "", "", "",
+       {500, 1000}},
+      {"first truncated then whole",
+       [&](int n) {
+         auto r = whole(n);
+         if (n == 1) r.fault = Fault{Kind::truncate_body, 100};
+         return r;
+       },
+       "", "", "", {500}},
+      {"404", [](int) { return HttpsTestServer::Response{.status = 404, .body = "no"}; }, "",
+       "f.bin failed after 4 retries: HTTP 404 for f.bin [bytes=0-4999]", "", {500, 1000, 2000}},
+      {"wrong Content-Length",
+       [&](int n) {
+         auto r = whole(n);
+         r.fault = Fault{Kind::longer_content_length, 10};
+         return r;
+       },
+       "", "f.bin failed after 4 retries: Content-Length invalide pour f.bin [bytes=0-4999]: attendu 5000, reçu 5010",
+       "", {500, 1000, 2000}},
+      {"reset mid-body",
+       [&](int n) {
+         auto r = whole(n);
+         r.fault = Fault{Kind::reset_mid_body, 1000};
+         return r;
+       },
+       "", "f.bin failed after 4 retries: stream f.bin [bytes=0-4999]: ", "", {500, 1000, 2000}},
+      {"wrong digest", whole, other, "SHA-256 invalide après 4 tentative(s): SHA256 non conforme pour ",
+       "attendu " + other + ", obtenu " + bundle::test::sha256_hex(data), {500, 1000, 2000}},
+      {"upper-case digest", whole, [&] {
+         std::string up = bundle::test::sha256_hex(data);
+         for (char& c : up) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+         return up;
+       }(),
+       "SHA-256 invalide après 4 tentative(s): SHA256 non conforme pour ", "", {500, 1000, 2000}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pauses.clear();
+    std::atomic<int> count{0};
+    server.route("GET", "/f.bin", [&](const HttpsTestServer::Request&) { return c.answer(++count); }, {});
+    auto job = job_for(data);
+    if (!c.sha256.empty()) job.sha256 = c.sha256;
+    fs::remove(dir / "f.bin");
+    auto outcome = fetch(context(), job);
+    if (c.error_start.empty()) {
+      ASSERT_TRUE(outcome) << outcome.error();
+      EXPECT_EQ(*platform::read_whole_file(dir / "f.bin"), data);
+    } else {
+      ASSERT_FALSE(outcome);
+      EXPECT_THAT(outcome.error(), StartsWith(c.error_start));
+      EXPECT_THAT(outcome.error(), HasSubstr(c.error_part));
+      EXPECT_FALSE(fs::exists(dir / "f.bin"));
+    }
+    EXPECT_FALSE(fs::exists(dir / "f.bin.tmp"));
+    EXPECT_EQ(pauses, c.pauses);
+  }
+}
+
+TEST_F(FileDownload, RedirectsStayOnTrustedHttpsHostsAndAtMostFive) {
+  const std::string data = content_of(300);
+  server.route("GET", "/end", {.status = 200, .body = data}, {.ranges = true});
+  server.redirect("/untrusted", server.url("evil.test", "/end"));
+  server.redirect("/plain", server.http_url("orvx.test", "/end"));
+  server.redirect_chain("/five", 5, server.url("orvx.test", "/end"));
+  server.redirect_chain("/six", 6, server.url("orvx.test", "/end"));
+  struct Case {
+    const char* path;
+    const char* error_part;  // empty: success
+  };
+  const Case cases[] = {
+      {"/untrusted", "redirection de téléchargement hors des domaines autorisés"},
+      {"/plain", "redirection de téléchargement hors des domaines autorisés"},
+      {"/five", ""},
+      {"/six", "trop de redirections pendant le téléchargement modpack"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto job = job_for(data);
+    job.url = server.url("cdn.orvex.test", c.path);
+    fs::remove(dir / "f.bin");
+    auto outcome = fetch(context(), job);
+    if (std::string(c.error_part).empty()) {
+      EXPECT_TRUE(outcome) << outcome.error();
+    } else {
+      ASSERT_FALSE(outcome);
+      EXPECT_THAT(outcome.error(), StartsWith("f.bin failed after 4 retries: GET f.bin [bytes=0-299] (attempt 4): "));
+      EXPECT_THAT(outcome.error(), HasSubstr(c.error_part));
+    }
+  }
+  // The refused hops were never asked for.
+  EXPECT_EQ(server.requests_to("/end").size(), 1u);
+}
+
+TEST_F(FileDownload, EmptyFilesAndMissingDigests) {
+  const std::string data = content_of(10);
+  server.route("GET", "/f.bin", {.status = 200, .body = data}, {.ranges = true});
+  const std::string empty_digest = bundle::test::sha256_hex("");
+  struct Case {
+    const char* name;
+    std::uint64_t size;
+    std::string sha256;
+    std::string error_start;  // empty: success
+    std::size_t requests;
+  };
+  const Case cases[] = {
+      {"empty, right digest", 0, empty_digest, "", 0},
+      {"empty, no digest", 0, "", "SHA-256 manquant pour f.bin — téléchargement refusé (intégrité non vérifiable).", 0},
+      {"empty, other digest", 0, bundle::test::sha256_hex("x"), "SHA256 non conforme pour ", 0},
+      {"no digest", 10, "", "SHA-256 manquant pour f.bin — téléchargement refusé (intégrité non vérifiable).", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.clear_requests();
+    pauses.clear();
+    fs::remove(dir / "f.bin");
+    DownloadJob job{server.url("cdn.orvex.test", "/f.bin"), "f.bin", c.sha256, c.size};
+    auto outcome = fetch(context(), job);
+    if (c.error_start.empty()) {
+      ASSERT_TRUE(outcome) << outcome.error();
+      EXPECT_EQ(fs::file_size(dir / "f.bin"), 0u);
+    } else {
+      ASSERT_FALSE(outcome);
+      EXPECT_THAT(outcome.error(), StartsWith(c.error_start));
+    }
+    EXPECT_EQ(server.requests_to("/f.bin").size(), c.requests);
+    EXPECT_TRUE(pauses.empty());
+    EXPECT_FALSE(fs::exists(dir / "f.bin.tmp"));
+  }
+}
+
+TEST_F(FileDownload, StallPastTheTimeOutFailsEveryAttempt) {
+  const std::string data = content_of(4000);
+  server.route("GET", "/f.bin", {.status = 200, .body = data},
+               {.fault = {HttpsTestServer::FaultKind::stall_mid_body, 100}});
+  auto outcome = fetch(context(std::chrono::milliseconds(300)), job_for(data));
+  ASSERT_FALSE(outcome);
+  EXPECT_THAT(outcome.error(), StartsWith("f.bin failed after 4 retries: "));
+  EXPECT_THAT(outcome.error(), HasSubstr("timed out"));
+  EXPECT_EQ(server.requests_to("/f.bin").size(), 4u);
+}
+
+TEST_F(FileDownload, AStopEndsAStalledRequest) {
+  // No shortened time-out: only the stop can end this request before 300 s.
+  const std::string data = content_of(4000);
+  server.route("GET", "/f.bin", {.status = 200, .body = data},
+               {.fault = {HttpsTestServer::FaultKind::stall_mid_body, 100}});
+  std::thread stopper([&] {
+    while (server.requests_to("/f.bin").empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    stop.request_stop();
+  });
+  auto outcome = fetch(context(), job_for(data));
+  stopper.join();
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(outcome.error(), "transfer stopped");
+  EXPECT_EQ(server.requests_to("/f.bin").size(), 1u);
+  EXPECT_FALSE(fs::exists(dir / "f.bin.tmp"));
+}
+
+}  // namespace
+}  // namespace orvex::transfer

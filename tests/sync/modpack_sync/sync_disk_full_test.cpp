@@ -1,0 +1,85 @@
+// A sync that runs out of disk space: the install root is a 1 MiB tmpfs, mounted by a child of this
+// test in a mount namespace of its own, so the host sees nothing of it.
+#include <gmock/gmock.h>
+
+#include <spawn.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "sync/modpack_sync/sync_fixture.hpp"
+
+extern char** environ;
+
+namespace orvex::modpack_sync::test {
+namespace {
+
+constexpr const char* kChildVariable = "ORVEX_TEST_DISK_FULL_CHILD";
+
+const PackFile kA{"a.txt", "alpha"};
+const PackFile kB{"mods/b.jar", bytes_of(5000, 'b')};
+const PackFile kB2{"mods/b.jar", bytes_of(2 * 1'048'576, 'B')};
+
+// Run by the child only, inside its own mount namespace.
+class DISABLED_SyncDiskFullChild : public SyncFixture {};
+
+TEST_F(DISABLED_SyncDiskFullChild, FailsAndKeepsTheOldInstall) {
+  if (std::getenv(kChildVariable) == nullptr) GTEST_SKIP() << "run by SyncDiskFull only";
+  fs::create_directories(root);
+  ASSERT_EQ(::mount("tmpfs", root.c_str(), "tmpfs", 0, "size=1m"), 0) << std::strerror(errno);
+  install("1.0.0", {kA, kB});
+  const std::string record = read(".orvex-manifest.json");
+  serve({kB2});
+
+  auto answer = sync(manifest("1.1.0", {kA, kB2}));
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error(), "mods/b.jar failed after 4 retries: write mods/b.jar: No space left on device (os error 28)");
+  const auto errors = events.named("launcher_error");
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(*errors[0].payload.find("message")->if_string(), answer.error());
+  EXPECT_EQ(read(kA.path), kA.data);
+  EXPECT_EQ(read(kB.path), kB.data);
+  EXPECT_EQ(read(".orvex-manifest.json"), record);
+  EXPECT_FALSE(staging_left());
+  EXPECT_FALSE(backup_left());
+}
+
+TEST(SyncDiskFull, ARealFullDiskLeavesTheOldInstallWhole) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
+  orvex::test::TempDir out;
+  const std::string log = (out / "child.log").string();
+  std::vector<std::string> args = {"unshare", "--mount", "--propagation", "private", "/proc/self/exe",
+                                   "--gtest_also_run_disabled_tests",
+                                   "--gtest_filter=DISABLED_SyncDiskFullChild.FailsAndKeepsTheOldInstall"};
+  // The child's executable is this program: /proc/self/exe read here, before unshare replaces it.
+  args[4] = fs::read_symlink("/proc/self/exe").string();
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env_storage = {std::string(kChildVariable) + "=1"};
+  std::vector<char*> envp;
+  for (char** e = environ; *e != nullptr; ++e) envp.push_back(*e);
+  envp.push_back(env_storage[0].data());
+  envp.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  pid_t child = 0;
+  const int rc = posix_spawnp(&child, "unshare", &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ASSERT_EQ(rc, 0) << std::strerror(rc);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  const std::string output = platform::read_whole_file(log).value_or("");
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+  EXPECT_THAT(output, ::testing::HasSubstr("[  PASSED  ] 1 test."));
+  EXPECT_THAT(output, ::testing::Not(::testing::HasSubstr("SKIPPED")));
+}
+
+}  // namespace
+}  // namespace orvex::modpack_sync::test
