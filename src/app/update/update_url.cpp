@@ -46,7 +46,7 @@ bool refused_character(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F)
 bool is_trusted_update_host(std::string_view url) { return trust::is_trusted_launcher_url(url); }
 
 http::RedirectPolicy update_redirect_policy() {
-  return http::RedirectPolicy::checked(kMaxUpdateRedirects, [](std::string_view url) -> std::expected<void, std::string> {
+  return http::RedirectPolicy::checked(kMaxUpdateRedirects, [](std::string_view url, unsigned) -> std::expected<void, std::string> {
     if (is_trusted_update_host(url)) return {};
     return std::unexpected(std::string(kOffHosts));
   });

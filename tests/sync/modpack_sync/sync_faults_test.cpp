@@ -199,7 +199,9 @@ TEST_F(SyncFaults, Matrix) {
     }
     if (row.check) row.check();
     EXPECT_FALSE(fs::exists(root.parent_path() / "escape.txt"));
-    if (std::string(row.name) != "flag already set") EXPECT_FALSE(app->app_state->sync_in_progress->load());
+    if (std::string(row.name) != "flag already set") {
+      EXPECT_FALSE(app->app_state->sync_in_progress->load());
+    }
     EXPECT_FALSE(app->app_state->sync_lock->is_locked());
   }
 }
