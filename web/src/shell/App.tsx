@@ -53,14 +53,15 @@ function useHostEvents(): void {
     let mounted = true;
     const ends: (() => void)[] = [];
     const keep = (end: () => void) => (mounted ? ends.push(end) : end());
+    const refused = (error: unknown) => mounted && console.error(error);
     void listenNative<DownloadProgress>('download_progress', (payload) => {
       if (mounted) useModpackStore.getState().setProgress(payload);
-    }).then(keep);
+    }).then(keep, refused);
     void listenNative<LauncherErrorPayload>('launcher_error', (payload) => {
       if (!mounted) return;
       useModpackStore.getState().setError(payload.message);
       notify.error(payload.message);
-    }).then(keep);
+    }).then(keep, refused);
     return () => {
       mounted = false;
       ends.splice(0).forEach((end) => end());

@@ -239,6 +239,18 @@ describe('account menu', () => {
   });
 });
 
+// Real turns of the event loop until `done`, without moving fake time.
+async function untilLoaded(done: () => boolean) {
+  const end = Date.now() + 20_000;
+  while (!done()) {
+    if (Date.now() > end) throw new Error('the page never got there');
+    await act(async () => {
+      await new Promise((resolve) => setImmediate(resolve));
+      await vi.advanceTimersByTimeAsync(0);
+    });
+  }
+}
+
 describe('App', () => {
   it('loads the stores, shows the window, splashes for about 370 ms once per session', async () => {
     vi.useFakeTimers({ toFake: ['setTimeout', 'setInterval', 'clearTimeout', 'clearInterval', 'performance'] });
@@ -246,10 +258,8 @@ describe('App', () => {
     vi.stubGlobal('fetch', () => new Promise(() => undefined));
     const view = render(<App />);
     expect(screen.getByText('Chargement de la configuration locale…')).toBeTruthy();
-    await act(async () => {
-      await vi.advanceTimersByTimeAsync(0);
-    });
-    expect(screen.getByText('Initialisation du launcher…')).toBeTruthy();
+    // Loading the stores takes real turns of the event loop (module loads), not fake time.
+    await untilLoaded(() => screen.queryByText('Initialisation du launcher…') !== null && host!.windowLog.length === 2);
     expect(host.windowLog).toEqual(['show', 'show']);
     expect(host.calls.filter((c) => c.cmd === 'set_discord_presence_enabled').map((c) => c.args)).toEqual([{ enabled: true }]);
     await act(async () => {
@@ -272,9 +282,7 @@ describe('App', () => {
     view.unmount();
 
     render(<App />);
-    await act(async () => {
-      await vi.advanceTimersByTimeAsync(0);
-    });
+    await untilLoaded(() => document.querySelector('.login, .app-shell') !== null);
     expect(screen.queryByText('Initialisation du launcher…')).toBeNull();
   });
 
