@@ -4,14 +4,11 @@
 
 #if ORVEX_AUTOMATION
 
-#include <curl/curl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include "base/json/parse.hpp"
 #include "base/json/writer.hpp"
 #include "base/records/record.hpp"
 #include "shell/desktop_session.hpp"
+#include "shell/webdriver_client.hpp"
 #include "app/utility/detect_platform.hpp"
 
 namespace orvex::shell {
@@ -24,61 +21,11 @@ using testing::DesktopSession;
 using testing::Env;
 using testing::launcher_binary;
 using testing::wait_until;
-
-std::optional<fs::path> webdriver_binary() {
-  for (const char* path : {"/usr/bin/WebKitWebDriver", "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/WebKitWebDriver"})
-    if (fs::exists(path)) return fs::path(path);
-  return std::nullopt;
-}
-
-int free_loopback_port() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-  socklen_t size = sizeof(address);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
-
-struct Reply {
-  long status = 0;
-  std::string body;
-};
-
-size_t collect(char* data, size_t size, size_t count, void* out) {
-  static_cast<std::string*>(out)->append(data, size * count);
-  return size * count;
-}
-
-// One WebDriver request to the driver on 127.0.0.1.
-Reply request(const std::string& method, const std::string& url, const std::string& body = {}) {
-  Reply reply;
-  CURL* curl = curl_easy_init();
-  curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, 120L);
-  if (method != "GET" && method != "DELETE") curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
-  if (curl_easy_perform(curl) == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
-  curl_slist_free_all(headers);
-  curl_easy_cleanup(curl);
-  return reply;
-}
-
-std::string json_string_member(const std::string& body, const std::string& key) {
-  const std::string marker = "\"" + key + "\":\"";
-  auto at = body.find(marker);
-  if (at == std::string::npos) return {};
-  at += marker.size();
-  return body.substr(at, body.find('"', at) - at);
-}
+using testing::free_loopback_port;
+using testing::json_string_member;
+using testing::Reply;
+using testing::request;
+using testing::webdriver_binary;
 
 // Pids of the live children of `parent` that run `exe` (other tests may run launchers of their own).
 std::vector<pid_t> children_running(pid_t parent, const fs::path& exe) {

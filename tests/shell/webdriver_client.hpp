@@ -1,0 +1,70 @@
+// A minimal WebDriver client for the tests that drive the real launcher through WebKitWebDriver.
+#pragma once
+
+#include <curl/curl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace orvex::shell::testing {
+
+inline std::optional<std::filesystem::path> webdriver_binary() {
+  for (const char* path : {"/usr/bin/WebKitWebDriver", "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/WebKitWebDriver"})
+    if (std::filesystem::exists(path)) return std::filesystem::path(path);
+  return std::nullopt;
+}
+
+inline int free_loopback_port() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+  socklen_t size = sizeof(address);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+struct Reply {
+  long status = 0;
+  std::string body;
+};
+
+inline size_t collect_reply(char* data, size_t size, size_t count, void* out) {
+  static_cast<std::string*>(out)->append(data, size * count);
+  return size * count;
+}
+
+// One WebDriver request to the driver on 127.0.0.1.
+inline Reply request(const std::string& method, const std::string& url, const std::string& body = {}) {
+  Reply reply;
+  CURL* curl = curl_easy_init();
+  curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, 120L);
+  if (method != "GET" && method != "DELETE") curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect_reply);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
+  if (curl_easy_perform(curl) == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
+  curl_slist_free_all(headers);
+  curl_easy_cleanup(curl);
+  return reply;
+}
+
+inline std::string json_string_member(const std::string& body, const std::string& key) {
+  const std::string marker = "\"" + key + "\":\"";
+  auto at = body.find(marker);
+  if (at == std::string::npos) return {};
+  at += marker.size();
+  return body.substr(at, body.find('"', at) - at);
+}
+
+}  // namespace orvex::shell::testing
