@@ -11,6 +11,7 @@ import { freshStores } from '../testing/resetStores';
 import { App, SPLASH_KEY } from './App';
 import { CHECK_EVERY_MS, FIRST_CHECK_MS, useModpackUpdateWatcher } from './modpackWatcher';
 import { pageTitleFor } from './navigation';
+import { installDragRegions } from './windowControls';
 import { AppRoutes } from './RoutedApp';
 import { json, stubFetch } from '../api/testing/fetchStub';
 import { NoticeArea } from '../components/notices';
@@ -346,5 +347,25 @@ describe('modpack update watcher', () => {
     });
     await act(() => vi.advanceTimersByTimeAsync(CHECK_EVERY_MS));
     expect(log).toHaveLength(2);
+  });
+});
+
+describe('window drag regions', () => {
+  it('a left press on a drag region moves the window, a double press maximises, controls do not', async () => {
+    host = installFakeHost();
+    const end = installDragRegions();
+    document.body.innerHTML = '<div data-drag-region=""><span id="title">t</span><button id="b">x</button></div><p id="off">o</p>';
+    const press = (id: string, detail = 1, button = 0) =>
+      document.getElementById(id)!.dispatchEvent(new MouseEvent('mousedown', { bubbles: true, detail, button }));
+    press('title');
+    press('title', 2);
+    press('b');
+    press('off');
+    press('title', 1, 2);
+    await vi.waitFor(() => expect(host!.windowLog).toEqual(['start_dragging', 'internal_toggle_maximize']));
+    end();
+    press('title');
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(host.windowLog).toHaveLength(2);
   });
 });
