@@ -127,14 +127,21 @@ long pss_kib(pid_t pid) {
   return 0;
 }
 
-bool log_has(const fs::path& log, const std::string& needle) {
+// True once `needle` stands `times` times in the log.
+bool log_has(const fs::path& log, const std::string& needle, int times = 1) {
   std::ifstream in(log);
   std::stringstream text;
   text << in.rdbuf();
-  return text.str().find(needle) != std::string::npos;
+  const std::string all = text.str();
+  int found = 0;
+  for (auto at = all.find(needle); at != std::string::npos; at = all.find(needle, at + needle.size()))
+    if (++found >= times) return true;
+  return false;
 }
 
-void BM_StartupToPageScript(benchmark::State& state) {
+// exec -> the log line `needle` for the `times`-th time: the page's first host call ("page script
+// running"), or the page's second window show, once its stores are ready ("page show", twice).
+void startup_until(benchmark::State& state, const std::string& needle, int times) {
   static Xvfb xvfb;
   if (xvfb.display.empty()) {
     state.SkipWithError("Xvfb did not start");
@@ -159,7 +166,7 @@ void BM_StartupToPageScript(benchmark::State& state) {
     const pid_t pid = spawn({launcher.string()}, env);
     bool ready = false;
     while (Clock::now() - start < std::chrono::seconds(60)) {
-      if (log_has(log, "page script running")) {
+      if (log_has(log, needle, times)) {
         ready = true;
         break;
       }
@@ -189,6 +196,15 @@ void BM_StartupToPageScript(benchmark::State& state) {
   state.counters["total_pss_MiB"] = host_mib + web_mib;
   state.counters["processes"] = processes;
 }
+
+void BM_StartupToPageScript(benchmark::State& state) { startup_until(state, "page script running", 1); }
+void BM_StartupToStoresReady(benchmark::State& state) { startup_until(state, "page show", 2); }
+
+BENCHMARK(BM_StartupToStoresReady)
+    ->Iterations(1)
+    ->Repetitions(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_StartupToPageScript)
     ->Iterations(1)

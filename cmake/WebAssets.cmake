@@ -26,17 +26,16 @@ add_custom_command(
   COMMENT "Page dependencies"
   VERBATIM)
 
-# The page shares the backend origin and the maker's domain with the native side.
-list(GET ORVEX_TRUSTED_LAUNCHER_HOSTS 2 ORVEX_MAKER_DOMAIN)
+# The page takes its hosts from the settings file that cmake/BuildSettings.cmake writes.
 add_custom_command(
   OUTPUT ${ORVEX_ASSET_TABLE_CPP}
   COMMAND ${CMAKE_COMMAND}
           -DWEB_DIR=${ORVEX_WEB_DIR} -DNPM=${ORVEX_NPM} -DNODE=${ORVEX_NODE}
           -DDIST=${ORVEX_WEB_DIST} -DOUT=${ORVEX_ASSET_TABLE_CPP}
           -DGENERATOR=${CMAKE_SOURCE_DIR}/cmake/assets_generate.mjs
-          -DBACKEND=${ORVEX_BACKEND_BASE_URL} -DMAKER=${ORVEX_MAKER_DOMAIN}
+          -DPAGE_SETTINGS=${ORVEX_PAGE_SETTINGS_FILE}
           -P ${CMAKE_SOURCE_DIR}/cmake/assets_build.cmake
-  DEPENDS ${ORVEX_NPM_STAMP} ${ORVEX_WEB_SOURCES} ${ORVEX_WEB_CONFIG}
+  DEPENDS ${ORVEX_NPM_STAMP} ${ORVEX_WEB_SOURCES} ${ORVEX_WEB_CONFIG} ${ORVEX_PAGE_SETTINGS_FILE}
           ${CMAKE_SOURCE_DIR}/cmake/assets_generate.mjs ${CMAKE_SOURCE_DIR}/cmake/assets_build.cmake
   COMMENT "Building the page and its compressed asset table"
   VERBATIM)

@@ -13,6 +13,7 @@ PACKAGES=(
   xvfb xauth openbox webkit2gtk-driver xdotool wmctrl x11-utils dbus-daemon
   openjdk-17-jdk-headless openssl
   nginx
+  chromium
   nodejs
 )
 

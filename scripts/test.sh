@@ -13,11 +13,9 @@ status=0
 python3 scripts/check_includes.py || status=$?
 
 # The window, tray and WebDriver tests start their own X displays and message buses: no display or
-# bus of the caller's is needed, and they run in parallel like the others.
+# bus of the caller's is needed, and they run in parallel like the others. The page's own tests
+# (page_unit, page_browser) are among them.
 ctest --preset debug --no-tests=error || status=$?
-
-# The page's own tests (Vitest); the build above has installed its dependencies.
-(cd web && npm test --silent) || status=$?
 
 if [ -x scripts/fuzz.sh ]; then
   bash scripts/fuzz.sh || status=$?

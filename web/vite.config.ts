@@ -1,16 +1,23 @@
+import { readFileSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
 
-// Build settings shared with the native side; CMake passes the values of the build being made.
-const backendBaseUrl = process.env.ORVEX_BACKEND_BASE_URL ?? 'https://api.orvex-ulmar.fr';
-const makerDomain = process.env.ORVEX_MAKER_DOMAIN ?? 'orvex-ulmar.fr';
+// The page's hosts are build settings: CMake writes them into one file (cmake/BuildSettings.cmake) and
+// names it in ORVEX_PAGE_SETTINGS. A build without that file fails; the page's own tests use the
+// `.test` settings kept beside the page's configuration.
+function pageSettings(testing: boolean): Record<string, string> {
+  const named = process.env.ORVEX_PAGE_SETTINGS;
+  const path = named ?? (testing ? fileURLToPath(new URL('./src/config/test-settings.json', import.meta.url)) : '');
+  if (!path) throw new Error('ORVEX_PAGE_SETTINGS must name the settings file that CMake writes');
+  return JSON.parse(readFileSync(path, 'utf8')) as Record<string, string>;
+}
 
-export default defineConfig({
+export default defineConfig(({ mode }) => ({
   plugins: [react()],
   base: '/',
   define: {
-    __ORVEX_BACKEND_BASE_URL__: JSON.stringify(backendBaseUrl),
-    __ORVEX_MAKER_DOMAIN__: JSON.stringify(makerDomain),
+    __ORVEX_PAGE_SETTINGS__: JSON.stringify(pageSettings(mode === 'test')),
   },
   build: {
     // The launcher build writes into its own build folder; a plain `npm run build` into dist/.
@@ -23,6 +30,8 @@ export default defineConfig({
   test: {
     environment: 'jsdom',
     include: ['src/**/*.test.{ts,tsx}'],
+    exclude: ['src/**/*.browser.test.{ts,tsx}'],
     restoreMocks: true,
+    setupFiles: ['src/testing/setup.ts'],
   },
-});
+}));

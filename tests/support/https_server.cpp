@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <openssl/err.h>
+#include <openssl/sha.h>
 #include <openssl/ssl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -16,11 +17,22 @@
 #include <csignal>
 #include <stdexcept>
 
+#include "base/codec/base64.hpp"
 #include "support/tls_certificates.hpp"
 
 namespace orvex::test {
 
 namespace {
+
+std::string spki_pin_of(X509* certificate) {
+  unsigned char* der = nullptr;
+  const int length = i2d_PUBKEY(X509_get0_pubkey(certificate), &der);
+  if (length <= 0) throw std::runtime_error("test server: cannot encode the public key");
+  std::uint8_t digest[SHA256_DIGEST_LENGTH];
+  SHA256(der, std::size_t(length), digest);
+  OPENSSL_free(der);
+  return codec::encode_base64(std::span<const std::uint8_t>(digest, sizeof digest));
+}
 
 constexpr std::size_t max_head_bytes = 64 * 1024;
 
@@ -260,6 +272,7 @@ HttpsTestServer::HttpsTestServer(Options options) : hosts_(std::move(options.hos
     throw std::runtime_error("test server: cannot set up TLS");
   }
   tls_context_ = context;
+  spki_pin_ = spki_pin_of(identity.certificate.get());
 
   listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listen_fd_ < 0) throw std::runtime_error("test server: socket failed");
@@ -267,15 +280,19 @@ HttpsTestServer::HttpsTestServer(Options options) : hosts_(std::move(options.hos
   ::setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   sockaddr_in address{};
   address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;
+  if (::inet_pton(AF_INET, options.bind_address.c_str(), &address.sin_addr) != 1 ||
+      (ntohl(address.sin_addr.s_addr) >> 24) != 127) {
+    ::close(listen_fd_);
+    throw std::runtime_error("test server: not a loopback address: " + options.bind_address);
+  }
+  address.sin_port = htons(options.port);
   socklen_t length = sizeof address;
   if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
       ::listen(listen_fd_, 128) != 0 ||
       ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
       ::pipe2(wake_pipe_, O_CLOEXEC) != 0) {
     ::close(listen_fd_);
-    throw std::runtime_error("test server: cannot listen on 127.0.0.1");
+    throw std::runtime_error(fmt::format("test server: cannot listen on {}:{}", options.bind_address, options.port));
   }
   port_ = ntohs(address.sin_port);
   acceptor_ = std::thread([this] { accept_loop(); });
@@ -554,7 +571,7 @@ std::optional<HttpsTestServer::Route> HttpsTestServer::find_route(const std::str
                           std::pair(std::string("*"), path)}) {
     if (auto found = routes_.find(key); found != routes_.end()) return found->second;
   }
-  return std::nullopt;
+  return fallback_;
 }
 
 void HttpsTestServer::route(std::string method, std::string path, Response response, RouteOptions options) {
@@ -565,6 +582,11 @@ void HttpsTestServer::route(std::string method, std::string path, Response respo
 void HttpsTestServer::route(std::string method, std::string path, Handler handler, RouteOptions options) {
   std::lock_guard lock(routes_mutex_);
   routes_[{std::move(method), std::move(path)}] = Route{std::move(handler), options};
+}
+
+void HttpsTestServer::fallback(Handler handler) {
+  std::lock_guard lock(routes_mutex_);
+  fallback_ = Route{std::move(handler), RouteOptions{}};
 }
 
 void HttpsTestServer::route(std::string method, std::string path, Response response) {

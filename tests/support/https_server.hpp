@@ -91,6 +91,9 @@ class HttpsTestServer {
   struct Options {
     std::vector<std::string> hosts = {"localhost", "cdn.test", "api.test"};
     Trust trust = Trust::trusted;
+    // Where to listen: any loopback address (127.0.0.N) and a fixed port (0 picks a free one).
+    std::string bind_address = "127.0.0.1";
+    std::uint16_t port = 0;
   };
 
   HttpsTestServer();
@@ -109,7 +112,13 @@ class HttpsTestServer {
   // `hops` redirects: path -> path/1 -> ... -> path/(hops-1) -> target.
   void redirect_chain(const std::string& path, unsigned hops, const std::string& target, int status = 302);
 
+  // Answers every request that no route matches (instead of 404).
+  void fallback(Handler handler);
+
   std::uint16_t port() const { return port_; }
+  // The standard Base64 of the SHA-256 of the certificate's public key (SubjectPublicKeyInfo), the
+  // form browsers take for a certificate pin.
+  const std::string& spki_pin() const { return spki_pin_; }
   const std::string& ca_file() const;
   const std::vector<std::string>& hosts() const { return hosts_; }
   // "host:port:127.0.0.1" for every host name of the certificate.
@@ -164,6 +173,8 @@ class HttpsTestServer {
 
   mutable std::mutex routes_mutex_;
   std::map<std::pair<std::string, std::string>, Route> routes_;
+  std::optional<Route> fallback_;
+  std::string spki_pin_;
 
   mutable std::mutex requests_mutex_;
   std::vector<Request> requests_;

@@ -1,16 +1,25 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
-import { AppRoot } from './components/AppRoot';
+import { I18nextProvider } from 'react-i18next';
+import { NoticeArea } from './components/notices';
+import { initTranslations } from './i18n/catalogue';
+import { App } from './shell/App';
 import './styles/fonts.css';
 import './styles/tokens.css';
 import './styles/base.css';
 import './styles/splash.css';
+import './styles/components.css';
+import './styles/shell.css';
 
+const i18n = initTranslations();
 const root = document.getElementById('root');
 if (root) {
   createRoot(root).render(
     <StrictMode>
-      <AppRoot />
+      <I18nextProvider i18n={i18n}>
+        <App />
+        <NoticeArea />
+      </I18nextProvider>
     </StrictMode>,
   );
 }

@@ -1,4 +1,17 @@
 /// <reference types="vite/client" />
 
-declare const __ORVEX_BACKEND_BASE_URL__: string;
-declare const __ORVEX_MAKER_DOMAIN__: string;
+// The build's host settings (cmake/BuildSettings.cmake), inlined by Vite.
+declare const __ORVEX_PAGE_SETTINGS__: {
+  backendBaseUrl: string;
+  backendHost: string;
+  makerDomain: string;
+  gameNetworkDomain: string;
+  xboxLiveDomain: string;
+  discordInviteHost: string;
+  discordWebHost: string;
+  microsoftOrgLoginHost: string;
+  microsoftAccountLoginHost: string;
+  legalSiteUrl: string;
+  contactEmail: string;
+  communityUrl: string;
+};

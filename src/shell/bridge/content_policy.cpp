@@ -35,6 +35,7 @@ std::vector<Directive> directives(std::span<const std::string_view> script_hashe
       {"object-src", {"'none'"}},
       {"base-uri", {"'self'"}},
       {"frame-ancestors", {"'none'"}},
+      {"form-action", {"'none'"}},
   };
 }
 

@@ -45,6 +45,8 @@ void add_window_commands(commands::CommandTable& table, const std::shared_ptr<co
               [platform, name, act = operation.act](const commands::Call& call) -> std::expected<void, std::string> {
                 auto window = callers_window(*platform, call, name);
                 if (!window) return std::unexpected(std::move(window.error()));
+                // The page shows the window once at start and again when its stores are ready.
+                if (act == &WindowHandle::show) log::debug(log::kShellTarget, "page show");
                 ((**window).*act)();
                 return {};
               });

@@ -1,7 +1,7 @@
 // Host names the page may reach, show images from or open in the browser.
 //
-// The backend and the maker's domain come from the build settings; the others are fixed third-party
-// hosts and the game-server network's own names.
+// All of them are build settings (cmake/BuildSettings.cmake); the page's own allow-lists are built
+// from the same values, so the policy, the open-URL rule and the page cannot disagree.
 #pragma once
 
 #include <string_view>
@@ -13,21 +13,21 @@ namespace orvex::shell::hosts {
 // "https://api.example" without a path; the page and the native code share it.
 inline constexpr std::string_view kBackendOrigin = build::backend_base_url;
 // The maker's main web domain (third entry of the trusted launcher hosts).
-inline constexpr std::string_view kMakerDomain = build::trusted_launcher_hosts[2];
+inline constexpr std::string_view kMakerDomain = build::maker_domain;
 
-inline constexpr std::string_view kGameNetworkDomain = "orvex-network.fr";
-inline constexpr std::string_view kGameServerHost = "play.orvex-network.fr";
-inline constexpr std::string_view kAvatarServiceHost = "mc-heads.net";
+inline constexpr std::string_view kGameNetworkDomain = build::game_network_domain;
+inline constexpr std::string_view kGameServerHost = build::game_server_host;
+inline constexpr std::string_view kAvatarServiceHost = build::avatar_service_host;
 
-inline constexpr std::string_view kMinecraftServicesHost = "api.minecraftservices.com";
-inline constexpr std::string_view kXboxUserAuthHost = "user.auth.xboxlive.com";
-inline constexpr std::string_view kXboxXstsHost = "xsts.auth.xboxlive.com";
-inline constexpr std::string_view kXboxLiveDomain = "xboxlive.com";
+inline constexpr std::string_view kMinecraftServicesHost = build::minecraft_services_host;
+inline constexpr std::string_view kXboxUserAuthHost = build::xbox_user_auth_host;
+inline constexpr std::string_view kXboxXstsHost = build::xbox_xsts_host;
+inline constexpr std::string_view kXboxLiveDomain = build::xbox_live_domain;
 
-inline constexpr std::string_view kDiscordInviteHost = "discord.gg";
-inline constexpr std::string_view kDiscordWebHost = "discord.com";
-inline constexpr std::string_view kMicrosoftOrgLoginHost = "login.microsoftonline.com";
-inline constexpr std::string_view kMicrosoftAccountLoginHost = "login.live.com";
+inline constexpr std::string_view kDiscordInviteHost = build::discord_invite_host;
+inline constexpr std::string_view kDiscordWebHost = build::discord_web_host;
+inline constexpr std::string_view kMicrosoftOrgLoginHost = build::microsoft_org_login_host;
+inline constexpr std::string_view kMicrosoftAccountLoginHost = build::microsoft_account_login_host;
 
 // The host part of an origin: "https://api.example" -> "api.example".
 constexpr std::string_view origin_host(std::string_view origin) {

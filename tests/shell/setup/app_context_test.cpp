@@ -47,15 +47,15 @@ TEST(ApplicationContext, TheWindowIconIsAGoldEmblemOnTransparentGround) {
 
 TEST(ContentSecurityPolicy, IsOneLineInTheConfiguredOrder) {
   const std::string backend = fmt::format("https://{}", hosts::origin_host(hosts::kBackendOrigin));
-  // Written out: only the backend origin is a build setting.
+  // Written out, with the host settings of this build filled in.
   const std::string expected = fmt::format(
       "default-src 'self'; script-src 'self'; "
-      "connect-src 'self' {0} https://api.minecraftservices.com https://user.auth.xboxlive.com "
-      "https://xsts.auth.xboxlive.com; "
-      "img-src 'self' data: https://orvex-network.fr https://play.orvex-network.fr https://mc-heads.net {0}; "
+      "connect-src 'self' {0} https://{1} https://{2} https://{3}; "
+      "img-src 'self' data: https://{4} https://{5} https://{6} {0}; "
       "style-src 'self' 'unsafe-inline'; font-src 'self' data:; object-src 'none'; base-uri 'self'; "
-      "frame-ancestors 'none'",
-      backend);
+      "frame-ancestors 'none'; form-action 'none'",
+      backend, hosts::kMinecraftServicesHost, hosts::kXboxUserAuthHost, hosts::kXboxXstsHost,
+      hosts::kGameNetworkDomain, hosts::kGameServerHost, hosts::kAvatarServiceHost);
   EXPECT_EQ(configured_content_security_policy(), expected);
   EXPECT_EQ(generated_context()->content_security_policy, expected);
   EXPECT_EQ(backend.find('/', 8), std::string::npos);  // no path, no trailing slash

@@ -1,14 +1,21 @@
-// Host names the page may reach or open. The backend and the maker's domain are build settings, shared
-// with the native side; the others are the fixed third-party hosts and the game network's own domain.
+// Host names the page may reach or open, and the build's public addresses: all build settings, the
+// same values the native side builds its content policy and open-URL rule from.
+const settings = __ORVEX_PAGE_SETTINGS__;
 
-export const backendBaseUrl: string = __ORVEX_BACKEND_BASE_URL__;
-export const backendHost: string = new URL(backendBaseUrl).hostname;
-export const makerDomain: string = __ORVEX_MAKER_DOMAIN__;
+// The raw setting; src/api/baseUrl.ts checks it before anything uses it.
+export const backendBaseUrlSetting: string = settings.backendBaseUrl;
+// The host the backend setting must name: the backend entry of the trusted launcher hosts.
+export const backendHost: string = settings.backendHost;
+export const makerDomain: string = settings.makerDomain;
+export const gameNetworkDomain: string = settings.gameNetworkDomain;
+export const xboxLiveDomain: string = settings.xboxLiveDomain;
 
-export const gameNetworkDomain = 'orvex-network.fr';
-export const xboxLiveDomain = 'xboxlive.com';
+export const discordInviteHost: string = settings.discordInviteHost;
+export const discordWebHost: string = settings.discordWebHost;
+export const microsoftOrgLoginHost: string = settings.microsoftOrgLoginHost;
+export const microsoftAccountLoginHost: string = settings.microsoftAccountLoginHost;
 
-export const discordInviteHost = 'discord.gg';
-export const discordWebHost = 'discord.com';
-export const microsoftOrgLoginHost = 'login.microsoftonline.com';
-export const microsoftAccountLoginHost = 'login.live.com';
+// The game network's public site with the legal pages, the maker's address, the community invite.
+export const legalSiteUrl: string = settings.legalSiteUrl;
+export const contactEmail: string = settings.contactEmail;
+export const communityUrl: string = settings.communityUrl;

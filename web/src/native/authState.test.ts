@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { emptyAuthState, normalizeAuthState, type AuthState } from './authState';
-import { decryptAuthState, encryptAuthState, encryptToken } from './tokens';
+import { decryptAuthState, decryptToken, encryptAuthState, encryptToken } from './tokens';
 import { fakeVaultHandlers, installFakeBridge, type FakeBridge } from './testing/fakeBridge';
 
 const microsoft: AuthState = {
@@ -94,7 +94,8 @@ describe('token protection', () => {
     for (const key of ['accessToken', 'refreshToken', 'customToken']) {
       if (encryptedKeys.includes(key)) {
         expect(out[key]).not.toBe(before[key]);
-        expect(JSON.parse(String(out[key]))).toMatchObject({ ciphertext: `enc:${String(before[key])}` });
+        expect(String(out[key])).not.toContain(String(before[key]));
+        expect(await decryptToken(String(out[key]))).toBe(before[key]);
       } else {
         expect(out[key]).toBe(before[key]);
       }
@@ -102,7 +103,9 @@ describe('token protection', () => {
     expect(Object.keys(out).filter((k) => k !== 'encrypted').sort()).toEqual(
       Object.keys(before).filter((k) => k !== 'encrypted').sort(),
     );
-    expect(bridge.calls.map((c) => c.args.token)).toEqual(encryptedKeys.map((k) => before[k]));
+    expect(bridge.calls.filter((c) => c.cmd === 'encrypt_token').map((c) => c.args.token)).toEqual(
+      encryptedKeys.map((k) => before[k]),
+    );
   });
 
   it('encrypts again with a fresh text at each save and round-trips', async () => {

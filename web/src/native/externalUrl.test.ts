@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { backendHost, makerDomain } from '../config/hosts';
+import { backendHost, gameNetworkDomain, makerDomain } from '../config/hosts';
 import { isAllowedExternalUrl, openExternal } from './externalUrl';
 import { installFakeBridge } from './testing/fakeBridge';
 
@@ -16,8 +16,8 @@ describe('isAllowedExternalUrl', () => {
     { url: `https://${makerDomain}/`, allowed: true, why: 'maker domain, bare' },
     { url: `https://a.b.${makerDomain}/x`, allowed: true, why: 'maker domain, any depth' },
     { url: `https://not${makerDomain}/`, allowed: false, why: 'same letters, no dot boundary' },
-    { url: 'https://orvex-network.fr/', allowed: true, why: 'game network domain' },
-    { url: 'https://play.orvex-network.fr:8443/', allowed: true, why: 'ports are not looked at' },
+    { url: `https://${gameNetworkDomain}/`, allowed: true, why: 'game network domain' },
+    { url: `https://play.${gameNetworkDomain}:8443/`, allowed: true, why: 'ports are not looked at' },
     { url: 'https://a.b.c.xboxlive.com/', allowed: true, why: 'Xbox Live sub-domains' },
     { url: 'https://XBOXLIVE.COM/', allowed: true, why: 'the parser lowers the host' },
     { url: 'https://xboxlive.com.evil.test/', allowed: false, why: 'domain as a prefix only' },

@@ -1,0 +1,167 @@
+// The real launcher shows its sign-in page against a loopback backend and signs a player in: the
+// browser hand-off goes through the host's open-URL rule to xdg-open, and the session lands in the
+// store file with its tokens encrypted.
+//
+// The launcher is unmodified: WebKitWebDriver runs in a private mount namespace where the backend's
+// host name resolves to the loopback server and the test CA is trusted (root only, as in CI).
+#include <gtest/gtest.h>
+
+#if ORVEX_AUTOMATION
+
+#include <fmt/format.h>
+
+#include <atomic>
+#include <fstream>
+
+#include "base/codec/base64.hpp"
+#include "base/json/parse.hpp"
+#include "orvex/build_settings.hpp"
+#include "shell/bridge/web_hosts.hpp"
+#include "shell/desktop_session.hpp"
+#include "shell/webdriver_client.hpp"
+#include "support/https_server.hpp"
+#include "support/tls_certificates.hpp"
+
+namespace orvex::shell {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test::HttpsTestServer;
+using testing::Child;
+using testing::DesktopSession;
+using testing::launcher_binary;
+using testing::request;
+using testing::wait_until;
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_text(const fs::path& path, const std::string& text, fs::perms perms = fs::perms::owner_read | fs::perms::owner_write) {
+  std::ofstream(path, std::ios::binary) << text;
+  fs::permissions(path, perms);
+}
+
+HttpsTestServer::Response json_reply(const HttpsTestServer::Request& request, std::string body) {
+  HttpsTestServer::Response response{200, {}, std::move(body)};
+  response.headers.add("Content-Type", "application/json");
+  if (request.header("Origin") == "orvex://localhost") response.headers.add("Access-Control-Allow-Origin", "orvex://localhost");
+  return response;
+}
+
+// Runs `script` (the body of an async function) in the page and returns the driver's reply body.
+std::string run_script(const std::string& base, const std::string& id, const std::string& script) {
+  std::string escaped;
+  for (char c : script) {
+    if (c == '"' || c == '\\') escaped += '\\';
+    escaped += c;
+  }
+  const std::string body = R"({"script":"const done = arguments[0]; (async () => {)" + escaped +
+                           R"(})().then(done, (e) => done('failed: ' + String(e && e.message || e)));","args":[]})";
+  return request("POST", base + "/session/" + id + "/execute/async", body).body;
+}
+
+TEST(PageSignIn, TheRealLauncherSignsInThroughTheBrowserAndStoresTheTokensEncrypted) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root for a private mount namespace";
+  auto driver_path = testing::webdriver_binary();
+  ASSERT_TRUE(driver_path) << "WebKitWebDriver is missing (package webkit2gtk-driver)";
+  DesktopSession desktop(/*window_manager=*/false);
+  ASSERT_EQ(desktop.failure(), "");
+  testing::Env env = desktop.env;
+  const test::TempDir& tmp = desktop.tmp;
+
+  // The backend on 127.0.0.N:443, so the page's URLs need no port.
+  const std::string backend_host(hosts::origin_host(hosts::kBackendOrigin));
+  const std::string address = fmt::format("127.0.0.{}", 2 + ::getpid() % 250);
+  HttpsTestServer server(HttpsTestServer::Options{.hosts = {backend_host}, .bind_address = address, .port = 443});
+  const fs::path opened = tmp / "xdg-open.log";
+  server.route("GET", "/api/status", [](const HttpsTestServer::Request& r) {
+    return json_reply(r, R"({"success":true,"data":{"online":true,"ping":23,"players":{"online":3,"max":50}}})");
+  });
+  // Pending until the browser has been asked to open the flow, then the session.
+  server.fallback([&](const HttpsTestServer::Request& r) {
+    if (!r.path.starts_with("/api/auth/session/")) return HttpsTestServer::Response{404, {}, ""};
+    if (!fs::exists(opened)) return json_reply(r, R"({"success":true,"data":{"status":"pending"}})");
+    return json_reply(r, R"({"success":true,"data":{"status":"success","session":{"mode":"microsoft","username":"Steve","offlineUsername":"","uuid":"uuid-steve","accessToken":"clear-access-token","refreshToken":"clear-refresh-token","userType":"msa"}}})");
+  });
+
+  // What the launcher finds in its private view of the machine: the host name, the CA, xdg-open.
+  write_text(tmp / "hosts", read_text("/etc/hosts") + fmt::format("\n{} {}\n", address, backend_host));
+  write_text(tmp / "ca.crt", read_text("/etc/ssl/certs/ca-certificates.crt") + "\n" + read_text(server.ca_file()));
+  fs::create_directories(tmp / "bin");
+  write_text(tmp / "bin" / "xdg-open", fmt::format("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '{}'\n", opened.string()),
+             fs::perms::owner_all);
+  env["PATH"] = (tmp / "bin").string() + ":" + env["PATH"];
+
+  const int port = testing::free_loopback_port();
+  const std::string base = fmt::format("http://127.0.0.1:{}", port);
+  const std::string inner = fmt::format(
+      "mount --bind '{}' /etc/hosts && mount --bind '{}' /etc/ssl/certs/ca-certificates.crt && exec '{}' "
+      "--host=127.0.0.1 --port={}",
+      (tmp / "hosts").string(), (tmp / "ca.crt").string(), driver_path->string(), port);
+  Child driver({"/usr/bin/unshare", "--mount", "--propagation", "private", "--", "/bin/sh", "-c", inner}, env,
+               tmp / "driver.txt");
+  ASSERT_TRUE(wait_until([&] { return request("GET", base + "/status").status == 200; }, 30s)) << read_text(tmp / "driver.txt");
+
+  const std::string capabilities =
+      R"({"capabilities":{"alwaysMatch":{"webkitgtk:browserOptions":{"binary":")" + launcher_binary().string() +
+      R"(","args":["--automation"]}}}})";
+  const testing::Reply session = request("POST", base + "/session", capabilities);
+  ASSERT_EQ(session.status, 200) << session.body;
+  const std::string id = testing::json_string_member(session.body, "sessionId");
+  ASSERT_FALSE(id.empty()) << session.body;
+
+  // The sign-in page with the stand-in's status.
+  const std::string shown = run_script(base, id,
+      "for (;;) { const tag = [...document.querySelectorAll('.tag')].find((e) => e.textContent.includes('Serveur en ligne'));"
+      " if (tag) return tag.textContent; await new Promise((r) => setTimeout(r, 50)); }");
+  EXPECT_NE(shown.find("Serveur en ligne · 23 ms"), std::string::npos) << shown;
+
+  // What the player sees: the sign-in page with the server's status.
+  const testing::Reply picture = request("GET", base + "/session/" + id + "/screenshot");
+  if (picture.status == 200) {
+    if (auto png = codec::decode_base64(testing::json_string_member(picture.body, "value"))) {
+      const fs::path dir = fs::path(std::getenv("ORVEX_TEST_BINARY_DIR") ? std::getenv("ORVEX_TEST_BINARY_DIR") : ".") / "test-screenshots";
+      fs::create_directories(dir);
+      std::ofstream(dir / "webkit-sign-in.png", std::ios::binary)
+          .write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+    }
+  }
+
+  const std::string clicked = run_script(base, id,
+      "const button = [...document.querySelectorAll('button')].find((b) => b.textContent.includes('Se connecter avec Microsoft'));"
+      " button.click(); return 'clicked';");
+  EXPECT_NE(clicked.find("clicked"), std::string::npos) << clicked;
+  ASSERT_TRUE(wait_until([&] { return fs::exists(opened); }, 60s)) << "xdg-open was never called";
+  EXPECT_TRUE(read_text(opened).starts_with(std::string(hosts::kBackendOrigin) + "/auth/microsoft?flowId=")) << read_text(opened);
+
+  const std::string landed = run_script(base, id,
+      "for (;;) { if (location.hash === '#/wizard') return location.hash;"
+      " const error = document.querySelector('.login-error'); if (error) return 'error: ' + error.textContent;"
+      " await new Promise((r) => setTimeout(r, 50)); }");
+  EXPECT_NE(landed.find("#/wizard"), std::string::npos) << landed;
+
+  const fs::path store = tmp / "data" / std::string(build::app_identifier) / "orvex-ulmar-launcher.json";
+  // The host writes the file shortly after the page's last change.
+  auto encrypted_auth = [&] {
+    auto parsed = json::parse(read_text(store));
+    const json::Value* auth = parsed ? parsed->find("auth") : nullptr;
+    const json::Value* flag = auth ? auth->find("encrypted") : nullptr;
+    return flag && flag->if_bool() && *flag->if_bool();
+  };
+  ASSERT_TRUE(wait_until(encrypted_auth, 30s)) << read_text(store);
+  const std::string file = read_text(store);
+  EXPECT_EQ(file.find("clear-access-token"), std::string::npos);
+  EXPECT_EQ(file.find("clear-refresh-token"), std::string::npos);
+
+  EXPECT_EQ(request("DELETE", base + "/session/" + id).status, 200);
+  driver.signal(SIGTERM);
+  driver.wait_exit(10s);
+}
+
+}  // namespace
+}  // namespace orvex::shell
+
+#endif

@@ -1,0 +1,88 @@
+import { apiMessages } from '../i18n/api';
+import { apiBaseUrl } from './baseUrl';
+import { HttpNoReplyError, HttpStatusError, httpRequest, type HttpReply, type HttpRequest, type Query } from './http';
+
+export const API_TIMEOUT_MS = 20_000;
+
+// The backend origin followed by the path, unchanged.
+export function apiUrl(path: string): string {
+  return `${apiBaseUrl}${path}`;
+}
+
+function isObject(value: unknown): value is Record<string, unknown> {
+  return typeof value === 'object' && value !== null && !Array.isArray(value);
+}
+
+function nonEmptyText(value: unknown): value is string {
+  return typeof value === 'string' && value.length > 0;
+}
+
+export function envelopeErrorText(body: unknown, fallback: string): string {
+  if (!isObject(body)) return fallback;
+  if (typeof body.error === 'string') return body.error;
+  if (isObject(body.error) && nonEmptyText(body.error.message)) return body.error.message;
+  if (nonEmptyText(body.message)) return body.message;
+  return fallback;
+}
+
+// A refused reply below 500 speaks for itself: its `message`, else its `error` text or `error.message`.
+function replyText(body: unknown): string | undefined {
+  if (!isObject(body)) return undefined;
+  if (nonEmptyText(body.message)) return body.message;
+  if (nonEmptyText(body.error)) return body.error;
+  if (isObject(body.error) && nonEmptyText(body.error.message)) return body.error.message;
+  return undefined;
+}
+
+export function toApiError(failure: unknown): Error {
+  if (failure instanceof HttpStatusError) {
+    if (failure.status === 503) return new Error(apiMessages.maintenance);
+    if (failure.status >= 500) return new Error(apiMessages.serverError);
+    return new Error(replyText(failure.body) ?? failure.message);
+  }
+  if (failure instanceof HttpNoReplyError) return new Error(apiMessages.unreachable);
+  if (failure instanceof Error) return failure;
+  return new Error(apiMessages.unknownNetworkError);
+}
+
+// The one text a notice shows for a failure: its message, the text itself, else its JSON.
+export function errorText(failure: unknown, fallback: string): string {
+  if (failure instanceof Error) return failure.message || fallback;
+  if (typeof failure === 'string') return failure || fallback;
+  if (failure === undefined || failure === null) return fallback;
+  try {
+    return JSON.stringify(failure) ?? fallback;
+  } catch {
+    return fallback;
+  }
+}
+
+export interface EnvelopeRule {
+  requireSuccess: boolean;
+  fallback: string;
+}
+
+// The reply's `data` under the backend's envelope; `null` counts as present.
+export function envelopeData(body: unknown, rule: EnvelopeRule): unknown {
+  if (!isObject(body) || !('data' in body) || (rule.requireSuccess && body.success !== true)) {
+    throw new Error(envelopeErrorText(body, rule.fallback));
+  }
+  return body.data;
+}
+
+export async function apiCall(request: HttpRequest, rule: EnvelopeRule): Promise<{ data: unknown; reply: HttpReply }> {
+  try {
+    const reply = await httpRequest(request);
+    return { data: envelopeData(reply.body, rule), reply };
+  } catch (failure) {
+    throw toApiError(failure);
+  }
+}
+
+export async function apiGet<T>(path: string, query?: Query): Promise<T> {
+  const { data } = await apiCall(
+    { url: apiUrl(path), query, timeoutMs: API_TIMEOUT_MS },
+    { requireSuccess: true, fallback: apiMessages.invalidReply },
+  );
+  return data as T;
+}
