@@ -18,8 +18,6 @@ set(ORVEX_MANIFEST_PUBLIC_KEYS "538062ab25d13a46b512241a06e272e92aacce484bba639f
 # sets the real key at release; the default's private half was never kept, so nothing verifies under it.
 set(ORVEX_UPDATE_PUBLIC_KEY "94a636edc6d1f032f608b9d825a4f14912a0deef0bfc287bf218dd3c367042a9"
     CACHE STRING "Trusted launcher-update Ed25519 public key")
-# The network's game server as the default entry of a new multiplayer list (host name, no port).
-set(ORVEX_DEFAULT_SERVER_ADDRESS "play.orvex-ulmar.fr" CACHE STRING "Default multiplayer server address")
 set(ORVEX_DISCORD_APPLICATION_ID "1311520417326284860" CACHE STRING "Discord application identifier")
 set(ORVEX_PRESENCE_WEBSITE_URL "https://orvex-ulmar.fr" CACHE STRING "Presence button: product website")
 set(ORVEX_PRESENCE_COMMUNITY_URL "https://discord.gg/orvexulmar" CACHE STRING "Presence button: community invite")
@@ -34,6 +32,8 @@ set(ORVEX_JAVA_DOWNLOAD_SITE "https://adoptium.net/" CACHE STRING "Where players
 # the page's own allow-lists all come from these). The maker's domain is the third trusted launcher host.
 set(ORVEX_GAME_NETWORK_DOMAIN "orvex-network.fr" CACHE STRING "The game-server network's domain")
 set(ORVEX_GAME_SERVER_HOST "play.orvex-network.fr" CACHE STRING "The game server's host (server icons)")
+# The default entry of a new multiplayer list (host name, no port): the network's game server.
+set(ORVEX_DEFAULT_SERVER_ADDRESS "${ORVEX_GAME_SERVER_HOST}" CACHE STRING "Default multiplayer server address")
 set(ORVEX_AVATAR_SERVICE_HOST "mc-heads.net" CACHE STRING "Player avatar images")
 set(ORVEX_MINECRAFT_SERVICES_HOST "api.minecraftservices.com" CACHE STRING "Game publisher's account services")
 set(ORVEX_XBOX_USER_AUTH_HOST "user.auth.xboxlive.com" CACHE STRING "Xbox Live user sign-in")
