@@ -152,6 +152,7 @@ gboolean GtkApp::on_instance_connection(gint, GIOCondition, gpointer data) {
 
 gboolean GtkApp::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   auto* self = static_cast<GtkApp*>(data);
+  log::debug(log::kShellTarget, "window main close requested");
   auto window = self->shell_.window(kMainWindowLabel);
   if (!window || !self->builder_.window_event) return FALSE;
   return self->builder_.window_event(*window, WindowEvent::CloseRequested) ? TRUE : FALSE;

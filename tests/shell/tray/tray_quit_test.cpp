@@ -76,7 +76,7 @@ TEST_F(TrayQuit, AfficherBringsBackTheWindowHiddenToTheTray) {
   ASSERT_TRUE(wait_until(viewable, 30s));
   ASSERT_EQ(session.wait_start_up_shows(), "");
   ASSERT_EQ(probe.wmctrl({"-i", "-c", *window}), 0);
-  ASSERT_TRUE(wait_until([&] { return !viewable(); }, 30s)) << "a close request must hide the window";
+  ASSERT_TRUE(wait_until([&] { return !viewable(); }, 30s)) << "a close request must hide the window\n" << session.diagnostics();
 
   auto clicked = panel->click("Afficher");
   ASSERT_TRUE(clicked) << clicked.error();
