@@ -315,8 +315,9 @@ struct DesktopSession {
 
   std::string log() const { return read_text(tmp / "data" / "fr.vesk-lorn.orvex-ulmar" / "logs" / "launcher.log"); }
   std::string output() const { return read_text(tmp / "launcher-output.txt"); }
-  // Waits until nothing of the start-up can show window `main` any more: the page has made its
-  // first call (its show), the fallback has asked, and the launcher's loop has run what they queued.
+  // Waits until nothing of the start-up can show window `main` any more: the page has shown it
+  // twice (once it runs, again once its stores are ready), the fallback has asked, and the
+  // launcher's loop has run what they queued.
   // The barrier is a message on the single-instance socket that the loop reads and refuses: the
   // turn of the loop that logs the refusal also runs every idle queued before the message came, and
   // a request sent after that line (a close) is dealt with in a later turn. Answers what went
@@ -326,11 +327,11 @@ struct DesktopSession {
     if (!wait_until(
             [&] {
               const std::string text = log();
-              return text.find("page script running") != std::string::npos &&
+              return count(text, "page show") >= 2 &&
                      text.find("start-up fallback asked window main to show") != std::string::npos;
             },
             60s))
-      return "the page or the start-up fallback never asked to show window main\n" + log();
+      return "the page (twice) or the start-up fallback never asked to show window main\n" + log();
     const size_t refused = count(log(), "second launch not understood");
     if (!send_unreadable_launch()) return "no single-instance socket to send to";
     if (!wait_until([&] { return count(log(), "second launch not understood") > refused; }, 30s))
