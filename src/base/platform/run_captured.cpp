@@ -12,6 +12,7 @@
 #include <csignal>
 
 #include "base/platform/os_error.hpp"
+#include "base/platform/spawn_handles.hpp"
 #include "base/platform/unique_fd.hpp"
 
 extern char** environ;
@@ -21,22 +22,6 @@ namespace orvex::platform {
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
-
-struct FileActions {
-  posix_spawn_file_actions_t actions;
-  FileActions() { posix_spawn_file_actions_init(&actions); }
-  ~FileActions() { posix_spawn_file_actions_destroy(&actions); }
-  FileActions(const FileActions&) = delete;
-  FileActions& operator=(const FileActions&) = delete;
-};
-
-struct SpawnAttributes {
-  posix_spawnattr_t attributes;
-  SpawnAttributes() { posix_spawnattr_init(&attributes); }
-  ~SpawnAttributes() { posix_spawnattr_destroy(&attributes); }
-  SpawnAttributes(const SpawnAttributes&) = delete;
-  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
-};
 
 struct Pipe {
   UniqueFd read;
@@ -49,18 +34,12 @@ std::expected<Pipe, std::string> make_pipe() {
   return Pipe{UniqueFd(fds[0]), UniqueFd(fds[1])};
 }
 
-int decode_status(int status) {
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return status;
-}
-
 int reap(pid_t pid) {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return -1;
   }
-  return decode_status(status);
+  return exit_code_of(status);
 }
 
 // One captured stream: the first kCapturedStreamLimit bytes kept, the rest drained.
