@@ -67,8 +67,12 @@ LockVerdict fresh_or_stale(const fs::path& lock, const InstanceLockOptions& self
 FoundLock inspect_lock(const fs::path& lock) {
   FoundLock found;
   // Non-blocking so that a FIFO put in the lock's place cannot hang the start.
-  found.file = platform::UniqueFd(::open(lock.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (!found.file) return found;
+  const int fd = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    found.missing = errno == ENOENT;
+    return found;
+  }
+  found.file = platform::UniqueFd(fd);
   found.holder = try_lock_exclusive(found.file.get());
   found.text = read_utf8(found.file.get());
   return found;
@@ -97,8 +101,9 @@ LockVerdict judge_lock(const FoundLock& found, const fs::path& lock, const Insta
 }
 
 void remove_stale_lock(const fs::path& lock, FoundLock found) {
-  // Still holding the flock, so no other launcher judging at the same time removes it twice.
-  if (found.holder == FileLock::taken && !names_open_file(lock, found.file.get())) return;
+  if (found.missing) return;
+  // Holding its flock, no other launcher judging at the same time removes it twice.
+  if (found.file && !names_open_file(lock, found.file.get())) return;
   ::unlink(lock.c_str());
 }
 

@@ -25,6 +25,7 @@ struct FoundLock {
   platform::UniqueFd file;                 // open on the lock when it could be opened
   FileLock holder = FileLock::unsupported;  // `taken`: we hold it now, while judging and removing
   std::optional<std::string> text;         // none when unreadable or not UTF-8
+  bool missing = false;                    // no file had the name when it was opened
 };
 
 // Opens the lock, tries its flock, reads its text.
@@ -33,8 +34,9 @@ FoundLock inspect_lock(const std::filesystem::path& lock);
 // The verdict on a found lock; `lock` is its path, for its modification time.
 LockVerdict judge_lock(const FoundLock& found, const std::filesystem::path& lock, const InstanceLockOptions& self);
 
-// Deletes a lock judged stale (a failure is ignored). While we hold its flock, only when the name
-// still leads to the file judged: one replaced meanwhile belongs to someone else.
+// Deletes a lock judged stale (a failure is ignored). Only when the name still leads to the file
+// judged: one replaced meanwhile belongs to someone else. A lock that was missing when judged is
+// left alone: one that has the name now was created since, by a launcher that holds it.
 void remove_stale_lock(const std::filesystem::path& lock, FoundLock found);
 
 }  // namespace orvex::lib

@@ -28,6 +28,7 @@
 #include "app/startup/app_state.hpp"
 #include "app/startup/instance_lock.hpp"
 #include "app/startup/instance_lock_files.hpp"
+#include "app/startup/instance_lock_judge.hpp"
 #include "base/platform/clock.hpp"
 #include "base/platform/unique_fd.hpp"
 #include "app/startup/launcher_lock.hpp"
@@ -412,6 +413,20 @@ TEST_F(InstanceLockTest, TwoThreadsOfOneProcessNeverBothHoldIt) {
     // Sharing one pid, the loser may also meet the winner's temporary half-way.
     EXPECT_TRUE(refused.error() == kAlready || refused.error() == kNotAcquired) << refused.error();
   }
+}
+
+// The step the two threads above can race through: one finds no lock (the other is still writing
+// its temporary), the other then links its lock into place, and the first must not delete it.
+TEST_F(InstanceLockTest, ALockThatAppearsAfterItWasFoundMissingIsNotRemoved) {
+  std::error_code ignored;
+  fs::remove(lock(), ignored);
+  lib::FoundLock found = lib::inspect_lock(lock());
+  ASSERT_FALSE(found.file.valid());
+  auto held = lib::open_instance_lock(data_, self_);
+  ASSERT_TRUE(held) << held.error();
+  lib::remove_stale_lock(lock(), std::move(found));
+  EXPECT_TRUE(fs::exists(lock()));
+  EXPECT_TRUE(flock_held(lock()));
 }
 
 TEST_F(InstanceLockTest, TheHeldFileIsKeptInAppState) {
