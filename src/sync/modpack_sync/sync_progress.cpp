@@ -71,12 +71,6 @@ records::DownloadProgress SyncProgress::first_event() {
 
 void SyncProgress::transfer_started() { last_download_ = now_(); }
 
-std::uint64_t SyncProgress::downloaded_bytes() const {
-  std::uint64_t sum = 0;
-  for (const auto& [file, bytes] : received_) sum += bytes;
-  return sum;
-}
-
 std::uint32_t SyncProgress::completed_files() const {
   if (expected_.empty()) return 0;
   std::uint32_t count = 0;
@@ -88,8 +82,11 @@ std::uint32_t SyncProgress::completed_files() const {
 }
 
 std::optional<records::DownloadProgress> SyncProgress::downloading(const records::TransferProgress& message) {
-  received_[message.file] = message.bytes;
-  const std::uint64_t done = downloaded_bytes();
+  // A file's count can also drop: a new attempt counts from 0 again.
+  std::uint64_t& bytes = received_[message.file];
+  received_total_ = received_total_ - bytes + message.bytes;
+  bytes = message.bytes;
+  const std::uint64_t done = received_total_;
   const auto now = now_();
   if (std::chrono::duration_cast<std::chrono::milliseconds>(since(now, last_download_)) < kEventGap) {
     return std::nullopt;

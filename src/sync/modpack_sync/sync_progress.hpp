@@ -38,7 +38,7 @@ class SyncProgress {
   records::DownloadProgress completed();
 
   double percentage() const { return percentage_; }
-  std::uint64_t downloaded_bytes() const;
+  std::uint64_t downloaded_bytes() const { return received_total_; }
   std::uint32_t completed_files() const;
 
  private:
@@ -56,6 +56,7 @@ class SyncProgress {
   std::chrono::steady_clock::time_point start_{};
   std::unordered_map<std::string, std::uint64_t> expected_;
   std::unordered_map<std::string, std::uint64_t> received_;
+  std::uint64_t received_total_ = 0;  // the sum of `received_`, kept as messages arrive
   std::chrono::steady_clock::time_point last_download_{};
 };
 

@@ -204,7 +204,7 @@ void retain_unserved_jobs(std::vector<transfer::DownloadJob>& jobs, const std::s
 }
 
 FileResult download_file_task(const transfer::DownloadJob& job, runtime::SemaphorePermit permit,
-                              const transfer::FetchContext& context, const fs::path& staging_root,
+                              const transfer::FetchContext& context, const paths::ResolvedRoot& staging_root,
                               const transfer::ProgressSender& progress) {
   auto held = std::move(permit);
   auto destination = paths::transfer_safe_join(staging_root, job.path);
@@ -218,7 +218,8 @@ FileResult download_file_task(const transfer::DownloadJob& job, runtime::Semapho
 
 std::vector<FileResult> run_file_downloads(std::vector<transfer::DownloadJob> jobs, runtime::Semaphore& small,
                                            runtime::Semaphore& large, const transfer::FetchContext& context,
-                                           const fs::path& staging_root, const transfer::ProgressSender& progress) {
+                                           const paths::ResolvedRoot& staging_root,
+                                           const transfer::ProgressSender& progress) {
   using Handles = std::vector<std::pair<std::size_t, runtime::TaskHandle<FileResult>>>;
   auto shared_jobs = std::make_shared<const std::vector<transfer::DownloadJob>>(std::move(jobs));
 
@@ -291,7 +292,8 @@ std::expected<void, std::string> run_transfer_task(TransferInput input, const Tr
                                        platform::os_error_text(ec)));
   }
   const transfer::FetchContext context{std::move(*client), transfer::transfer_guard(), settings.pause, settings.stop};
-  auto results = run_file_downloads(std::move(input.jobs), small, large, context, staging_root, input.progress);
+  auto results = run_file_downloads(std::move(input.jobs), small, large, context, paths::ResolvedRoot(staging_root),
+                                    input.progress);
   for (auto& result : results) {
     if (!result) return std::unexpected(std::move(result.error()));
   }

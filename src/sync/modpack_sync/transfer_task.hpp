@@ -18,6 +18,7 @@
 #include "net/transfer/download_job.hpp"
 #include "net/transfer/file_download.hpp"
 #include "sync/bundle/bundle_outcome.hpp"
+#include "sync/paths/path_guards.hpp"
 
 namespace orvex::modpack_sync {
 
@@ -52,7 +53,7 @@ void retain_unserved_jobs(std::vector<transfer::DownloadJob>& jobs, const std::s
 // One file into the staging root: the join, its folder, then the download. Holds `permit` to the end.
 std::expected<void, std::string> download_file_task(const transfer::DownloadJob& job, runtime::SemaphorePermit permit,
                                                     const transfer::FetchContext& context,
-                                                    const std::filesystem::path& staging_root,
+                                                    const paths::ResolvedRoot& staging_root,
                                                     const transfer::ProgressSender& progress);
 
 // Every job as a file task, each started only once it holds a permit of its size's semaphore (one
@@ -61,7 +62,7 @@ std::expected<void, std::string> download_file_task(const transfer::DownloadJob&
 std::vector<std::expected<void, std::string>> run_file_downloads(std::vector<transfer::DownloadJob> jobs,
                                                                  runtime::Semaphore& small, runtime::Semaphore& large,
                                                                  const transfer::FetchContext& context,
-                                                                 const std::filesystem::path& staging_root,
+                                                                 const paths::ResolvedRoot& staging_root,
                                                                  const transfer::ProgressSender& progress);
 
 }  // namespace orvex::modpack_sync

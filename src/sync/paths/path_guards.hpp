@@ -37,4 +37,27 @@ std::expected<std::filesystem::path, std::string> safe_join_install_path(const s
 std::expected<std::filesystem::path, std::string> transfer_safe_join(const std::filesystem::path& root,
                                                                      std::string_view relative);
 
+// A root resolved once for many joins under it: the joins below give the same answers and texts as
+// the two above, but walk only the relative part of each path instead of the whole path from `/`.
+// A relative part that meets a link, a component that is not a folder, a missing root or an
+// unusual spelling ("." or an empty component) takes the full road of the functions above.
+class ResolvedRoot {
+ public:
+  // The root as given, and its canonical form; none when it cannot be resolved now (the full road
+  // then answers every join).
+  explicit ResolvedRoot(std::filesystem::path root);
+
+  const std::filesystem::path& given() const { return given_; }
+  const std::optional<std::filesystem::path>& canonical() const { return canonical_; }
+
+ private:
+  std::filesystem::path given_;
+  std::optional<std::filesystem::path> canonical_;
+};
+
+std::expected<std::filesystem::path, std::string> safe_join_install_path(const ResolvedRoot& root,
+                                                                         std::string_view relative);
+std::expected<std::filesystem::path, std::string> transfer_safe_join(const ResolvedRoot& root,
+                                                                     std::string_view relative);
+
 }  // namespace orvex::paths

@@ -22,21 +22,26 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A fresh folder of this apply's own: never one that an earlier apply left with its backups.
-std::expected<fs::path, std::string> create_backup_dir(const fs::path& install_root) {
+// A fresh folder of this apply's own: never one that an earlier apply left with its backups. Its
+// entry is flushed with the other backup folders, before the first previous version moves in.
+std::expected<fs::path, std::string> create_backup_dir(const fs::path& install_root, PendingDirectorySyncs& pending) {
   const fs::path backup_root = install_root / kTransactionBackupDirName;
-  if (auto made = create_directories_durably(backup_root); !made) return std::unexpected(made.error());
+  if (auto made = create_directories_durably(backup_root, nullptr, &pending); !made) {
+    return std::unexpected(made.error());
+  }
   const fs::path backup_dir = backup_root / stamp_name(std::chrono::system_clock::now());
   if (::mkdir(backup_dir.c_str(), 0755) != 0) return std::unexpected(platform::os_error_text(errno));
-  if (auto synced = platform::sync_directory(backup_root); !synced) return std::unexpected(synced.error());
+  pending.add(backup_root);
   return backup_dir;
 }
 
 // What one apply has changed so far, enough to undo it or to finish it.
 struct ApplyJournal {
   std::vector<std::string> applied;           // rel of every file in place, in order
-  std::set<fs::path> placed_in;               // the folders holding them
+  std::set<fs::path> replaced_in;             // the folders of those that replaced a previous version
   std::vector<fs::path> created_in_install;   // folders made for new files, outermost first
+  PendingDirectorySyncs install_pending;      // install folders holding new, unflushed entries
+  PendingDirectorySyncs backup_pending;       // the same in the backup folder
 };
 
 // Puts back what the apply already moved, so the install is never left half new.
@@ -49,15 +54,18 @@ void undo_apply(const fs::path& install_root, const fs::path& backup_dir, const 
   }
 }
 
-// The backups may only go once the new names are on disk; otherwise they stay, and the apply has
-// still succeeded.
-void clear_backup(const fs::path& backup_dir, const ApplyJournal& journal) {
-  for (const fs::path& dir : journal.placed_in) {
-    if (auto synced = platform::sync_directory(dir); !synced) {
-      log::warn(log::kCommandsTarget, "Sauvegarde de transaction conservée ({}): {}", backup_dir.string(),
-                synced.error());
-      return;
-    }
+// The backups may only go once the new names that replaced them are on disk; otherwise they stay,
+// and the apply has still succeeded. New files replaced nothing: without a previous version
+// nothing needs flushing before the (then empty) backup folder goes.
+void clear_backup(const fs::path& backup_dir, ApplyJournal& journal) {
+  auto keep = [&](const std::string& error) {
+    log::warn(log::kCommandsTarget, "Sauvegarde de transaction conservée ({}): {}", backup_dir.string(), error);
+  };
+  if (!journal.replaced_in.empty()) {
+    if (auto flushed = journal.install_pending.flush(); !flushed) return keep(flushed.error());
+  }
+  for (const fs::path& dir : journal.replaced_in) {
+    if (auto synced = platform::sync_directory(dir); !synced) return keep(synced.error());
   }
   std::error_code ignored;
   fs::remove_all(backup_dir, ignored);
@@ -68,10 +76,10 @@ void clear_backup(const fs::path& backup_dir, const ApplyJournal& journal) {
 std::expected<void, std::string> apply_staged_files(const fs::path& install_root, const fs::path& staging_dir,
                                                     std::span<const records::ManifestFile> planned,
                                                     const ApplyProbe& probe) {
-  auto backup_dir = create_backup_dir(install_root);
+  ApplyJournal journal;
+  auto backup_dir = create_backup_dir(install_root, journal.backup_pending);
   if (!backup_dir) return std::unexpected(backup_dir.error());
 
-  ApplyJournal journal;
   auto notify = [&](ApplyPoint point, std::size_t index) {
     if (probe) probe(point, index);
   };
@@ -80,22 +88,25 @@ std::expected<void, std::string> apply_staged_files(const fs::path& install_root
     return std::unexpected(std::move(text));
   };
 
+  const paths::ResolvedRoot install(install_root), staged(staging_dir), backups(*backup_dir);
   for (std::size_t index = 0; index < planned.size(); ++index) {
     notify(ApplyPoint::before_file, index);
     const std::string rel = paths::normalize_separators(planned[index].path);
 
-    auto file = join_apply_paths(install_root, staging_dir, *backup_dir, rel);
+    auto file = join_apply_paths(install, staged, backups, rel);
     if (!file) return undo_and_fail(std::move(file.error()));
-    if (auto made = make_parent_folders(*file, journal.created_in_install); !made) {
+    if (auto made = make_parent_folders(*file, journal.created_in_install, journal.install_pending,
+                                        journal.backup_pending);
+        !made) {
       return undo_and_fail(std::move(made.error()));
     }
-    auto backup = back_up_previous(rel, *file);
+    auto backup = back_up_previous(rel, *file, &journal.backup_pending);
     if (!backup) return undo_and_fail(std::move(backup.error()));
     notify(ApplyPoint::after_backup, index);
 
     if (auto placed = move_in(rel, *file, *backup); !placed) return undo_and_fail(std::move(placed.error()));
     journal.applied.push_back(rel);
-    journal.placed_in.insert(file->target.parent_path());
+    if (*backup == Backup::moved) journal.replaced_in.insert(file->target.parent_path());
     notify(ApplyPoint::after_place, index);
   }
 

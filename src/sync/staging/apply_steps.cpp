@@ -33,8 +33,9 @@ bool is_directory_entry(const fs::path& path) {
 
 }  // namespace
 
-std::expected<ApplyPaths, std::string> join_apply_paths(const fs::path& install_root, const fs::path& staging_dir,
-                                                        const fs::path& backup_dir, const std::string& rel) {
+std::expected<ApplyPaths, std::string> join_apply_paths(const paths::ResolvedRoot& install_root,
+                                                        const paths::ResolvedRoot& staging_dir,
+                                                        const paths::ResolvedRoot& backup_dir, const std::string& rel) {
   auto staged = paths::safe_join_install_path(staging_dir, rel);
   if (!staged) return std::unexpected(std::move(staged.error()));
   auto target = paths::safe_join_install_path(install_root, rel);
@@ -44,18 +45,26 @@ std::expected<ApplyPaths, std::string> join_apply_paths(const fs::path& install_
   return ApplyPaths{std::move(*staged), std::move(*target), std::move(*backup)};
 }
 
-std::expected<void, std::string> make_parent_folders(const ApplyPaths& paths, std::vector<fs::path>& created_in_install) {
-  if (auto made = create_directories_durably(paths.target.parent_path(), &created_in_install); !made) return made;
-  return create_directories_durably(paths.backup.parent_path());
+std::expected<void, std::string> make_parent_folders(const ApplyPaths& paths, std::vector<fs::path>& created_in_install,
+                                                     PendingDirectorySyncs& install_pending,
+                                                     PendingDirectorySyncs& backup_pending) {
+  if (auto made = create_directories_durably(paths.target.parent_path(), &created_in_install, &install_pending); !made) {
+    return made;
+  }
+  return create_directories_durably(paths.backup.parent_path(), nullptr, &backup_pending);
 }
 
-std::expected<Backup, std::string> back_up_previous(const std::string& rel, const ApplyPaths& paths) {
+std::expected<Backup, std::string> back_up_previous(const std::string& rel, const ApplyPaths& paths,
+                                                    PendingDirectorySyncs* pending) {
   if (!paths::entry_exists(paths.target)) return Backup::none;
   // A folder is not an earlier version of a file: moving it away would take the player's content
   // with it when the backup is cleared.
   if (is_directory_entry(paths.target)) return std::unexpected(placement_failure(rel, platform::os_error_text(EISDIR)));
   // The same path twice in one plan: the first previous version must not be overwritten.
   if (paths::entry_exists(paths.backup)) return std::unexpected(backup_failure(rel, platform::os_error_text(EEXIST)));
+  if (pending != nullptr) {
+    if (auto flushed = pending->flush(); !flushed) return std::unexpected(backup_failure(rel, flushed.error()));
+  }
   if (auto moved = rename_entry(paths.target, paths.backup); !moved) {
     return std::unexpected(backup_failure(rel, moved.error()));
   }

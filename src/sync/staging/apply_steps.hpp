@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "sync/paths/path_guards.hpp"
+#include "sync/staging/durable_dirs.hpp"
+
 namespace orvex::staging {
 
 // Where one file is: staged, in the install, and in this apply's backup folder.
@@ -18,25 +21,30 @@ struct ApplyPaths {
 };
 
 // The staging, install and backup joins of `rel`, in that order; the first refusal's text.
-std::expected<ApplyPaths, std::string> join_apply_paths(const std::filesystem::path& install_root,
-                                                        const std::filesystem::path& staging_dir,
-                                                        const std::filesystem::path& backup_dir,
+std::expected<ApplyPaths, std::string> join_apply_paths(const paths::ResolvedRoot& install_root,
+                                                        const paths::ResolvedRoot& staging_dir,
+                                                        const paths::ResolvedRoot& backup_dir,
                                                         const std::string& rel);
 
-// The missing parents of the target, then those of the backup file, made durably; every install
-// folder made is appended to `created_in_install`, outermost first.
+// The missing parents of the target, then those of the backup file; every install folder made is
+// appended to `created_in_install`, outermost first. The folders holding the new entries are noted
+// in `install_pending` and `backup_pending`, to be flushed once something depends on them.
 std::expected<void, std::string> make_parent_folders(const ApplyPaths& paths,
-                                                     std::vector<std::filesystem::path>& created_in_install);
+                                                     std::vector<std::filesystem::path>& created_in_install,
+                                                     PendingDirectorySyncs& install_pending,
+                                                     PendingDirectorySyncs& backup_pending);
 
 enum class Backup {
   none,   // nothing was at the target
   moved,  // the previous version is in the backup folder
 };
 
-// Renames the previous version at the target to its backup file and flushes that folder. Refused
-// with the target left in place: a folder at the target (it is no earlier version of a file), a
-// backup file already there (the same path twice in one plan), a failed rename or flush.
-std::expected<Backup, std::string> back_up_previous(const std::string& rel, const ApplyPaths& paths);
+// Renames the previous version at the target to its backup file and flushes that folder; the
+// backup folders still `pending` are flushed first, so the moved file can be found after a power
+// cut. Refused with the target left in place: a folder at the target (it is no earlier version of
+// a file), a backup file already there (the same path twice in one plan), a failed rename or flush.
+std::expected<Backup, std::string> back_up_previous(const std::string& rel, const ApplyPaths& paths,
+                                                    PendingDirectorySyncs* pending = nullptr);
 
 // Renames the staged file to the target. On failure a previous version that `backup` says was
 // moved goes back to the target (a failure of that is ignored) before the text is answered.

@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <cstdio>
 #include <vector>
 
@@ -14,7 +16,24 @@ namespace orvex::staging {
 
 namespace fs = std::filesystem;
 
-std::expected<void, std::string> create_directories_durably(const fs::path& dir, std::vector<fs::path>* created) {
+void PendingDirectorySyncs::add(const fs::path& dir) {
+  if (std::find(dirs_.begin(), dirs_.end(), dir) == dirs_.end()) dirs_.push_back(dir);
+}
+
+std::expected<void, std::string> PendingDirectorySyncs::flush() {
+  // A folder's own entry sits in its parent: the shorter paths go first.
+  std::stable_sort(dirs_.begin(), dirs_.end(), [](const fs::path& a, const fs::path& b) {
+    return std::distance(a.begin(), a.end()) < std::distance(b.begin(), b.end());
+  });
+  for (const fs::path& dir : dirs_) {
+    if (auto synced = platform::sync_directory(dir); !synced) return synced;
+  }
+  dirs_.clear();
+  return {};
+}
+
+std::expected<void, std::string> create_directories_durably(const fs::path& dir, std::vector<fs::path>* created,
+                                                            PendingDirectorySyncs* pending) {
   // The missing folders, deepest first.
   std::vector<fs::path> missing;
   for (fs::path at = dir; !at.empty() && !paths::entry_exists(at); at = at.parent_path()) {
@@ -27,7 +46,11 @@ std::expected<void, std::string> create_directories_durably(const fs::path& dir,
     } else if (created != nullptr) {
       created->push_back(*it);
     }
-    if (auto synced = platform::sync_directory(it->parent_path()); !synced) return synced;
+    if (pending != nullptr) {
+      pending->add(it->parent_path());
+    } else if (auto synced = platform::sync_directory(it->parent_path()); !synced) {
+      return synced;
+    }
   }
   // Something that is not a folder where one must be.
   struct stat info{};

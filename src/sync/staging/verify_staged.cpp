@@ -15,9 +15,10 @@ namespace orvex::staging {
 
 std::expected<void, std::string> verify_staged_files(const std::filesystem::path& staging_dir,
                                                      std::span<const records::ManifestFile> planned) {
+  const paths::ResolvedRoot root(staging_dir);
   for (const records::ManifestFile& file : planned) {
     const std::string rel = paths::normalize_separators(file.path);
-    auto staged = paths::safe_join_install_path(staging_dir, file.path);
+    auto staged = paths::safe_join_install_path(root, file.path);
     if (!staged) return std::unexpected(staged.error());
     if (!paths::entry_exists(*staged)) return std::unexpected(fmt::format("Fichier staging manquant: {}", rel));
 

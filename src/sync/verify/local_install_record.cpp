@@ -33,10 +33,11 @@ std::expected<void, std::string> write_local_install_manifest(const std::filesys
   record.version = manifest.version;
   record.files.reserve(files.size());
   record.entries.reserve(files.size());
+  const paths::ResolvedRoot root(install_root);
   for (const records::ManifestFile& file : files) {
     std::string rel = normalize_relative_path(file.path);
     // A path the join refuses still gets an entry; its time is then looked up beside the root.
-    auto joined = paths::safe_join_install_path(install_root, file.path);
+    auto joined = paths::safe_join_install_path(root, file.path);
     const std::filesystem::path location = joined ? std::move(*joined) : install_root / rel;
     const auto stat = stat_file(location);
 

@@ -24,7 +24,7 @@ struct SurveyedFile {
   HashJob job;        // to_hash
 };
 
-SurveyedFile survey_file(const std::filesystem::path& install_root, const records::ManifestFile& file,
+SurveyedFile survey_file(const paths::ResolvedRoot& install_root, const records::ManifestFile& file,
                          const FastPathTable& table) {
   SurveyedFile surveyed;
   surveyed.rel = normalize_relative_path(file.path);
@@ -62,7 +62,8 @@ std::expected<InstallSurvey, std::string> survey_install(std::span<const records
   // that the record mostly vouches for: large installs spread them over the hashing threads' budget.
   std::vector<SurveyedFile> surveyed(files.size());
   const std::size_t chunk = files.size() < kParallelSurveyMin ? files.size() : hash_chunk_size(files.size(), processors);
-  chunked_for_each(files.size(), chunk, [&](std::size_t i) { surveyed[i] = survey_file(install_root, files[i], table); });
+  const paths::ResolvedRoot root(install_root);
+  chunked_for_each(files.size(), chunk, [&](std::size_t i) { surveyed[i] = survey_file(root, files[i], table); });
 
   InstallSurvey survey;
   for (SurveyedFile& file : surveyed) {

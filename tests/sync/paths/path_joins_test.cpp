@@ -1,8 +1,10 @@
-// The two relative-path joins: what they refuse, what they answer, and which text they name.
+// The two relative-path joins: what they refuse, what they answer, and which text they name. Each
+// table also runs through a root resolved beforehand, which must answer exactly the same.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "sync/paths/path_guards.hpp"
 #include "support/temp_dir.hpp"
@@ -38,7 +40,14 @@ class PathJoinsTest : public ::testing::Test {
   template <class Join>
   void run(Join join, const char* root, const char* relative, const std::string& expected) {
     SCOPED_TRACE(std::string(root) + " + [" + relative + "]");
-    auto answer = join(tmp / root, relative);
+    {
+      SCOPED_TRACE("resolved root");
+      check(join(ResolvedRoot(tmp / root), relative), expected);
+    }
+    check(join(tmp / root, relative), expected);
+  }
+
+  void check(const std::expected<fs::path, std::string>& answer, const std::string& expected) const {
     if (expected.starts_with("ok:")) {
       ASSERT_TRUE(answer.has_value()) << answer.error();
       EXPECT_EQ(answer->string(), expand(expected.substr(3)));
@@ -70,6 +79,8 @@ TEST_F(PathJoinsTest, InstallJoin) {
       {"root", "a/new.txt", "ok:@/root/a/new.txt"},
       {"root", "new\\deeper\\x.bin", "ok:@/root/new/deeper/x.bin"},
       {"root", "./a/new.txt", "ok:@/root/./a/new.txt"},
+      {"root", "a//file.txt", "ok:@/root/a/file.txt"},
+      {"root", "a/file.txt/x", "ok:@/root/a/file.txt/x"},
       // ".." only inside a longer name is an ordinary name; so is a drive-like prefix here.
       {"root", "...", "ok:@/root/..."},
       {"root", "a..b/c..", "ok:@/root/a..b/c.."},
@@ -89,7 +100,10 @@ TEST_F(PathJoinsTest, InstallJoin) {
       // The root itself must resolve.
       {"nope", "a", "Dossier racine inaccessible: @/nope (" + enoent + ")"},
   };
-  for (const JoinCase& c : cases) run(safe_join_install_path, c.root, c.relative, c.expected);
+  for (const JoinCase& c : cases) {
+    run([](const auto& root, std::string_view relative) { return safe_join_install_path(root, relative); }, c.root,
+        c.relative, c.expected);
+  }
 }
 
 TEST_F(PathJoinsTest, TransferJoin) {
@@ -99,6 +113,8 @@ TEST_F(PathJoinsTest, TransferJoin) {
       {"root", "a\\new.bin", "ok:@/root/a/new.bin"},
       {"root", "link_in/file.txt", "ok:@/root/a/file.txt"},
       {"root", "x/y/z.jar", "ok:@/root/x/y/z.jar"},
+      {"root", "top.bin", "ok:@/root/top.bin"},
+      {"root", "a/file.txt/x", "ok:@/root/a/file.txt/x"},
       {"root", "...", "ok:@/root/..."},
       {"root", "a..b/c..", "ok:@/root/a..b/c.."},
       // Absolute: shown normalised, "/" in front.
@@ -117,8 +133,22 @@ TEST_F(PathJoinsTest, TransferJoin) {
       {"fresh/root", "x/y", "ok:@/fresh/root/x/y"},
       {"afile/sub", "x", "Dossier racine inaccessible: @/afile/sub (Not a directory (os error 20))"},
   };
-  for (const JoinCase& c : cases) run(transfer_safe_join, c.root, c.relative, c.expected);
+  for (const JoinCase& c : cases) {
+    run([](const auto& root, std::string_view relative) { return transfer_safe_join(root, relative); }, c.root,
+        c.relative, c.expected);
+  }
   EXPECT_TRUE(fs::is_directory(tmp / "fresh/root"));
+}
+
+TEST_F(PathJoinsTest, ARootRemovedAfterItWasResolvedIsNamedAsBefore) {
+  tmp.make_dir("gone");
+  const ResolvedRoot root(tmp / "gone");
+  fs::remove(tmp / "gone");
+  const std::string enoent = "No such file or directory (os error 2)";
+  EXPECT_EQ(safe_join_install_path(root, "a/b").error(), expand("Dossier racine inaccessible: @/gone (" + enoent + ")"));
+  // The download folder is made again, as the join of an unresolved root would.
+  EXPECT_EQ(transfer_safe_join(root, "a/b").value(), tmp / "gone/a/b");
+  EXPECT_TRUE(fs::is_directory(tmp / "gone"));
 }
 
 }  // namespace
