@@ -1,4 +1,5 @@
-// A whole first-install sync against curl on the same tree, page cache warm.
+// A whole first-install sync against curl on the same tree, page cache warm, in three rounds of
+// curl then the sync (medians reported), each run started with nothing waiting to be written back.
 //
 // The verify benchmark's tree (2,000 files, about 740 MiB) is served by nginx on loopback (HTTP/2 over
 // TLS 1.3, four workers) with a certificate for cdn.orvex.test from a CA made here. In the same run,
@@ -15,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -179,6 +181,9 @@ http {{
     std::string list;
     for (const auto& [rel, size] : files) list += fmt::format("url = \"{}\"\noutput = \"{}\"\n", url(rel), (out / rel).string());
     write_text(dir / "curl.list", list);
+    // Each run starts with nothing of an earlier one waiting to be written back: that flush would
+    // otherwise land on this run's clock.
+    ::sync();
     const auto start = Clock::now();
     const pid_t pid = spawn({"curl", "-s", "--no-progress-meter", "--fail", "--create-dirs", "--parallel", "--parallel-max", "24", "--cacert",
                              (dir / "ca.pem").string(), "--resolve", fmt::format("cdn.orvex.test:{}:127.0.0.1", port), "-K",
@@ -205,6 +210,7 @@ http {{
     text.replace(text.find(fixed), fixed.size(), fmt::format("https://cdn.orvex.test:{}/packs", port));
     const std::string raw = orvex::test::ManifestSigner::fixture().sign(text);
 
+    ::sync();  // as for curl
     const auto start = Clock::now();
     const pid_t child = ::fork();
     if (child == 0) {
@@ -244,8 +250,22 @@ void BM_SyncAgainstCurl(benchmark::State& state) {
     double curl = 0;
     Bench::SyncRun sync;
     for (auto _ : state) {
-      curl = bench.run_curl("curl-out");
-      sync = bench.run_sync("sync-data");
+      // Three rounds, each curl then the sync; the medians are kept.
+      std::vector<double> curls, syncs, rss;
+      for (int round = 0; round < 3; ++round) {
+        curls.push_back(bench.run_curl("curl-out"));
+        const Bench::SyncRun run = bench.run_sync("sync-data");
+        syncs.push_back(run.seconds);
+        rss.push_back(run.peak_rss_mb);
+        std::fprintf(stderr, "sync_bench: round %d: curl %.2f s, sync %.2f s\n", round + 1, curls.back(), syncs.back());
+      }
+      auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+      };
+      curl = median(curls);
+      sync.seconds = median(syncs);
+      sync.peak_rss_mb = *std::max_element(rss.begin(), rss.end());
     }
     const auto cores = orvex::verify::available_processors().value_or(1);
     state.counters["curl_s"] = curl;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <charconv>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "base/hashing/file_sha256.hpp"
@@ -24,6 +25,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kDigestBlock = 64 * 1024;
+constexpr std::size_t kWriteBlock = 128 * 1024;
 
 std::string missing_digest_text(std::string_view path) {
   return fmt::format("SHA-256 manquant pour {} — téléchargement refusé (intégrité non vérifiable).", path);
@@ -86,6 +88,21 @@ std::expected<void, std::string> download_chunk(const FetchContext& context, con
   platform::UniqueFd fd;
   bool head_seen = false;
   std::uint64_t written = 0;
+  // The body arrives in pieces of a few KiB; they are written, counted and reported a block at a
+  // time, which spares a system call and a progress message per piece.
+  std::string pending;
+  auto write_pending = [&]() -> bool {
+    if (pending.empty()) return true;
+    if (auto ok = write_at(fd.get(), pending, start + written); !ok) {
+      failure = fmt::format("write {}: {}", job.path, platform::os_error_text(ok.error()));
+      return false;
+    }
+    written += pending.size();
+    const std::uint64_t total = counter.fetch_add(pending.size()) + pending.size();
+    pending.clear();
+    (void)progress.send(records::TransferProgress{job.path, total});
+    return true;
+  };
 
   http::HttpRequest request;
   request.url = job.url;
@@ -115,18 +132,15 @@ std::expected<void, std::string> download_chunk(const FetchContext& context, con
           },
       .on_chunk =
           [&](std::string_view frame) {
-            if (auto ok = write_at(fd.get(), frame, start + written); !ok) {
-              failure = fmt::format("write {}: {}", job.path, platform::os_error_text(ok.error()));
-              return false;
-            }
-            written += frame.size();
-            const std::uint64_t total = counter.fetch_add(frame.size()) + frame.size();
-            (void)progress.send(records::TransferProgress{job.path, total});
-            return true;
+            if (pending.empty()) pending.reserve(kWriteBlock);
+            pending.append(frame);
+            return pending.size() < kWriteBlock || write_pending();
           },
   };
 
   auto head = context.client->stream(request, handler);
+  // What arrived before the end, or before a failure, is on disk as it would be piece by piece.
+  if (!failure && fd) (void)write_pending();
   if (failure) return std::unexpected(std::move(*failure));
   if (!head) {
     if (head_seen) return std::unexpected(fmt::format("stream {} [{}]: {}", job.path, range, head.error().message));
