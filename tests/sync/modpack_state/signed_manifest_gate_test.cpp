@@ -85,6 +85,9 @@ TEST_F(SignedManifestGate, RefusesEveryFaultAndAcceptsOnlyTheSignedBytes) {
   codec::Bytes long_sig = sig_bytes;
   long_sig.push_back(0);
   std::string url_safe = codec::encode_base64url(sig_bytes, true);
+  // The signing key is new at every run, and a signature without "+" or "/" reads the same in both
+  // alphabets (one run in fifteen): one symbol only the URL-safe alphabet has is then put in.
+  if (url_safe.find_first_of("-_") == std::string::npos) url_safe[0] = '-';
 
   struct Case {
     std::string name;
