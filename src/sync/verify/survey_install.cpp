@@ -50,7 +50,7 @@ Finding file_finding(const records::ManifestFile& file, const std::string& rel, 
                      const FastPathTable& table) {
   if (!on_disk) return Finding::missing;
   if (text::trim_unicode_whitespace(file.sha256).empty()) return Finding::blank_digest;
-  if (trusted_by_record(table, rel, file.size, *on_disk)) return Finding::trusted;
+  if (trusted_by_record(table, rel, file.size, file.sha256, *on_disk)) return Finding::trusted;
   return Finding::to_hash;
 }
 

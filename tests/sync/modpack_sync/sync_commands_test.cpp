@@ -137,6 +137,25 @@ TEST_F(SyncCommands, UpdateByDeltaBundle) {
   EXPECT_EQ(statuses().front(), "verifying");
 }
 
+// When the backend has no delta, the plan rests on the verification alone: a file the new manifest
+// changes but whose length it keeps must not be vouched for by the record of the old install.
+TEST_F(SyncCommands, UpdateWithoutDeltaFetchesAFileChangedAtTheSameLength) {
+  const PackFile a{"mods/a.jar", bytes_of(3000, 'a')};
+  const PackFile c{"c.txt", "unchanged"};
+  install("1.0.0", {a, c});
+
+  const PackFile a2{"mods/a.jar", bytes_of(3000, 'A')};
+  serve({a2, c});
+  server.route("GET", "/api/manifest/delta", {.status = 404, .body = ""});
+  auto answer = sync(manifest("1.1.0", {a2, c}));
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_EQ(read(a2.path), a2.data);
+  EXPECT_EQ(server.requests_to(served_path(a2.path)).size(), 1u);
+  EXPECT_TRUE(server.requests_to(served_path(c.path)).empty());
+  EXPECT_EQ(count_of(*answer, "downloadedFiles"), 1u);
+  EXPECT_EQ(count_of(*answer, "skippedFiles"), 1u);
+}
+
 TEST_F(SyncCommands, RepairFetchesExactlyTheBrokenFiles) {
   const std::vector<PackFile> files = {{"a.txt", "alpha"}, {"b.txt", "beta"}, {"c.txt", "gamma"}, {"d.txt", "delta"}};
   install("1.0.0", files);

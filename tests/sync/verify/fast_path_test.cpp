@@ -53,26 +53,30 @@ TEST(FastPath, TrustsOnlyWhatRecordManifestAndDiskAgreeOn) {
     std::uint64_t manifest_size;
     FileStat on_disk;
     bool trusted;
+    std::string manifest_sha256 = "aa11";
   };
-  const RecordedFile record{8, kSecond};
+  const RecordedFile record{8, kSecond, "aa11"};
   const FileStat disk{.size = 8, .mtime_seconds = kSecond, .regular = true};
   const std::vector<Case> cases = {
       {"record, manifest and disk agree", record, 8, disk, true},
       {"the manifest changed the file; record and disk still agree", record, 9, disk, false},
+      {"the manifest changed the file, keeping its length", record, 8, disk, false, "bb22"},
+      {"the digests differ in case only", record, 8, disk, false, "AA11"},
+      {"the record kept no digest", RecordedFile{8, kSecond, std::nullopt}, 8, disk, false},
       {"record and manifest agree, the disk holds another length", record, 8, {9, kSecond, true}, false},
-      {"manifest and disk agree, the record saw another length", RecordedFile{9, kSecond}, 8, disk, false},
+      {"manifest and disk agree, the record saw another length", RecordedFile{9, kSecond, "aa11"}, 8, disk, false},
       {"touched: another second", record, 8, {8, kSecond + 1, true}, false},
-      {"a time before the epoch never matches", RecordedFile{8, 0}, 8, {8, std::nullopt, true}, false},
+      {"a time before the epoch never matches", RecordedFile{8, 0, "aa11"}, 8, {8, std::nullopt, true}, false},
       {"no entry for the file", std::nullopt, 8, disk, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FastPathTable table;
-    table.emplace("mods/other.jar", RecordedFile{8, kSecond});
+    table.emplace("mods/other.jar", RecordedFile{8, kSecond, "aa11"});
     if (c.recorded) table.emplace("mods/pack.jar", *c.recorded);
-    EXPECT_EQ(trusted_by_record(table, "mods/pack.jar", c.manifest_size, c.on_disk), c.trusted);
+    EXPECT_EQ(trusted_by_record(table, "mods/pack.jar", c.manifest_size, c.manifest_sha256, c.on_disk), c.trusted);
   }
-  EXPECT_FALSE(trusted_by_record(FastPathTable{}, "mods/pack.jar", 8, disk));
+  EXPECT_FALSE(trusted_by_record(FastPathTable{}, "mods/pack.jar", 8, "aa11", disk));
 }
 
 }  // namespace

@@ -30,12 +30,14 @@ TEST(SurveyInstall, EachFileGetsTheFirstFindingThatApplies) {
       {"a folder with a blank digest", FileStat{.size = 4096, .regular = false}, "", 8, false, Finding::blank_digest},
       {"vouched for by the record", disk, digest, 8, true, Finding::trusted},
       {"record and disk agree, the manifest changed the file", disk, digest, 9, true, Finding::to_hash},
+      {"record and disk agree, the manifest changed the file keeping its length", disk, std::string(64, 'b'), 8, true,
+       Finding::to_hash},
       {"not in the record", disk, digest, 8, false, Finding::to_hash},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FastPathTable table;
-    if (c.recorded) table.emplace("mods/pack.jar", RecordedFile{disk.size, *disk.mtime_seconds});
+    if (c.recorded) table.emplace("mods/pack.jar", RecordedFile{disk.size, *disk.mtime_seconds, digest});
     records::ManifestFile file;
     file.path = "mods\\pack.jar";
     file.sha256 = c.sha256;
