@@ -378,11 +378,15 @@ struct Geometry {
 // The launcher's window `main` on `display`: its title and the launcher's pid find it.
 class WindowProbe {
  public:
+  static constexpr std::string_view kMainTitle = "Orvex Ulmar Launcher";
+
   WindowProbe(Env env) : env_(std::move(env)) {}
 
   std::optional<std::string> find(pid_t pid) const {
-    // By process only: the launcher's other windows (GTK's group leader, 10 x 10, and the tray's
-    // fallback icon) are small; window `main` is the big one. Its title is checked on its own.
+    // The launcher's windows, then the one of window `main`'s size and title. Its other windows
+    // are GTK's group leader (10 x 10) and, without a panel, the tray's fallback icon: its first
+    // window lives briefly at GTK's default 200 x 200 under the application's name, which is also
+    // window `main`'s title. Window `main` is never narrower than its minimum of 1100.
     auto found = run_command({"xdotool", "search", "--all", "--pid", std::to_string(pid)}, env_);
     // What this search saw, for a failure's message.
     last_search_ = "xdotool answered " + std::to_string(found.code) + ": [" + found.out + "] " + found.err;
@@ -394,7 +398,10 @@ class WindowProbe {
       const Geometry g = parse_geometry(info.out);
       last_search_ += "\n  " + id + ": " + std::to_string(g.width) + "x" + std::to_string(g.height) +
                       " (xwininfo " + std::to_string(info.code) + ") " + info.err;
-      if (g.width >= 200) return id;
+      if (g.width < 1000) continue;
+      const std::string name = title(id);
+      last_search_ += " \"" + name + "\"";
+      if (name == kMainTitle) return id;
     }
     return std::nullopt;
   }

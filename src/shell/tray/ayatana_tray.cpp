@@ -68,6 +68,11 @@ std::expected<std::unique_ptr<Tray>, std::string> AyatanaTrayBackend::build(Tray
     if (auto saved = save_icon_png(*spec.icon, *dir / (icon_name + ".png")); !saved)
       return std::unexpected(saved.error());
     theme_path = dir->string();
+    // Without a panel the indicator falls back to a status icon, and looks for its theme folder
+    // in GTK's icon search path with a loop that reads past the end of the list when the folder is
+    // not there yet (Debian 12's 0.5.92). With the folder already on the path the loop stops at it.
+    GtkIconTheme* icon_theme = gtk_icon_theme_get_default();
+    if (icon_theme != nullptr) gtk_icon_theme_append_search_path(icon_theme, theme_path.c_str());
   }
 
   // The indicator asks for the session bus and for the panel's watcher name at once, and when the

@@ -51,7 +51,7 @@ class LauncherWindow : public ::testing::Test {
 };
 
 TEST_F(LauncherWindow, ExistsHiddenThenShowsItselfCentredAtItsSize) {
-  ASSERT_TRUE(wait_visible(true)) << session.diagnostics();
+  ASSERT_TRUE(wait_visible(true)) << probe.describe(launcher.pid()) << session.diagnostics();
   // Created hidden, first mapped once the page's script runs (it shows the window once it has
   // rendered) or by the 4 s fallback: the order of the launcher's own log lines tells, however fast
   // the machine. "mapped" is logged by the show that maps the window, before it returns.
@@ -75,7 +75,7 @@ TEST_F(LauncherWindow, ExistsHiddenThenShowsItselfCentredAtItsSize) {
 }
 
 TEST_F(LauncherWindow, ResizesByItsEdgesButNeverBelowItsMinimum) {
-  ASSERT_TRUE(wait_visible(true));
+  ASSERT_TRUE(wait_visible(true)) << probe.describe(launcher.pid()) << session.diagnostics();
   const Geometry start = geometry();
 
   // A drag from the bottom-right corner, as a player would, through the window's own edges. The
@@ -123,7 +123,7 @@ TEST_F(LauncherWindow, ResizesByItsEdgesButNeverBelowItsMinimum) {
 }
 
 TEST_F(LauncherWindow, ClosingHidesItAndASecondLaunchBringsItToTheFront) {
-  ASSERT_TRUE(wait_visible(true));
+  ASSERT_TRUE(wait_visible(true)) << probe.describe(launcher.pid()) << session.diagnostics();
   ASSERT_EQ(session.wait_start_up_shows(), "");
   ASSERT_EQ(probe.wmctrl({"-i", "-c", *window}), 0);
   ASSERT_TRUE(wait_visible(false)) << "a close request must hide the window\n" << session.diagnostics();
