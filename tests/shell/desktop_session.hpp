@@ -472,4 +472,28 @@ class WindowProbe {
   mutable std::string last_search_;
 };
 
+// Asks the window manager to close window `main`, again until the launcher logs that the request
+// reached it: a close asked while the window manager is still dealing with the window's last show
+// can be dropped before it gets to the launcher (seen on two cores under load). The launcher's own
+// line tells such a request from one the launcher got and ignored, which the caller then sees as a
+// window that stays visible. Answers what went wrong, or "".
+inline std::string request_close(const DesktopSession& session, const WindowProbe& probe, const std::string& window) {
+  using namespace std::chrono_literals;
+  constexpr std::string_view kLine = "window main close requested";
+  auto requests = [&] {
+    const std::string text = session.log();
+    size_t n = 0;
+    for (size_t at = text.find(kLine); at != std::string::npos; at = text.find(kLine, at + kLine.size())) ++n;
+    return n;
+  };
+  const size_t before = requests();
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    if (const int code = probe.wmctrl({"-i", "-c", window}); code != 0) {
+      return "wmctrl -c answered " + std::to_string(code);
+    }
+    if (wait_until([&] { return requests() > before; }, 10s)) return "";
+  }
+  return "no close request reached the launcher in five tries\n" + session.diagnostics();
+}
+
 }  // namespace orvex::shell::testing

@@ -75,7 +75,7 @@ TEST_F(TrayQuit, AfficherBringsBackTheWindowHiddenToTheTray) {
   // show it any more, so that they do not stand in for "Afficher".
   ASSERT_TRUE(wait_until(viewable, 30s));
   ASSERT_EQ(session.wait_start_up_shows(), "");
-  ASSERT_EQ(probe.wmctrl({"-i", "-c", *window}), 0);
+  ASSERT_EQ(testing::request_close(session, probe, *window), "");
   ASSERT_TRUE(wait_until([&] { return !viewable(); }, 30s)) << "a close request must hide the window\n" << session.diagnostics();
 
   auto clicked = panel->click("Afficher");

@@ -125,7 +125,7 @@ TEST_F(LauncherWindow, ResizesByItsEdgesButNeverBelowItsMinimum) {
 TEST_F(LauncherWindow, ClosingHidesItAndASecondLaunchBringsItToTheFront) {
   ASSERT_TRUE(wait_visible(true)) << probe.describe(launcher.pid()) << session.diagnostics();
   ASSERT_EQ(session.wait_start_up_shows(), "");
-  ASSERT_EQ(probe.wmctrl({"-i", "-c", *window}), 0);
+  ASSERT_EQ(testing::request_close(session, probe, *window), "");
   ASSERT_TRUE(wait_visible(false)) << "a close request must hide the window\n" << session.diagnostics();
   EXPECT_TRUE(launcher.running()) << "closing the window must not end the launcher";
 
