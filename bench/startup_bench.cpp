@@ -69,7 +69,7 @@ struct Xvfb {
     int fds[2];
     if (::pipe(fds) != 0) return;
     std::vector<std::string> argv{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1920x1080x24",
-                                  "-nolisten", "tcp"};
+                                  "-nolisten", "tcp", "-noreset"};
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(a.data());
     args.push_back(nullptr);

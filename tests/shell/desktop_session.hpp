@@ -176,8 +176,14 @@ class Display {
     if (window_manager) {
       wm_ = Child({"openbox", "--sm-disable"}, base_env());
       // openbox is ready once it owns the EWMH check window.
-      wait_until([&] { return run_command({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, base_env()).out.find("window id") != std::string::npos; },
-                 std::chrono::seconds(20));
+      wm_ready_ = wait_until(
+          [&] {
+            return run_command({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, base_env()).out.find("window id") !=
+                       std::string::npos ||
+                   !wm_.running();
+          },
+          std::chrono::seconds(20)) &&
+                  wm_.running();
     }
   }
   ~Display() {
@@ -189,6 +195,8 @@ class Display {
   }
 
   bool ok() const { return !name_.empty(); }
+  // Whether the window manager, when one was asked for, came up.
+  bool wm_ok() const { return wm_ready_; }
   const std::string& name() const { return name_; }
   Env base_env() const {
     Env env{{"DISPLAY", name_}, {"PATH", "/usr/local/bin:/usr/bin:/bin"}};
@@ -201,7 +209,11 @@ class Display {
     int pipe_fds[2];
     if (::pipe(pipe_fds) != 0) return;
     std::vector<std::string> argv{"Xvfb", ":" + std::to_string(number), "-displayfd", std::to_string(pipe_fds[1]),
-                                  "-screen", "0", "1920x1080x24", "-nolisten", "tcp"};
+                                  "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+                                  // By default the server resets when its last client goes, and drops
+                                  // a connection that arrives meanwhile: a probe's xprop ending just
+                                  // as openbox or the launcher connects would lose them the display.
+                                  "-noreset"};
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(a.data());
     args.push_back(nullptr);
@@ -231,6 +243,7 @@ class Display {
   pid_t xvfb_ = -1;
   std::string name_;
   Child wm_;
+  bool wm_ready_ = true;
 };
 
 // A message bus of our own on a Unix socket, with no service activation: nothing but the processes
@@ -301,6 +314,7 @@ struct DesktopSession {
   // Whether the display and the bus are up; else why not.
   std::string failure() const {
     if (!display.ok()) return "Xvfb did not start";
+    if (!display.wm_ok()) return "openbox did not start on " + display.name();
     if (!bus.ok()) return "dbus-daemon did not start: " + bus.failure();
     return "";
   }

@@ -134,7 +134,8 @@ TEST(PageSignIn, TheRealLauncherSignsInThroughTheBrowserAndStoresTheTokensEncryp
       "const button = [...document.querySelectorAll('button')].find((b) => b.textContent.includes('Se connecter avec Microsoft'));"
       " button.click(); return 'clicked';");
   EXPECT_NE(clicked.find("clicked"), std::string::npos) << clicked;
-  ASSERT_TRUE(wait_until([&] { return fs::exists(opened); }, 60s)) << "xdg-open was never called";
+  // The stand-in's file exists as soon as its shell opens it: its line is whole once it ends.
+  ASSERT_TRUE(wait_until([&] { return read_text(opened).ends_with('\n'); }, 60s)) << "xdg-open was never called";
   EXPECT_TRUE(read_text(opened).starts_with(std::string(hosts::kBackendOrigin) + "/auth/microsoft?flowId=")) << read_text(opened);
 
   const std::string landed = run_script(base, id,

@@ -119,7 +119,8 @@ TEST_F(LauncherWindow, ResizesByItsEdgesButNeverBelowItsMinimum) {
       << "the window manager never moved the window";
   // The size asked for may show for a moment before the minimum is put back: wait for the minimum.
   EXPECT_TRUE(wait_until([&] { return geometry().width >= 1100 && geometry().height >= 700; }, 10s))
-      << geometry().width << " x " << geometry().height;
+      << geometry().width << " x " << geometry().height << "\n"
+      << testing::run_command({"xprop", "-id", *window, "WM_STATE", "WM_NORMAL_HINTS"}, session.env).out << session.diagnostics();
 }
 
 TEST_F(LauncherWindow, ClosingHidesItAndASecondLaunchBringsItToTheFront) {
