@@ -101,10 +101,14 @@ class AyatanaTray final : public Tray {
     if (connected) return G_SOURCE_REMOVE;
     ++self->remakes_;
     log::warn(log::kShellTarget, "tray item not registered with the panel; making it again ({})", self->remakes_);
-    // The old item goes first: the new one takes its name and object path on the bus.
+    // The old item is hidden and let go, but it is never freed: the call it made without a
+    // connection kept a reference to it that is never given back, so its object stays exported at
+    // the path its id gives. The new item therefore gets an id, and a path, of its own.
     app_indicator_set_status(self->indicator_.get(), APP_INDICATOR_STATUS_PASSIVE);
     self->indicator_.reset();
-    self->indicator_ = make_indicator(self->spec_, self->menu_.get());
+    IndicatorSpec again = self->spec_;
+    again.id += "-" + std::to_string(self->remakes_);
+    self->indicator_ = make_indicator(again, self->menu_.get());
     self->check_ = g_timeout_add_seconds(kRegistrationSeconds, &AyatanaTray::on_check, self);
     return G_SOURCE_REMOVE;
   }
