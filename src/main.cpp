@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "net/http/curl_handles.hpp"
 #include "orvex/build_settings.hpp"
 #include "shell/setup/run.hpp"
 
@@ -18,5 +19,6 @@ int main(int argc, char** argv) {
   // heap instead of a new mapping each time, their pages do not fault in again on every request.
   mallopt(M_MMAP_THRESHOLD, 16 << 20);
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  orvex::http::keep_tls_library_at_exit();
   return orvex::shell::run(argc, argv);
 }

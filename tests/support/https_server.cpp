@@ -18,11 +18,16 @@
 #include <stdexcept>
 
 #include "base/codec/base64.hpp"
+#include "net/http/curl_handles.hpp"
 #include "support/tls_certificates.hpp"
 
 namespace orvex::test {
 
 namespace {
+
+// OpenSSL set up as the launcher's own main does it, before any test makes a key or a server: the
+// code under test leaves pool threads behind that end while the test binary exits.
+[[maybe_unused]] const bool tls_kept_at_exit = (http::keep_tls_library_at_exit(), true);
 
 std::string spki_pin_of(X509* certificate) {
   unsigned char* der = nullptr;

@@ -1,6 +1,7 @@
 #include "net/http/curl_handles.hpp"
 
 #include <fmt/format.h>
+#include <openssl/ssl.h>
 
 #include <mutex>
 
@@ -18,11 +19,16 @@ bool CurlSlist::append(const std::string& line) {
 std::expected<void, std::string> ensure_curl_global() {
   static std::once_flag once;
   static CURLcode outcome = CURLE_OK;
-  std::call_once(once, [] { outcome = curl_global_init(CURL_GLOBAL_DEFAULT); });
+  std::call_once(once, [] {
+    keep_tls_library_at_exit();
+    outcome = curl_global_init(CURL_GLOBAL_DEFAULT);
+  });
   if (outcome != CURLE_OK) {
     return std::unexpected(fmt::format("curl_global_init: {}", curl_easy_strerror(outcome)));
   }
   return {};
 }
+
+void keep_tls_library_at_exit() { (void)OPENSSL_init_ssl(OPENSSL_INIT_NO_ATEXIT, nullptr); }
 
 }  // namespace orvex::http

@@ -33,7 +33,14 @@ struct CurlUrlDeleter {
 };
 using CurlUrl = std::unique_ptr<CURLU, CurlUrlDeleter>;
 
-// curl_global_init, once per process; later calls give the first outcome.
+// curl_global_init, once per process; later calls give the first outcome. It sets up OpenSSL as
+// `keep_tls_library_at_exit` does first.
 std::expected<void, std::string> ensure_curl_global();
+
+// Sets up OpenSSL without its clean-up at exit, when nothing has set it up before. Pool threads
+// outlive main: one that ends while that clean-up runs, or after it, finds the library's per-thread
+// state gone from under it (its error queue is then never freed). The system takes it all back at
+// exit anyway. Called first thing by the executable.
+void keep_tls_library_at_exit();
 
 }  // namespace orvex::http
