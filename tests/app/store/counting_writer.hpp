@@ -33,6 +33,12 @@ class CountingWriter {
     return finished_.size();
   }
 
+  // Forgets the writes so far (none may be under way).
+  void clear() {
+    std::lock_guard lock(mutex_);
+    finished_.clear();
+  }
+
   // Waits (at most a generous while, only so that a broken timer fails instead of hanging) until
   // `n` writes have been made; answers the moment the n-th finished.
   std::chrono::steady_clock::time_point wait_for_writes(std::size_t n) {

@@ -43,30 +43,52 @@ class StoreTest : public ::testing::Test {
 };
 
 TEST_F(StoreTest, ABurstOfChangesIsOneWriteADelayAfterTheLast) {
-  auto store = open();
-  std::chrono::steady_clock::time_point last_set;
-  for (int i = 0; i < 10; ++i) {
-    store->set("n", json::Value(i));
-    last_set = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(4ms);
+  using Clock = std::chrono::steady_clock;
+  constexpr auto delay = 100ms;
+  // A burst: each change is made before the deadline of the one before it, so the store owes one
+  // write, a delay after the last. The test measures that this held (from the start of each change
+  // to the end of the next); a stall of the test's own thread longer than the delay makes the burst
+  // no burst, and it is made again on a fresh file, so no machine's speed changes the verdict.
+  std::unique_ptr<Store> store;
+  Clock::time_point last_began;
+  for (int attempt = 0;; ++attempt) {
+    ASSERT_LT(attempt, 20) << "no burst of changes ever fitted within the delay";
+    store = open(delay);
+    bool burst = true;
+    Clock::time_point began, ended;
+    for (int i = 0; i < 10; ++i) {
+      const auto previous_began = began;
+      began = Clock::now();
+      store->set("n", json::Value(i));
+      ended = Clock::now();
+      if (i > 0 && ended - previous_began >= delay) burst = false;
+      std::this_thread::sleep_for(4ms);
+    }
+    if (burst) {
+      last_began = began;
+      break;
+    }
+    store.reset();
+    std::filesystem::remove(file_);
+    writes_.clear();
   }
   EXPECT_EQ(store->get("n"), json::Value(9));  // answered from memory at once
 
   const auto written_at = writes_.wait_for_writes(1);
   ASSERT_EQ(writes_.count(), 1u);
   // Never early: the delay counts from the last change, not the first.
-  EXPECT_GE(written_at - last_set, 100ms);
+  EXPECT_GE(written_at - last_began, delay);
   EXPECT_FALSE(store->dirty());
   EXPECT_EQ(on_disk(), json::Value(json::Object{{"n", json::Value(9)}}));
   EXPECT_EQ(mode_on_disk(), 0600u);
 
   // And nothing more comes of the burst: a later change is the barrier. Its write, a delay after it,
   // is the next one; a stray write of the burst would have come before it or be that one, too early.
-  const auto m_set = std::chrono::steady_clock::now();
+  const auto m_began = Clock::now();
   store->set("m", json::Value(1));
   const auto next_at = writes_.wait_for_writes(2);
   ASSERT_EQ(writes_.count(), 2u);
-  EXPECT_GE(next_at - m_set, 100ms);
+  EXPECT_GE(next_at - m_began, delay);
   EXPECT_EQ(on_disk(), json::Value(json::Object{{"n", json::Value(9)}, {"m", json::Value(1)}}));
   EXPECT_EQ(names_in(dir_.path()), std::vector<std::string>{"orvex-ulmar-launcher.json"});
 }

@@ -74,14 +74,17 @@ describe('account store', () => {
   });
 
   it('the same account twice stays one record; another is appended', async () => {
+    // Only the clock is set by hand, so that the second sign-in comes a minute after the first.
+    vi.useFakeTimers({ toFake: ['Date'] });
+    vi.setSystemTime(new Date('2026-03-01T10:00:00.000Z'));
     await store().setMicrosoft(steve);
     const first = (host.file().ou_accounts as SavedAccount[])[0]!.lastUsedAt;
-    await new Promise((r) => setTimeout(r, 2));
+    vi.setSystemTime(new Date('2026-03-01T10:01:00.000Z'));
     await store().setMicrosoft(steve);
     await store().setMicrosoft(alex);
     const accounts = host.file().ou_accounts as SavedAccount[];
     expect(accounts.map((a) => a.id)).toEqual(['ms-uuid-steve', 'ms-uuid-alex']);
-    expect(accounts[0]!.lastUsedAt > first).toBe(true);
+    expect([first, accounts[0]!.lastUsedAt]).toEqual(['2026-03-01T10:00:00.000Z', '2026-03-01T10:01:00.000Z']);
   });
 
   it('hydrates a saved session in clear', async () => {
