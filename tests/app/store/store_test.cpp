@@ -55,12 +55,12 @@ TEST_F(StoreTest, ABurstOfChangesIsOneWriteADelayAfterTheLast) {
     ASSERT_LT(attempt, 20) << "no burst of changes ever fitted within the delay";
     store = open(delay);
     bool burst = true;
-    Clock::time_point began, ended;
+    Clock::time_point began;
     for (int i = 0; i < 10; ++i) {
       const auto previous_began = began;
       began = Clock::now();
       store->set("n", json::Value(i));
-      ended = Clock::now();
+      const auto ended = Clock::now();
       if (i > 0 && ended - previous_began >= delay) burst = false;
       std::this_thread::sleep_for(4ms);
     }
