@@ -93,7 +93,7 @@ const SignedManifest& signed_manifest() {
 void BM_VerifySignedManifest(benchmark::State& state) {
   const SignedManifest& m = signed_manifest();
   for (auto _ : state) {
-    auto manifest = orvex::trust::verify_signed_manifest(m.text, m.public_key_hex, true);
+    auto manifest = orvex::manifest::verify_signed_manifest(m.text, m.public_key_hex, true);
     if (!manifest || manifest->files.size() != 5000) state.SkipWithError("manifest refused");
     benchmark::DoNotOptimize(manifest);
   }

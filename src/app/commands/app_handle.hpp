@@ -30,7 +30,7 @@ using EventSink = std::function<std::expected<void, std::string>(std::string_vie
 struct AppHandle {
   // The launcher's data folder; empty: the user's per-platform folder (platform::app_data_dir).
   std::function<platform::DataDir()> app_data_dir;
-  std::shared_ptr<lib::AppState> app_state = std::make_shared<lib::AppState>();
+  std::shared_ptr<startup::AppState> app_state = std::make_shared<startup::AppState>();
   // Null while no presence is registered.
   std::shared_ptr<discord_presence::DiscordPresence> discord_presence;
   // The desktop's folder chooser; empty where the application has no windows.
@@ -38,7 +38,7 @@ struct AppHandle {
   // Where events go; empty where the application has no page to tell.
   EventSink event_sink;
   // What the update checks record and the launch consults.
-  std::shared_ptr<lib::LaunchGateState> launch_gate = std::make_shared<lib::LaunchGateState>();
+  std::shared_ptr<launch::LaunchGateState> launch_gate = std::make_shared<launch::LaunchGateState>();
   // The running launcher as the self-update hands it over; each empty one means this process
   // (its executable, pid and /proc/self/comm name).
   std::function<std::expected<std::filesystem::path, std::string>()> executable_path;

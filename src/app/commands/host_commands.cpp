@@ -20,7 +20,7 @@ void add_presence_commands(CommandTable& table) {
 }
 
 void add_install_commands(CommandTable& table) {
-  table.add("get_install_location", Mode::async, [] { return install::get_install_location(); });
+  table.add("get_install_location", Mode::async, [] { return launcher_install::get_install_location(); });
 }
 
 }  // namespace orvex::commands

@@ -4,11 +4,11 @@
 #include "base/platform/clock.hpp"
 #include "base/platform/env.hpp"
 
-namespace orvex::install {
+namespace orvex::launcher_install {
 
 struct InstallEnvironment {
   platform::EnvLookup env = platform::process_env();
   const platform::Clock* clock = &platform::system_clock();
 };
 
-}  // namespace orvex::install
+}  // namespace orvex::launcher_install

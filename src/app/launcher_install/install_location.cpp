@@ -11,7 +11,7 @@
 #include "base/platform/process_info.hpp"
 #include "app/launcher_install/install_metadata.hpp"
 
-namespace orvex::install {
+namespace orvex::launcher_install {
 
 namespace fs = std::filesystem;
 
@@ -19,22 +19,22 @@ std::string_view configured_version() { return build::version.empty() ? std::str
 
 bool is_standard_location(std::string_view executable, const platform::EnvLookup& env) {
   for (std::string_view name : {"ProgramFiles", "ProgramFiles(x86)"}) {
-    if (auto folder = unicode_env(env, name); folder && path_begins_with(executable, *folder)) return true;
+    if (auto folder = unicode_env(env, name); folder && text::path_begins_with(executable, *folder)) return true;
   }
   if (auto local = unicode_env(env, "LOCALAPPDATA")) {
     // Joined as a component, whatever separator the value ends with.
     std::string programs = *local;
     programs += "\\Programs";
-    if (!local->empty() && path_begins_with(executable, programs)) return true;
+    if (!local->empty() && text::path_begins_with(executable, programs)) return true;
   }
   return false;
 }
 
 std::string read_install_date(const fs::path& executable, const platform::EnvLookup& env) {
   std::optional<std::string> text;
-  if (auto roaming = install_metadata_path(env)) text = read_text_file(*roaming);
+  if (auto roaming = install_metadata_path(env)) text = platform::read_text_file(*roaming);
   if (!text) {
-    if (auto dir = parent_part(executable)) text = read_text_file(*dir / kInstallRecordName);
+    if (auto dir = text::parent_part(executable)) text = platform::read_text_file(*dir / kInstallRecordName);
   }
   if (!text) return std::string(kUnknown);
   auto metadata = records::parse_install_metadata(*text);
@@ -50,8 +50,8 @@ records::InstallLocationInfo read_install_location(std::string_view own_version,
     info.installType = std::string(kUnknown);
     return info;
   }
-  info.binaryPath = lossy_path_text(*executable);
-  if (auto dir = parent_part(*executable)) info.installDir = lossy_path_text(*dir);
+  info.binaryPath = text::lossy_path_text(*executable);
+  if (auto dir = text::parent_part(*executable)) info.installDir = text::lossy_path_text(*dir);
   info.isStandardLocation = is_standard_location(info.binaryPath, env);
   // The type stored in the record is not trusted: the executable's place decides.
   info.installType = std::string(detect_install_type(info.binaryPath, env));
@@ -65,4 +65,4 @@ records::InstallLocationInfo read_install_location(std::string_view own_version)
 
 records::InstallLocationInfo get_install_location() { return read_install_location(configured_version()); }
 
-}  // namespace orvex::install
+}  // namespace orvex::launcher_install

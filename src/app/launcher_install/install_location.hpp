@@ -9,7 +9,7 @@
 #include "base/platform/env.hpp"
 #include "app/launcher_install/install_location_info.hpp"
 
-namespace orvex::install {
+namespace orvex::launcher_install {
 
 inline constexpr std::string_view kUnknown = "unknown";
 
@@ -33,4 +33,4 @@ records::InstallLocationInfo read_install_location(std::string_view own_version)
 // The command body: the running executable and the configured version.
 records::InstallLocationInfo get_install_location();
 
-}  // namespace orvex::install
+}  // namespace orvex::launcher_install

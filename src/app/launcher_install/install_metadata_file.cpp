@@ -2,14 +2,14 @@
 
 #include <system_error>
 
-#include "base/platform/atomic_write.hpp"
+#include "base/platform/atomic_file.hpp"
 #include "app/launcher_install/install_type.hpp"
 #include "base/text/path_text.hpp"
 #include "orvex/build_settings.hpp"
 #include "base/platform/dirs.hpp"
 #include "base/records/rfc3339.hpp"
 
-namespace orvex::install {
+namespace orvex::launcher_install {
 
 namespace fs = std::filesystem;
 
@@ -22,7 +22,7 @@ std::optional<fs::path> install_metadata_path(const platform::EnvLookup& env) {
 records::InstallMetadata make_install_metadata(const fs::path& install_dir, std::string_view version,
                                                const InstallEnvironment& environment) {
   // A name without an extension, so that only the folder can make the install an MSI one.
-  const std::string probe = lossy_path_text(install_dir / "placeholder");
+  const std::string probe = text::lossy_path_text(install_dir / "placeholder");
   return records::InstallMetadata{
       .install_type = std::string(detect_install_type(probe, environment.env)),
       .install_date =
@@ -39,7 +39,7 @@ std::expected<void, std::string> write_install_metadata(const fs::path& install_
   if (!path) return {};
   std::error_code ignored;
   fs::create_directories(path->parent_path(), ignored);
-  return write_file_atomically(*path, text);
+  return platform::write_file_atomically(*path, text);
 }
 
-}  // namespace orvex::install
+}  // namespace orvex::launcher_install

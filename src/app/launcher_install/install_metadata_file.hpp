@@ -10,7 +10,7 @@
 #include "app/launcher_install/install_environment.hpp"
 #include "app/launcher_install/install_metadata.hpp"
 
-namespace orvex::install {
+namespace orvex::launcher_install {
 
 inline constexpr std::string_view kInstallRecordName = ".orvex-install.json";
 
@@ -27,4 +27,4 @@ std::expected<void, std::string> write_install_metadata(const std::filesystem::p
                                                         std::string_view version,
                                                         const InstallEnvironment& environment = {});
 
-}  // namespace orvex::install
+}  // namespace orvex::launcher_install

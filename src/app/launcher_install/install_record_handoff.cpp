@@ -4,11 +4,11 @@
 
 #include <system_error>
 
-#include "base/platform/atomic_write.hpp"
+#include "base/platform/atomic_file.hpp"
 #include "app/launcher_install/install_metadata_file.hpp"
 #include "base/platform/text_file.hpp"
 
-namespace orvex::install {
+namespace orvex::launcher_install {
 
 namespace fs = std::filesystem;
 
@@ -16,7 +16,7 @@ void hand_off_old_install_record(const fs::path& old_record, const std::optional
   std::error_code ignored;
   if (current && !fs::exists(*current, ignored)) {
     fs::create_directories(current->parent_path(), ignored);
-    if (auto text = read_text_file(old_record)) (void)write_file_atomically(*current, *text);
+    if (auto text = platform::read_text_file(old_record)) (void)platform::write_file_atomically(*current, *text);
   }
   ::unlink(old_record.c_str());  // a file only, never a folder in its place
 }
@@ -30,4 +30,4 @@ void setup_install_record(const fs::path& exe_dir, std::string_view version, con
   (void)write_install_metadata(exe_dir, version, environment);
 }
 
-}  // namespace orvex::install
+}  // namespace orvex::launcher_install

@@ -8,7 +8,7 @@
 
 #include "app/launcher_install/install_environment.hpp"
 
-namespace orvex::install {
+namespace orvex::launcher_install {
 
 // Moves `old_record` to `current` when there is a current place and nothing is there yet. The old
 // record is deleted in every case, even when it could not be read or copied. Failures are ignored.
@@ -20,4 +20,4 @@ void hand_off_old_install_record(const std::filesystem::path& old_record,
 void setup_install_record(const std::filesystem::path& exe_dir, std::string_view version,
                           const InstallEnvironment& environment = {});
 
-}  // namespace orvex::install
+}  // namespace orvex::launcher_install

@@ -3,16 +3,16 @@
 #include "base/text/folder_prefix.hpp"
 #include "base/text/path_text.hpp"
 
-namespace orvex::install {
+namespace orvex::launcher_install {
 
 std::optional<std::string> unicode_env(const platform::EnvLookup& env, std::string_view name) {
   auto value = env(name);
-  if (!value || !is_valid_utf8(*value)) return std::nullopt;
+  if (!value || !text::is_valid_utf8(*value)) return std::nullopt;
   return value;
 }
 
 std::optional<std::string> extension_of(std::string_view path) {
-  const auto components = path_components(path);
+  const auto components = text::path_components(path);
   if (components.empty()) return std::nullopt;
   const std::string& name = components.back();
   // A drive or a root alone has no file name.
@@ -30,10 +30,10 @@ std::optional<std::string> extension_of(std::string_view path) {
 
 std::string_view detect_install_type(std::string_view path, const platform::EnvLookup& env) {
   if (extension_of(path) == kInstallTypeMsi) return kInstallTypeMsi;
-  if (auto program_files = unicode_env(env, "ProgramFiles"); program_files && path_begins_with(path, *program_files)) {
+  if (auto program_files = unicode_env(env, "ProgramFiles"); program_files && text::path_begins_with(path, *program_files)) {
     return kInstallTypeMsi;
   }
   return kInstallTypePortable;
 }
 
-}  // namespace orvex::install
+}  // namespace orvex::launcher_install

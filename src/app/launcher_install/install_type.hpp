@@ -7,7 +7,7 @@
 
 #include "base/platform/env.hpp"
 
-namespace orvex::install {
+namespace orvex::launcher_install {
 
 inline constexpr std::string_view kInstallTypeMsi = "msi";
 inline constexpr std::string_view kInstallTypePortable = "portable";
@@ -24,4 +24,4 @@ std::optional<std::string> extension_of(std::string_view path);
 std::string_view detect_install_type(std::string_view path,
                                      const platform::EnvLookup& env = platform::process_env());
 
-}  // namespace orvex::install
+}  // namespace orvex::launcher_install

@@ -6,7 +6,7 @@
 #include "base/logging/log.hpp"
 #include "base/logging/targets.hpp"
 
-namespace orvex::install {
+namespace orvex::launcher_install {
 
 namespace fs = std::filesystem;
 
@@ -17,17 +17,17 @@ bool is_launcher_backup_name(std::string_view entry, std::string_view name) {
 }
 
 void cleanup_old_launcher_backups(const fs::path& path) {
-  const auto parent = parent_part(path);
-  const auto name = file_name_part(path);
-  if (!parent || !name || !is_valid_utf8(name->native())) return;
+  const auto parent = text::parent_part(path);
+  const auto name = text::file_name_part(path);
+  if (!parent || !name || !text::is_valid_utf8(name->native())) return;
 
   std::error_code error;
   fs::directory_iterator it(parent->empty() ? fs::path(".") : *parent, error);
   if (error) return;
   for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
     const fs::path entry = it->path();
-    if (!is_launcher_backup_name(lossy_path_text(entry.filename()), name->native())) continue;
-    log::info(log::kInstallTarget, "Cleaning up old launcher backup: {}", lossy_path_text(entry));
+    if (!is_launcher_backup_name(text::lossy_path_text(entry.filename()), name->native())) continue;
+    log::info(log::kInstallTarget, "Cleaning up old launcher backup: {}", text::lossy_path_text(entry));
     std::error_code ignored;
     // A link to a folder is removed as a link: its target belongs to someone else.
     if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
@@ -38,4 +38,4 @@ void cleanup_old_launcher_backups(const fs::path& path) {
   }
 }
 
-}  // namespace orvex::install
+}  // namespace orvex::launcher_install

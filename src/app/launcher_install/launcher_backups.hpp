@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string_view>
 
-namespace orvex::install {
+namespace orvex::launcher_install {
 
 
 // Whether `entry` (a sibling's name) is a backup of `name`; case-sensitive.
@@ -15,4 +15,4 @@ bool is_launcher_backup_name(std::string_view entry, std::string_view name);
 // included) as a file. Every failure is ignored.
 void cleanup_old_launcher_backups(const std::filesystem::path& path);
 
-}  // namespace orvex::install
+}  // namespace orvex::launcher_install

@@ -11,7 +11,7 @@
 #include "base/runtime/poison_mutex.hpp"
 #include "base/runtime/sync_lock.hpp"
 
-namespace orvex::lib {
+namespace orvex::startup {
 
 // Each field is its own shared handle, cloned into tasks that outlive the command that started them.
 struct AppState {
@@ -30,4 +30,4 @@ struct AppState {
 inline constexpr const char* kStateLockPoisoned = "State lock poisoned";
 inline constexpr const char* kLauncherLockStatePoisoned = "launcher lock state poisoned";
 
-}  // namespace orvex::lib
+}  // namespace orvex::startup

@@ -15,7 +15,7 @@
 #include "app/startup/instance_lock_judge.hpp"
 #include "app/startup/launcher_lock.hpp"
 
-namespace orvex::lib {
+namespace orvex::startup {
 
 namespace fs = std::filesystem;
 
@@ -29,7 +29,7 @@ records::LauncherLock own_record(const InstanceLockOptions& self) {
       std::chrono::duration_cast<std::chrono::seconds>(self.clock->now().time_since_epoch()).count();
   return records::LauncherLock{
       .pid = self.pid,
-      .exe = self.exe ? install::lossy_path_text(*self.exe) : std::string(),
+      .exe = self.exe ? text::lossy_path_text(*self.exe) : std::string(),
       .created_at = seconds > 0 ? static_cast<std::uint64_t>(seconds) : 0,
   };
 }
@@ -92,7 +92,7 @@ std::expected<platform::UniqueFd, std::string> open_instance_lock(const fs::path
   for (int attempt = 1; attempt <= kLockAttempts; ++attempt) {
     auto made = create_lock(dir, lock, self);
     if (made) return std::move(*made);
-    if (made.error() != EEXIST) return std::unexpected(fmt::format("open {}", install::lossy_path_text(lock)));
+    if (made.error() != EEXIST) return std::unexpected(fmt::format("open {}", text::lossy_path_text(lock)));
     FoundLock found = inspect_lock(lock);
     if (judge_lock(found, lock, self) == LockVerdict::live) {
       return std::unexpected(std::string(kLauncherAlreadyRunning));
@@ -118,4 +118,4 @@ std::expected<void, std::string> acquire_instance_lock(const fs::path& dir, AppS
   return acquire_instance_lock(dir, state, this_process_lock_options());
 }
 
-}  // namespace orvex::lib
+}  // namespace orvex::startup

@@ -16,7 +16,7 @@
 #include "app/startup/instance_lock_options.hpp"
 #include "base/platform/unique_fd.hpp"
 
-namespace orvex::lib {
+namespace orvex::startup {
 
 inline constexpr std::string_view kLockFileName = "launcher-instance.lock";
 inline constexpr std::string_view kLauncherAlreadyRunning = "Orvex Ulmar Launcher est déjà ouvert sur cette machine.";
@@ -37,4 +37,4 @@ std::expected<void, std::string> acquire_instance_lock(const std::filesystem::pa
 std::expected<void, std::string> acquire_instance_lock(const std::filesystem::path& dir, AppState& state,
                                                        const InstanceLockOptions& self);
 
-}  // namespace orvex::lib
+}  // namespace orvex::startup

@@ -11,7 +11,7 @@
 
 #include "base/text/path_text.hpp"
 
-namespace orvex::lib {
+namespace orvex::startup {
 
 namespace fs = std::filesystem;
 using std::chrono::system_clock;
@@ -50,7 +50,7 @@ void remove_old_lock_temporaries(const fs::path& dir, std::string_view lock_name
   const int dir_fd = ::dirfd(listing.get());
   while (const dirent* entry = ::readdir(listing.get())) {
     const std::string_view name = entry->d_name;
-    if (!install::is_valid_utf8(name) || !is_lock_temporary_name(name, lock_name)) continue;
+    if (!text::is_valid_utf8(name) || !is_lock_temporary_name(name, lock_name)) continue;
     struct stat info {};
     // The entry's own time: a link is judged by itself, not by what it points to.
     if (::fstatat(dir_fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
@@ -58,4 +58,4 @@ void remove_old_lock_temporaries(const fs::path& dir, std::string_view lock_name
   }
 }
 
-}  // namespace orvex::lib
+}  // namespace orvex::startup

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string_view>
 
-namespace orvex::lib {
+namespace orvex::startup {
 
 inline constexpr std::chrono::seconds kLockMaxAge{172'800};  // 48 hours
 
@@ -22,4 +22,4 @@ bool is_lock_temporary_name(std::string_view entry, std::string_view lock_name);
 void remove_old_lock_temporaries(const std::filesystem::path& dir, std::string_view lock_name,
                                  std::chrono::system_clock::time_point now);
 
-}  // namespace orvex::lib
+}  // namespace orvex::startup

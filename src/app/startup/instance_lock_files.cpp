@@ -9,7 +9,7 @@
 
 #include "base/platform/fd_write.hpp"
 
-namespace orvex::lib {
+namespace orvex::startup {
 
 namespace fs = std::filesystem;
 
@@ -61,4 +61,4 @@ bool names_open_file(const fs::path& path, int fd) {
   return named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }
 
-}  // namespace orvex::lib
+}  // namespace orvex::startup

@@ -9,7 +9,7 @@
 
 #include "base/platform/unique_fd.hpp"
 
-namespace orvex::lib {
+namespace orvex::startup {
 
 class LockFileOps {
  public:
@@ -41,4 +41,4 @@ FileLock lock_exclusive(int fd);
 // Whether `path` names the very file open in `fd` (same device and inode).
 bool names_open_file(const std::filesystem::path& path, int fd);
 
-}  // namespace orvex::lib
+}  // namespace orvex::startup

@@ -14,7 +14,7 @@
 #include "base/platform/process_info.hpp"
 #include "app/startup/launcher_lock.hpp"
 
-namespace orvex::lib {
+namespace orvex::startup {
 
 namespace fs = std::filesystem;
 
@@ -32,14 +32,14 @@ std::optional<std::string> read_utf8(int fd) {
     if (n == 0) break;
     text.append(buffer, static_cast<std::size_t>(n));
   }
-  if (!install::is_valid_utf8(text)) return std::nullopt;
+  if (!text::is_valid_utf8(text)) return std::nullopt;
   return text;
 }
 
 std::optional<std::string> file_name_text(const fs::path& path) {
-  auto name = install::file_name_part(path);
+  auto name = text::file_name_part(path);
   if (!name) return std::nullopt;
-  return install::lossy_path_text(*name);
+  return text::lossy_path_text(*name);
 }
 
 // The name the lock gives its owner: its own `exe`, or ours when it wrote none.
@@ -54,7 +54,7 @@ std::string process_side_name(pid_t pid) {
   if (auto exe = platform::process_exe_path(pid)) {
     if (auto name = file_name_text(without_deleted_mark(std::move(*exe)))) return *name;
   }
-  if (auto name = platform::process_name(pid)) return install::lossy_utf8(*name);
+  if (auto name = platform::process_name(pid)) return text::lossy_utf8(*name);
   return {};
 }
 
@@ -107,4 +107,4 @@ void remove_stale_lock(const fs::path& lock, FoundLock found) {
   ::unlink(lock.c_str());
 }
 
-}  // namespace orvex::lib
+}  // namespace orvex::startup

@@ -16,7 +16,7 @@
 #include "app/startup/instance_lock_options.hpp"
 #include "base/platform/unique_fd.hpp"
 
-namespace orvex::lib {
+namespace orvex::startup {
 
 enum class LockVerdict { live, stale };
 
@@ -39,4 +39,4 @@ LockVerdict judge_lock(const FoundLock& found, const std::filesystem::path& lock
 // left alone: one that has the name now was created since, by a launcher that holds it.
 void remove_stale_lock(const std::filesystem::path& lock, FoundLock found);
 
-}  // namespace orvex::lib
+}  // namespace orvex::startup

@@ -1,6 +1,6 @@
 #include "app/startup/instance_lock_names.hpp"
 
-namespace orvex::lib {
+namespace orvex::startup {
 
 std::string normalize_exe_name(std::string_view name) {
   std::string out(name);
@@ -18,4 +18,4 @@ bool same_executable_name(std::string_view process_name, std::string_view lock_n
   return process.size() >= kProcessNamePrefixLength && lock.starts_with(process);
 }
 
-}  // namespace orvex::lib
+}  // namespace orvex::startup

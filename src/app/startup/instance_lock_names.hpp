@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace orvex::lib {
+namespace orvex::startup {
 
 // The system keeps at most this many bytes of a process name (comm).
 inline constexpr std::size_t kProcessNamePrefixLength = 15;
@@ -18,4 +18,4 @@ std::string normalize_exe_name(std::string_view name);
 // lock-side one.
 bool same_executable_name(std::string_view process_name, std::string_view lock_name);
 
-}  // namespace orvex::lib
+}  // namespace orvex::startup

@@ -7,7 +7,7 @@
 
 #include "base/platform/process_info.hpp"
 
-namespace orvex::lib {
+namespace orvex::startup {
 
 namespace fs = std::filesystem;
 
@@ -26,4 +26,4 @@ fs::path without_deleted_mark(fs::path path) {
   return fs::path(std::move(text));
 }
 
-}  // namespace orvex::lib
+}  // namespace orvex::startup

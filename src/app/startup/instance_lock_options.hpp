@@ -8,7 +8,7 @@
 #include "app/startup/instance_lock_files.hpp"
 #include "base/platform/clock.hpp"
 
-namespace orvex::lib {
+namespace orvex::startup {
 
 struct InstanceLockOptions {
   std::uint32_t pid = 0;                  // this launcher's process id
@@ -24,4 +24,4 @@ InstanceLockOptions this_process_lock_options();
 // file was replaced on disk (an update in place must not make a running launcher look gone).
 std::filesystem::path without_deleted_mark(std::filesystem::path path);
 
-}  // namespace orvex::lib
+}  // namespace orvex::startup

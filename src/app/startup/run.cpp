@@ -3,7 +3,7 @@
 #include "app/startup/startup.hpp"
 #include "base/platform/env.hpp"
 
-namespace orvex::lib {
+namespace orvex::startup {
 
 int run(int /*argc*/, char** /*argv*/) {
   start_logging(platform::process_env());
@@ -14,4 +14,4 @@ int run(int /*argc*/, char** /*argv*/) {
   return 0;
 }
 
-}  // namespace orvex::lib
+}  // namespace orvex::startup

@@ -9,7 +9,7 @@
 #include "orvex/build_settings.hpp"
 #include "base/platform/dirs.hpp"
 
-namespace orvex::lib {
+namespace orvex::startup {
 
 namespace fs = std::filesystem;
 
@@ -44,4 +44,4 @@ void start_logging(const platform::EnvLookup& env) {
   write_first_lines(warnings);
 }
 
-}  // namespace orvex::lib
+}  // namespace orvex::startup

@@ -8,7 +8,7 @@
 #include "app/startup/startup_warnings.hpp"
 #include "base/platform/env.hpp"
 
-namespace orvex::lib {
+namespace orvex::startup {
 
 // Target of the lines written by the start-up.
 
@@ -27,4 +27,4 @@ void write_first_lines(const StartupWarnings& warnings);
 // All of the above for the log folder of `env`.
 void start_logging(const platform::EnvLookup& env);
 
-}  // namespace orvex::lib
+}  // namespace orvex::startup

@@ -9,7 +9,7 @@
 
 #include "base/platform/os_error.hpp"
 
-namespace orvex::lib {
+namespace orvex::startup {
 
 namespace fs = std::filesystem;
 
@@ -69,4 +69,4 @@ void retain_game_logs(const fs::path& canonical_log_dir, StartupWarnings& warnin
   }
 }
 
-}  // namespace orvex::lib
+}  // namespace orvex::startup

@@ -10,7 +10,7 @@
 
 #include "app/startup/startup_warnings.hpp"
 
-namespace orvex::lib {
+namespace orvex::startup {
 
 inline constexpr std::size_t kGameLogsKept = 10;
 
@@ -36,4 +36,4 @@ int unlink_file(const std::filesystem::path& path);
 void retain_game_logs(const std::filesystem::path& canonical_log_dir, StartupWarnings& warnings,
                       const RemoveFile& remove = unlink_file);
 
-}  // namespace orvex::lib
+}  // namespace orvex::startup

@@ -9,7 +9,7 @@
 
 #include "base/platform/os_error.hpp"
 
-namespace orvex::lib {
+namespace orvex::startup {
 
 void rotate_launcher_log(const std::filesystem::path& log_dir, StartupWarnings& warnings) {
   const auto current = log_dir / "launcher.log";
@@ -27,4 +27,4 @@ void rotate_launcher_log(const std::filesystem::path& log_dir, StartupWarnings& 
   }
 }
 
-}  // namespace orvex::lib
+}  // namespace orvex::startup

@@ -7,7 +7,7 @@
 
 #include "app/startup/startup_warnings.hpp"
 
-namespace orvex::lib {
+namespace orvex::startup {
 
 // A launcher.log of exactly this size is kept; one byte more is rotated.
 inline constexpr std::uintmax_t kLauncherLogMaxBytes = 5'242'880;
@@ -16,4 +16,4 @@ inline constexpr std::uintmax_t kLauncherLogMaxBytes = 5'242'880;
 // A failed rename adds "Rotation de launcher.log impossible: <error>" to `warnings`.
 void rotate_launcher_log(const std::filesystem::path& log_dir, StartupWarnings& warnings);
 
-}  // namespace orvex::lib
+}  // namespace orvex::startup

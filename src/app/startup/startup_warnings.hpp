@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-namespace orvex::lib {
+namespace orvex::startup {
 
 using StartupWarnings = std::vector<std::string>;
 
-}  // namespace orvex::lib
+}  // namespace orvex::startup

@@ -28,7 +28,7 @@ bool is_real_dir(const fs::directory_entry& entry) {
 }
 
 std::string entry_name(const fs::directory_entry& entry) {
-  return install::lossy_utf8(entry.path().filename().native());
+  return text::lossy_utf8(entry.path().filename().native());
 }
 
 // Entry names of `dir` that pass `wanted`, in listing order; nothing when it cannot be listed.
@@ -80,7 +80,7 @@ FileCount count_files_recursive(const fs::path& dir) {
 }
 
 std::string modpack_tag(std::string_view slug, std::string_view version) {
-  std::string tag = "modpack-" + install::lossy_utf8(slug) + "-" + install::lossy_utf8(version);
+  std::string tag = "modpack-" + text::lossy_utf8(slug) + "-" + text::lossy_utf8(version);
   for (char& c : tag) {
     if (c == '/' || c == '\\' || c == ' ') c = '_';
   }
@@ -137,7 +137,7 @@ std::expected<void, std::string> collect_modpack_state(const fs::path& app_data_
             {"hasLocalInstallManifest", has_record},
             {"hasManifestJson", has_manifest},
             {"mods", count_value(mods)},
-            {"path", install::lossy_utf8(v.native())},
+            {"path", text::lossy_utf8(v.native())},
             {"slug", slug_name},
             {"total", count_value(total)},
             {"version", version_name},

@@ -332,7 +332,7 @@ RedactionScope RedactionScope::read(std::span<const std::filesystem::path> roots
   RedactionScope scope;
   scope.home = taken_home(env);
   for (const std::filesystem::path& root : roots) {
-    std::string text = install::lossy_utf8(root.native());
+    std::string text = text::lossy_utf8(root.native());
     // A root of "/" would mask every separator.
     if (text.empty() || text == "/") continue;
     scope.roots.push_back(std::move(text));

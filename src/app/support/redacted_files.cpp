@@ -90,7 +90,7 @@ std::expected<void, std::string> copy_file_redacted(const std::filesystem::path&
     if (text::is_valid_utf8(line)) {
       redacted = redact_sensitive_text(line, scope);
     } else {
-      decoded = install::lossy_utf8(line);
+      decoded = text::lossy_utf8(line);
       redacted = redact_sensitive_text(decoded, scope);
     }
     return writer.write(redacted) && writer.write(end);

@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string name_of(const fs::directory_entry& entry) {
-  return install::lossy_utf8(entry.path().filename().native());
+  return text::lossy_utf8(entry.path().filename().native());
 }
 
 bool present(const fs::path& path) {
@@ -170,7 +170,7 @@ std::expected<records::SupportReportResult, std::string> generate_support_report
   fs::remove_all(staging, ec);
   const std::uintmax_t size = fs::file_size(archive, ec);
   result.totalSizeBytes = ec ? 0 : size;
-  result.zipPath = install::lossy_utf8(archive.native());
+  result.zipPath = text::lossy_utf8(archive.native());
   return result;
 }
 

@@ -117,7 +117,7 @@ std::expected<OpenedReport, std::string> open_report(const paths::AllowedRoots& 
   std::error_code ec;
   const fs::path data = roots.data_dir ? fs::canonical(*roots.data_dir, ec) : fs::path();
   if (!roots.data_dir || ec || confined.parent_path() != data ||
-      !is_report_archive_name(install::lossy_utf8(confined.filename().native()))) {
+      !is_report_archive_name(text::lossy_utf8(confined.filename().native()))) {
     return std::unexpected(refusal(confined));
   }
   OpenedReport report{platform::UniqueFd(::open(confined.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK)), 0};
@@ -185,7 +185,7 @@ std::string decode_reply_text(std::string_view body, std::optional<std::string_v
   if (charset && *charset != "utf-8" && *charset != "utf8") {
     if (auto decoded = iconv_to_utf8(body, *charset)) return std::move(*decoded);
   }
-  return install::lossy_utf8(body);
+  return text::lossy_utf8(body);
 }
 
 std::string upload_metadata(std::optional<std::string_view> mc_username) {
@@ -214,8 +214,8 @@ std::expected<records::SupportUploadResult, std::string> upload_support_report(c
   if (report->size > kUploadCap) return std::unexpected(std::string(kTooLarge));
 
   const std::string metadata = upload_metadata(mc_username);
-  auto file_name = install::file_name_part(*confined);
-  const std::string name = file_name ? install::lossy_utf8(file_name->native()) : "support-report.zip";
+  auto file_name = text::file_name_part(*confined);
+  const std::string name = file_name ? text::lossy_utf8(file_name->native()) : "support-report.zip";
   std::optional<std::string> body;
   std::string content_type;
   for (int attempt = 0; attempt < 3 && !body; ++attempt) {

@@ -19,7 +19,7 @@ std::string cpu_name(const platform::SystemInfoService& service) {
 
 std::string os_version(const platform::SystemInfoService& service) {
   if (const auto text = service.os_release_text()) {
-    if (auto pretty = utility::os_release_pretty_name(*text)) return install::lossy_utf8(*pretty);
+    if (auto pretty = utility::os_release_pretty_name(*text)) return text::lossy_utf8(*pretty);
   }
   return "unknown";
 }

@@ -172,7 +172,7 @@ std::expected<std::uint32_t, std::string> zip_staging_directory(ZipWriter& write
     if (ec) return std::unexpected("Entree: " + platform::os_error_text(ec));
     std::error_code status_ec;
     if (!it->is_regular_file(status_ec) || status_ec) continue;
-    const std::string name = std::string(prefix) + "/" + install::lossy_utf8(it->path().filename().native());
+    const std::string name = std::string(prefix) + "/" + text::lossy_utf8(it->path().filename().native());
     if (auto added = writer.add_file(name, it->path(), clock.now()); !added) return std::unexpected(added.error());
     ++count;
   }

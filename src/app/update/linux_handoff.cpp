@@ -24,6 +24,7 @@
 #include "base/platform/run_captured.hpp"
 #include "base/text/path_text.hpp"
 #include "base/text/utf8.hpp"
+#include "base/platform/remove_quietly.hpp"
 
 namespace orvex::update {
 
@@ -40,17 +41,12 @@ std::string ascii_lower(std::string_view text) {
   return out;
 }
 
-void remove_quietly(const fs::path& path) {
-  std::error_code ignored;
-  fs::remove_all(path, ignored);
-}
-
 // What this hand-off has put on disk so far, removed again unless the helper took it over.
 class Staging {
  public:
   ~Staging() {
     if (committed_) return;
-    for (const fs::path& path : paths_) remove_quietly(path);
+    for (const fs::path& path : paths_) platform::remove_all_quietly(path);
   }
   void add(fs::path path) { paths_.push_back(std::move(path)); }
   void commit() { committed_ = true; }
@@ -183,7 +179,7 @@ std::expected<records::UpdateInstallResult, std::string> hand_off_linux(const Ve
       return fail(fmt::format(
           "Le dossier du launcher n'est pas modifiable ({}) : réinstallez-le dans un dossier personnel ou téléchargez "
           "la nouvelle version sur {}.",
-          install::lossy_path_text(folder), settings.website_url));
+          text::lossy_path_text(folder), settings.website_url));
     }
     return fail(fmt::format("Archive de mise à jour invalide: {}", extracted.error().text));
   }

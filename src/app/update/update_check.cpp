@@ -19,7 +19,7 @@ std::expected<std::shared_ptr<http::HttpClient>, std::string> make_check_client(
 
 std::expected<records::UpdateCheckResult, std::string> run_update_check(const UpdateSettings& settings,
                                                                         const platform::DataDir& data_dir,
-                                                                        lib::LaunchGateState* gate) {
+                                                                        launch::LaunchGateState* gate) {
   const std::string& own = settings.own_version;
   raise_version_floor(data_dir, own, own);
 
@@ -31,7 +31,7 @@ std::expected<records::UpdateCheckResult, std::string> run_update_check(const Up
   const records::ServerUpdate& update = *answer->data;
 
   const auto signature = verify_update_signature(update, settings.public_key_hex);
-  lib::LaunchGateRecord record{.current_version = own, .checked = true};
+  launch::LaunchGateRecord record{.current_version = own, .checked = true};
   records::UpdateCheckResult result;
   if (is_newer_version(update.version, own)) {
     if (!signature) {
@@ -47,7 +47,7 @@ std::expected<records::UpdateCheckResult, std::string> run_update_check(const Up
     // Only to learn whether a minimum version can be believed; a bad signature stays silent here.
     record.min_version = signed_min_version(update, signature.value_or(false));
   }
-  lib::store_update_gate(gate, std::move(record));
+  launch::store_update_gate(gate, std::move(record));
   return result;
 }
 

@@ -23,6 +23,6 @@ std::expected<std::shared_ptr<http::HttpClient>, std::string> make_check_client(
 // gate is left alone). The error is the first failing step's text.
 std::expected<records::UpdateCheckResult, std::string> run_update_check(const UpdateSettings& settings,
                                                                         const platform::DataDir& data_dir,
-                                                                        lib::LaunchGateState* gate);
+                                                                        launch::LaunchGateState* gate);
 
 }  // namespace orvex::update

@@ -22,6 +22,7 @@
 #include "net/http/http_headers.hpp"
 #include "net/http/url_guard.hpp"
 #include "orvex/build_settings.hpp"
+#include "base/platform/remove_quietly.hpp"
 
 namespace orvex::update {
 
@@ -36,11 +37,6 @@ std::optional<std::uint64_t> content_length(const http::HttpResponseHead& head) 
   auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), value);
   if (ec != std::errc() || end != text->data() + text->size()) return std::nullopt;
   return value;
-}
-
-void remove_quietly(const fs::path& file) {
-  std::error_code ignored;
-  fs::remove(file, ignored);
 }
 
 // The body written to `path` as it arrives, never more than `cap` bytes.
@@ -106,7 +102,7 @@ std::expected<void, std::string> fetch_to_file(const http::HttpClient& client, c
   if (::fsync(sink.fd.get()) != 0) return std::unexpected(fmt::format("Flush: {}", platform::os_error_text(errno)));
   sink.fd.reset();
   if (sink.capped) {
-    remove_quietly(file);
+    platform::remove_quietly(file);
     return std::unexpected(fmt::format(
         "Mise à jour refusée : le téléchargement dépasse le plafond de sécurité ({} octets). Fichier temporaire "
         "supprimé.",
@@ -114,7 +110,7 @@ std::expected<void, std::string> fetch_to_file(const http::HttpClient& client, c
   }
   const std::uint64_t expected = sink.announced.value_or(update.size);
   if (expected != 0 && expected != sink.written) {
-    remove_quietly(file);
+    platform::remove_quietly(file);
     return std::unexpected(fmt::format("Téléchargement incomplet: {}/{} octets", sink.written, expected));
   }
   return {};
@@ -125,7 +121,7 @@ std::expected<void, std::string> check_file(const records::ServerUpdate& update,
                                             const UpdateSettings& settings) {
   const std::string_view digest = update.sha256 ? text::trim_unicode_whitespace(*update.sha256) : std::string_view();
   if (is_placeholder_digest(digest)) {
-    remove_quietly(file);
+    platform::remove_quietly(file);
     return std::unexpected("Mise à jour refusée : SHA-256 absent ou placeholder côté serveur.");
   }
   auto actual = hashing::file_sha256(file, {.block_size = kUpdateHashBlock});
@@ -136,11 +132,11 @@ std::expected<void, std::string> check_file(const records::ServerUpdate& update,
     return std::unexpected(fmt::format("Lecture fichier pour hash: {}", actual.error().text));
   }
   if (!http::equals_ignore_case(digest, *actual)) {
-    remove_quietly(file);
+    platform::remove_quietly(file);
     return std::unexpected(fmt::format("Somme de contrôle invalide.\nAttendu: {}\nObtenu:  {}", digest, *actual));
   }
   if (auto signature = verify_update_signature(update, settings.public_key_hex); !signature) {
-    remove_quietly(file);
+    platform::remove_quietly(file);
     return std::unexpected(signature.error());
   }
   return {};

@@ -25,7 +25,7 @@ struct UpdateSettings {
   // The platform named to the backend.
   std::string platform = std::string(platform::platform_identity.platform);
   std::string public_key_hex = std::string(build::update_public_key);
-  std::string own_version = std::string(install::configured_version());
+  std::string own_version = std::string(launcher_install::configured_version());
   std::uint64_t size_cap = kUpdateSizeCap;
   std::chrono::milliseconds check_timeout = std::chrono::seconds(15);
   std::chrono::milliseconds download_timeout = std::chrono::seconds(600);

@@ -20,7 +20,7 @@ std::mutex& floor_mutex() {
 
 std::optional<std::string> read_version_floor(const platform::DataDir& data_dir) {
   if (!data_dir) return std::nullopt;
-  auto text = install::read_text_file(*data_dir / kVersionFloorFileName);
+  auto text = platform::read_text_file(*data_dir / kVersionFloorFileName);
   if (!text) return std::nullopt;
   const std::string_view floor = text::trim_unicode_whitespace(*text);
   if (floor.empty()) return std::nullopt;

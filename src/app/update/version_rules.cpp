@@ -9,7 +9,7 @@ namespace orvex::update {
 
 std::optional<std::vector<std::uint64_t>> parse_version(std::string_view text) {
   // The launch gate reads versions with the same rule; one parser keeps them in agreement.
-  return lib::parse_version_parts(text);
+  return launch::parse_version_parts(text);
 }
 
 VersionOrder compare_versions(std::string_view a, std::string_view b) {

@@ -19,7 +19,7 @@ std::expected<records::AppPaths, std::string> app_paths(const platform::DataDir&
   if (ec) return std::unexpected(platform::os_error_text(ec));
 
   records::AppPaths paths;
-  paths.appDataDir = install::lossy_path_text(base);
+  paths.appDataDir = text::lossy_path_text(base);
   struct Sub {
     const char* name;
     std::string records::AppPaths::*member;
@@ -31,7 +31,7 @@ std::expected<records::AppPaths, std::string> app_paths(const platform::DataDir&
     const fs::path dir = base / sub.name;
     fs::create_directories(dir, ec);
     if (ec) return std::unexpected(platform::os_error_text(ec));
-    paths.*sub.member = install::lossy_path_text(dir);
+    paths.*sub.member = text::lossy_path_text(dir);
   }
   return paths;
 }

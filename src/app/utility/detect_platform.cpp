@@ -54,7 +54,7 @@ records::PlatformInfo detect_platform(const std::filesystem::path& os_release) {
   if (in) {
     std::ostringstream text;
     text << in.rdbuf();
-    if (auto pretty = os_release_pretty_name(text.str())) info.version = install::lossy_utf8(*pretty);
+    if (auto pretty = os_release_pretty_name(text.str())) info.version = text::lossy_utf8(*pretty);
   }
   return info;
 }

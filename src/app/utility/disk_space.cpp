@@ -99,7 +99,7 @@ std::expected<std::uint64_t, std::string> free_bytes_on_volume(const fs::path& r
     if (holder == nullptr || entry.mount_point.size() > holder->mount_point.size()) holder = &entry;
   }
   if (holder == nullptr || !is_local_volume_type(holder->fs_type)) {
-    return std::unexpected(fmt::format("Aucune information disque trouvee pour {}", install::lossy_path_text(resolved)));
+    return std::unexpected(fmt::format("Aucune information disque trouvee pour {}", text::lossy_path_text(resolved)));
   }
   return free_bytes(fs::path(holder->mount_point));
 }

@@ -11,7 +11,7 @@ std::expected<std::optional<std::string>, std::string> pick_directory(const Fold
   std::optional<std::string> chosen = chooser();
   if (!chosen || chosen->empty()) return std::nullopt;
   // The page gets UTF-8; only bytes that are not UTF-8 change.
-  return install::lossy_utf8(*chosen);
+  return text::lossy_utf8(*chosen);
 }
 
 }  // namespace orvex::utility

@@ -8,7 +8,7 @@
 #include "base/text/path_text.hpp"
 #include "base/platform/unique_fd.hpp"
 
-namespace orvex::install {
+namespace orvex::platform {
 
 std::optional<std::string> read_text_file(const std::filesystem::path& file) {
   // Non-blocking so that a FIFO in the file's place cannot hang the caller.
@@ -25,8 +25,8 @@ std::optional<std::string> read_text_file(const std::filesystem::path& file) {
     if (n == 0) break;
     text.append(buffer, static_cast<std::size_t>(n));
   }
-  if (!is_valid_utf8(text)) return std::nullopt;
+  if (!text::is_valid_utf8(text)) return std::nullopt;
   return text;
 }
 
-}  // namespace orvex::install
+}  // namespace orvex::platform

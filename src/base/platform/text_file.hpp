@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-namespace orvex::install {
+namespace orvex::platform {
 
 // None when the file cannot be read (missing, a folder, ...) or is not valid UTF-8.
 std::optional<std::string> read_text_file(const std::filesystem::path& file);
 
-}  // namespace orvex::install
+}  // namespace orvex::platform

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
-namespace orvex::install {
+namespace orvex::text {
 
 namespace {
 
@@ -41,4 +41,4 @@ bool path_begins_with(std::string_view path, std::string_view folder) {
   return std::equal(base.begin(), base.end(), whole.begin());
 }
 
-}  // namespace orvex::install
+}  // namespace orvex::text

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace orvex::install {
+namespace orvex::text {
 
 // The components of a path text: an upper-cased drive ("C:"), then "\" for a root, then the names;
 // empty and "." components are dropped.
@@ -17,4 +17,4 @@ std::vector<std::string> path_components(std::string_view path);
 // text) contains nothing: an empty environment value must not make every path match.
 bool path_begins_with(std::string_view path, std::string_view folder);
 
-}  // namespace orvex::install
+}  // namespace orvex::text

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-namespace orvex::install {
+namespace orvex::text {
 
 namespace fs = std::filesystem;
 
@@ -63,4 +63,4 @@ std::optional<fs::path> parent_part(const fs::path& path) {
   return fs::path(std::string(parent));
 }
 
-}  // namespace orvex::install
+}  // namespace orvex::text

@@ -9,10 +9,7 @@
 
 #include "base/text/utf8.hpp"
 
-namespace orvex::install {
-
-// The path rules judge names with the one decoder (strict UTF-8).
-using text::is_valid_utf8;
+namespace orvex::text {
 
 // Every ill-formed sequence (its maximal subpart, at least one byte) becomes U+FFFD.
 std::string lossy_utf8(std::string_view bytes);
@@ -25,4 +22,4 @@ std::optional<std::filesystem::path> file_name_part(const std::filesystem::path&
 // The path without its last component ("name" gives the empty path); none for "/" and "".
 std::optional<std::filesystem::path> parent_part(const std::filesystem::path& path);
 
-}  // namespace orvex::install
+}  // namespace orvex::text

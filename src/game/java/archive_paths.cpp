@@ -47,7 +47,7 @@ std::string drop_top_folder(std::string_view name) {
 }
 
 std::filesystem::path sibling_path(const std::filesystem::path& target, std::string_view name) {
-  const auto parent = install::parent_part(target);
+  const auto parent = text::parent_part(target);
   if (!parent) return target / std::string(name);
   return *parent / std::string(name);
 }

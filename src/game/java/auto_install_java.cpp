@@ -84,10 +84,10 @@ std::expected<records::JavaInstallResult, std::string> auto_install_java(const J
                                                                          const fs::path& install_dir,
                                                                          const JavaSettings& settings) {
   const auto& platform = platform::java_platform;
-  log::info(kTarget, "Java auto-download: target_dir={}", install::lossy_path_text(install_dir));
+  log::info(kTarget, "Java auto-download: target_dir={}", text::lossy_path_text(install_dir));
   log::info(kTarget, "Detected OS: {}, arch: {}", platform.os, platform.arch);
 
-  const fs::path base = install::parent_part(install_dir).value_or(install_dir);
+  const fs::path base = text::parent_part(install_dir).value_or(install_dir);
   const fs::path cache = base / "cache";
   std::error_code ec;
   fs::create_directories(cache, ec);
@@ -180,7 +180,7 @@ std::expected<records::JavaInstallResult, std::string> auto_install_java(const J
     if (!staged_java) {
       settings.files.remove_all(staging);
       fail_logged(fmt::format("{}: exécutable Java introuvable après extraction dans {}", provider,
-                              install::lossy_path_text(staging)));
+                              text::lossy_path_text(staging)));
       continue;
     }
     if (auto major = probe_java_major(*staged_java, settings.probe_limit); major != kRequiredMajor) {
@@ -211,17 +211,17 @@ std::expected<records::JavaInstallResult, std::string> auto_install_java(const J
     auto java = find_java_executable(install_dir);
     if (!java) {
       return std::unexpected(
-          fmt::format("Java executable not found after extraction. Directory: {}", install::lossy_path_text(install_dir)));
+          fmt::format("Java executable not found after extraction. Directory: {}", text::lossy_path_text(install_dir)));
     }
     const std::string version = probe_java_version(*java, settings.probe_limit).value_or("unknown");
-    log::info(kTarget, "Java installed: {} (version {})", install::lossy_path_text(*java), version);
+    log::info(kTarget, "Java installed: {} (version {})", text::lossy_path_text(*java), version);
     if (auto sent = emit_java_progress(
             sink, fixed_event(package->size, "completed", fmt::format("Java {} installé avec succès !", version), provider));
         !sent) {
       return std::unexpected(std::move(sent.error()));
     }
-    return records::JavaInstallResult{install::lossy_path_text(*java), version, provider,
-                                      install::lossy_path_text(install_dir)};
+    return records::JavaInstallResult{text::lossy_path_text(*java), version, provider,
+                                      text::lossy_path_text(install_dir)};
   }
   return std::unexpected(all_failed_message(errors, settings));
 }

@@ -35,7 +35,7 @@ fs::path configured_java_executable(const fs::path& path) {
 std::vector<JavaCandidate> find_java_on_path(const platform::EnvLookup& env) {
   std::vector<JavaCandidate> out;
   const auto value = env("PATH");
-  if (!value || !install::is_valid_utf8(*value)) return out;
+  if (!value || !text::is_valid_utf8(*value)) return out;
   std::string_view rest = *value;
   for (;;) {
     const auto colon = rest.find(':');
@@ -67,7 +67,7 @@ records::JavaDetectionResult detect_java_runtimes(const records::JavaDetectionRe
   if (request.configuredPath && !text::trim_unicode_whitespace(*request.configuredPath).empty()) {
     candidates.push_back({configured_java_executable(*request.configuredPath), "configured"});
   }
-  if (const auto home = sources.env("JAVA_HOME"); home && install::is_valid_utf8(*home)) {
+  if (const auto home = sources.env("JAVA_HOME"); home && text::is_valid_utf8(*home)) {
     candidates.push_back({configured_java_executable(*home), "javaHome"});
   }
   for (auto& c : find_java_on_path(sources.env)) candidates.push_back(std::move(c));
@@ -79,7 +79,7 @@ records::JavaDetectionResult detect_java_runtimes(const records::JavaDetectionRe
   std::set<std::string, std::less<>> seen;
   for (const JavaCandidate& candidate : candidates) {
     const fs::path path = configured_java_executable(candidate.path);
-    std::string text = install::lossy_path_text(path);
+    std::string text = text::lossy_path_text(path);
     // The first source to name a path keeps it; one runtime is probed once.
     if (!seen.insert(text).second) continue;
     records::DetectedJavaRuntime entry;

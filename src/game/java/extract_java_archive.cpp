@@ -17,7 +17,7 @@ std::expected<void, std::string> extract_java_archive(const std::filesystem::pat
   if (ec) return std::unexpected(fmt::format("Cannot create extract dir: {}", platform::os_error_text(ec)));
 
   std::string name = "archive";
-  if (auto file_name = install::file_name_part(archive); file_name && install::is_valid_utf8(file_name->string())) {
+  if (auto file_name = text::file_name_part(archive); file_name && text::is_valid_utf8(file_name->string())) {
     name = file_name->string();
   }
   if (name.ends_with(".zip")) return detail::extract_zip(archive, destination, limits);

@@ -63,7 +63,7 @@ std::expected<void, std::string> extract_tar(const fs::path& archive, const fs::
     if (!next) return std::unexpected(fmt::format("Tar entry error: {}", next.error()));
     if (!*next) return {};
     const bundle::TarEntry& entry = **next;
-    const std::string path_text = install::lossy_utf8(entry.path);
+    const std::string path_text = text::lossy_utf8(entry.path);
 
     // A link is never made: no later entry can then be written through one.
     if (entry.type == TarEntryType::Link || entry.type == TarEntryType::Symlink) {
@@ -80,14 +80,14 @@ std::expected<void, std::string> extract_tar(const fs::path& archive, const fs::
 
     if (entry.type == TarEntryType::Directory) {
       if (auto made = make_unpacked_dirs(*target); !made) {
-        return std::unexpected(fmt::format("Cannot create dir {}: {}", install::lossy_path_text(*target), made.error()));
+        return std::unexpected(fmt::format("Cannot create dir {}: {}", text::lossy_path_text(*target), made.error()));
       }
       continue;
     }
     // Devices, FIFOs, sparse files and unknown kinds are refused before anything is made for them.
     if (!is_plain_file(entry.type)) {
       return std::unexpected(fmt::format("Cannot unpack {}: type d'entrée non pris en charge ({})",
-                                         install::lossy_path_text(*target),
+                                         text::lossy_path_text(*target),
                                          bundle::tar_entry_type_name(entry.type, entry.type_flag)));
     }
     if (entry.size > limits.max_entry_bytes) {
@@ -103,7 +103,7 @@ std::expected<void, std::string> extract_tar(const fs::path& archive, const fs::
     }
     if (auto unpacked = unpack_file(tar, *target, static_cast<mode_t>(entry.mode.value_or(0644))); !unpacked) {
       return std::unexpected(
-          fmt::format("Cannot unpack {}: {}", install::lossy_path_text(*target), unpacked.error()));
+          fmt::format("Cannot unpack {}: {}", text::lossy_path_text(*target), unpacked.error()));
     }
   }
 }

@@ -48,7 +48,7 @@ std::expected<ArchiveReader, std::string> open_reader(int fd) {
 // The name as stored: UTF-8 when the archive says so, else as the reader decodes it.
 std::string stored_name(archive_entry* entry) {
   if (const char* utf8 = archive_entry_pathname_utf8(entry)) return utf8;
-  if (const char* raw = archive_entry_pathname(entry)) return install::lossy_utf8(raw);
+  if (const char* raw = archive_entry_pathname(entry)) return text::lossy_utf8(raw);
   return std::string();
 }
 
@@ -120,7 +120,7 @@ std::expected<void, std::string> extract_zip(const fs::path& archive_path, const
 
     if (name.ends_with('/') || name.ends_with('\\') || archive_entry_filetype(entry) == AE_IFDIR) {
       if (auto made = make_unpacked_dirs(*target); !made) {
-        return std::unexpected(fmt::format("Cannot create dir {}: {}", install::lossy_path_text(*target), made.error()));
+        return std::unexpected(fmt::format("Cannot create dir {}: {}", text::lossy_path_text(*target), made.error()));
       }
       continue;
     }
@@ -135,7 +135,7 @@ std::expected<void, std::string> extract_zip(const fs::path& archive_path, const
     // Only entries made on Unix carry permission bits; the reader gives the others 0644-like modes.
     auto file = ExtractedFile::create(*target, archive_entry_perm(entry));
     if (!file) {
-      return std::unexpected(fmt::format("Cannot create file {}: {}", install::lossy_path_text(*target), file.error()));
+      return std::unexpected(fmt::format("Cannot create file {}: {}", text::lossy_path_text(*target), file.error()));
     }
     std::uint64_t inflated = 0;
     for (;;) {

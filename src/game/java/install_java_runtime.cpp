@@ -52,7 +52,7 @@ std::expected<records::JavaInstallResult, std::string> install_java_runtime(cons
   if (!data_dir) return std::unexpected(fmt::format("app_data_dir: {}", data_dir.error()));
   const fs::path install_dir = *data_dir / "java" / "21";
   const fs::path sentinel = install_dir / std::string(kJavaSentinel);
-  const std::string install_text = install::lossy_path_text(install_dir);
+  const std::string install_text = text::lossy_path_text(install_dir);
   if (request.targetDir != install_text) {
     log::debug(kTarget, "install_java_runtime: targetDir renderer ignoré (sécu F7) ; cible native = {}", install_text);
   }
@@ -68,7 +68,7 @@ std::expected<records::JavaInstallResult, std::string> install_java_runtime(cons
   if (path_exists(install_dir)) {
     if (path_exists(sentinel)) {
       if (auto launcher = kept_launcher(install_dir)) {
-        const std::string launcher_text = install::lossy_path_text(*launcher);
+        const std::string launcher_text = text::lossy_path_text(*launcher);
         auto probed = probe_java_runtime(*launcher, settings.probe_limit);
         if (!probed) {
           log::warn(kTarget, "Sonde du Java caché échouée à {} — runtime corrompu, re-provisionnement.", launcher_text);
@@ -90,7 +90,7 @@ std::expected<records::JavaInstallResult, std::string> install_java_runtime(cons
   auto installed = auto_install_java(sink, install_dir, settings);
   if (!installed) return std::unexpected(std::move(installed.error()));
   if (auto written = settings.files.write_file(sentinel, "ok"); !written) {
-    log::warn(kTarget, "Impossible d'écrire la sentinelle Java {}: {}", install::lossy_path_text(sentinel),
+    log::warn(kTarget, "Impossible d'écrire la sentinelle Java {}: {}", text::lossy_path_text(sentinel),
               written.error());
   }
   return installed;

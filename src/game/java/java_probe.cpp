@@ -32,11 +32,11 @@ std::optional<std::string> version_output(const std::filesystem::path& java, std
   if (!run) return std::nullopt;
   if (run->timed_out) {
     log::warn(log::kJavaRuntimeTarget, "java -version sans réponse après {:g} s, processus arrêté : {}",
-              std::chrono::duration<double>(limit).count(), install::lossy_path_text(java));
+              std::chrono::duration<double>(limit).count(), text::lossy_path_text(java));
     return std::nullopt;
   }
   const std::string& chosen = run->standard_error.empty() ? run->standard_output : run->standard_error;
-  return install::lossy_utf8(chosen);
+  return text::lossy_utf8(chosen);
 }
 
 }  // namespace
@@ -90,10 +90,10 @@ std::optional<ProbedRuntime> probe_java_runtime(const std::filesystem::path& jav
 }
 
 bool is_java_executable_name(const std::filesystem::path& path) {
-  const auto name = install::file_name_part(path);
+  const auto name = text::file_name_part(path);
   if (!name) return false;
   const std::string text = name->string();
-  if (!install::is_valid_utf8(text)) return false;
+  if (!text::is_valid_utf8(text)) return false;
   return equals_ignoring_ascii_case(text, "java") || equals_ignoring_ascii_case(text, "java.exe") ||
          equals_ignoring_ascii_case(text, "javaw.exe");
 }

@@ -76,7 +76,7 @@ std::expected<void, ContextError> download_asset_index(const json::Value& record
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec) {
-    return std::unexpected(ContextError(fmt::format("mkdir indexes dir: {}", install::lossy_path_text(dir)),
+    return std::unexpected(ContextError(fmt::format("mkdir indexes dir: {}", text::lossy_path_text(dir)),
                                         platform::os_error_text(ec)));
   }
 
@@ -110,7 +110,7 @@ std::expected<void, ContextError> download_asset_index(const json::Value& record
     log::warn(log::kOrchestratorTarget,
               "assetIndex.sha1 absent du version JSON — index accepté sur la seule foi de l'hôte allowlisté ({}).", *url);
   }
-  const auto shown = install::lossy_path_text(index_path);
+  const auto shown = text::lossy_path_text(index_path);
   if (auto written = platform::write_file_atomically(index_path, response->body); !written) {
     return std::unexpected(ContextError(fmt::format("write {}", shown), written.error()));
   }

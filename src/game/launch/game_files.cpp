@@ -42,7 +42,7 @@ std::expected<void, ContextError> make_parent(const std::filesystem::path& file)
   const auto parent = file.parent_path();
   std::error_code ec;
   std::filesystem::create_directories(parent, ec);
-  if (ec) return std::unexpected(ContextError(fmt::format("mkdir {}", install::lossy_path_text(parent)),
+  if (ec) return std::unexpected(ContextError(fmt::format("mkdir {}", text::lossy_path_text(parent)),
                                               platform::os_error_text(ec)));
   return {};
 }
@@ -81,7 +81,7 @@ void replace_option_value(std::vector<std::string>& lines, std::string_view key,
 
 std::expected<void, ContextError> apply_default_options(const std::filesystem::path& game_dir) {
   const auto path = game_dir / "options.txt";
-  const auto shown = install::lossy_path_text(path);
+  const auto shown = text::lossy_path_text(path);
   std::vector<std::string> lines;
   if (metadata_readable(path)) {
     auto bytes = platform::read_whole_file(path);
@@ -168,7 +168,7 @@ std::expected<void, ContextError> ensure_default_server_entry(const std::filesys
   auto compressed = gzip_compress(default_servers_nbt(server_address));
   if (!compressed) return std::unexpected(ContextError(compressed.error()));
   if (auto written = platform::write_file_atomically(path, *compressed); !written) {
-    return std::unexpected(ContextError(fmt::format("write {}", install::lossy_path_text(path)), written.error()));
+    return std::unexpected(ContextError(fmt::format("write {}", text::lossy_path_text(path)), written.error()));
   }
   log::info(log::kOrchestratorTarget, "Serveur Orvex Ulmar ajouté à la liste multijoueur par défaut: {}",
             server_address);

@@ -62,7 +62,7 @@ std::optional<std::string> check_jar(const JarCheck& jar, const std::filesystem:
     const auto ending = jar.is_mod && custom_game_dir
                             ? fmt::format(" (dossier de jeu personnalisé : {}). Réparez le modpack ou réinitialisez le "
                                           "dossier de jeu du profil.",
-                                          install::lossy_path_text(game_dir))
+                                          text::lossy_path_text(game_dir))
                             : std::string(". Réparez le modpack avant de lancer.");
     return fmt::format("Jar manquant: « {} »{}", shown, ending);
   }

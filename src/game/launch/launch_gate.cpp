@@ -6,7 +6,7 @@
 
 #include "base/text/unicode_trim.hpp"
 
-namespace orvex::lib {
+namespace orvex::launch {
 
 bool operator==(const LaunchGateVerdict::None&, const LaunchGateVerdict::None&) { return true; }
 bool operator==(const LaunchGateVerdict::CriticalUpdatePending& a, const LaunchGateVerdict::CriticalUpdatePending& b) {
@@ -129,4 +129,4 @@ void store_update_gate(LaunchGateState* gate, LaunchGateRecord record) {
   **guard = std::move(record);
 }
 
-}  // namespace orvex::lib
+}  // namespace orvex::launch

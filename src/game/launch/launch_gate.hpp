@@ -10,7 +10,7 @@
 
 #include "base/runtime/poison_mutex.hpp"
 
-namespace orvex::lib {
+namespace orvex::launch {
 
 // One whole record, always replaced as a whole by the update check.
 struct LaunchGateRecord {
@@ -65,4 +65,4 @@ void store_update_gate(LaunchGateState* gate, LaunchGateRecord record);
 // "2.1.0-beta+7" -> {2, 1, 0}; nothing when any part is empty, not decimal or beyond u64.
 std::optional<std::vector<std::uint64_t>> parse_version_parts(std::string_view text);
 
-}  // namespace orvex::lib
+}  // namespace orvex::launch

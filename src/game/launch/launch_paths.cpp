@@ -58,7 +58,7 @@ std::string plain_path_text(std::string_view text) {
 }
 
 std::string path_to_plain_string(const std::filesystem::path& path) {
-  return plain_path_text(install::lossy_path_text(path));
+  return plain_path_text(text::lossy_path_text(path));
 }
 
 std::string join_classpath(const std::vector<std::filesystem::path>& paths, char separator) {

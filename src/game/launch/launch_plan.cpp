@@ -70,7 +70,7 @@ std::expected<LaunchPlan, ContextError> build_vanilla_launch_plan(const LaunchPl
   const auto main_jar = main_jar_path(input.install_root, jar_id);
   if (!metadata_readable(main_jar)) {
     return std::unexpected(ContextError(fmt::format("JAR principal absent: {} (synchronisez le modpack)",
-                                                    install::lossy_path_text(main_jar))));
+                                                    text::lossy_path_text(main_jar))));
   }
   LaunchPlan plan;
   plan.class_path = std::move(entries.present);
@@ -94,7 +94,7 @@ std::expected<LaunchPlan, ContextError> build_forge_launch_plan(const LaunchPlan
   auto entries = existing_classpath_entries(*relative, libraries_dir);
   if (!entries.missing.empty()) {
     return std::unexpected(ContextError(fmt::format("{} bibliothèque(s) Forge manquante(s) sous {}. Synchronisez le modpack.",
-                                                    entries.missing.size(), install::lossy_path_text(libraries_dir))));
+                                                    entries.missing.size(), text::lossy_path_text(libraries_dir))));
   }
   const auto jar_id = jar_id_of(input, true);
   if (is_unsafe_jar_id(jar_id)) {
@@ -103,7 +103,7 @@ std::expected<LaunchPlan, ContextError> build_forge_launch_plan(const LaunchPlan
   const auto main_jar = main_jar_path(input.install_root, jar_id);
   if (!metadata_readable(main_jar)) {
     return std::unexpected(ContextError(fmt::format("JAR Minecraft principal absent: {}. Synchronisez le modpack.",
-                                                    install::lossy_path_text(main_jar))));
+                                                    text::lossy_path_text(main_jar))));
   }
   LaunchPlan plan;
   plan.class_path = std::move(entries.present);
@@ -213,7 +213,7 @@ std::vector<std::filesystem::path> module_path_entries(const std::vector<std::st
 std::set<std::string> collect_file_names(const std::vector<std::filesystem::path>& paths) {
   std::set<std::string> names;
   for (const auto& path : paths) {
-    if (auto name = install::file_name_part(path)) names.insert(name->string());
+    if (auto name = text::file_name_part(path)) names.insert(name->string());
   }
   return names;
 }
@@ -237,7 +237,7 @@ std::vector<std::filesystem::path> exclude_libraries_by_name(const std::vector<s
     std::error_code ec;
     const auto entry_canonical = std::filesystem::canonical(entry, ec);
     if (!ec && canonical.contains(entry_canonical)) continue;
-    const auto name = install::file_name_part(entry);
+    const auto name = text::file_name_part(entry);
     if (name && names.contains(name->string())) continue;
     out.push_back(entry);
   }

@@ -63,7 +63,7 @@ std::expected<void, ContextError> list_files_recursive(const std::filesystem::pa
   std::error_code ec;
   std::filesystem::directory_iterator it(dir, ec);
   if (ec) {
-    return std::unexpected(ContextError(fmt::format("read_dir {}", install::lossy_path_text(dir)),
+    return std::unexpected(ContextError(fmt::format("read_dir {}", text::lossy_path_text(dir)),
                                         platform::os_error_text(ec)));
   }
   for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
@@ -99,12 +99,12 @@ std::expected<QuarantineResult, ContextError> quarantine_unknown_mods(const std:
   for (const auto& jar : jars) {
     const auto relative = jar.lexically_relative(mods);
     if (relative.empty() || *relative.begin() == "..") {
-      return std::unexpected(ContextError(fmt::format("strip_prefix {} from {}", install::lossy_path_text(mods),
-                                                      install::lossy_path_text(jar))));
+      return std::unexpected(ContextError(fmt::format("strip_prefix {} from {}", text::lossy_path_text(mods),
+                                                      text::lossy_path_text(jar))));
     }
     const auto& relative_text = relative.native();
     if (!text::is_valid_utf8(relative_text)) {
-      result.failures.push_back(fmt::format("{} (nom de fichier illisible)", install::lossy_path_text(jar)));
+      result.failures.push_back(fmt::format("{} (nom de fichier illisible)", text::lossy_path_text(jar)));
       continue;
     }
     const auto key = "mods/" + normalized_lower(relative_text);
@@ -120,7 +120,7 @@ std::expected<QuarantineResult, ContextError> quarantine_unknown_mods(const std:
     std::filesystem::create_directories(parent, mkdir_ec);
     if (mkdir_ec) {
       const auto why = platform::os_error_text(mkdir_ec);
-      log::error(log::kOrchestratorTarget, "Quarantaine impossible (mkdir {}): {}", install::lossy_path_text(parent), why);
+      log::error(log::kOrchestratorTarget, "Quarantaine impossible (mkdir {}): {}", text::lossy_path_text(parent), why);
       result.failures.push_back(fmt::format("{} ({})", relative.generic_string(), why));
       continue;
     }
@@ -136,13 +136,13 @@ std::expected<QuarantineResult, ContextError> quarantine_unknown_mods(const std:
     std::filesystem::rename(jar, destination, rename_ec);
     if (rename_ec) {
       const auto why = platform::os_error_text(rename_ec);
-      log::error(log::kOrchestratorTarget, "Quarantaine impossible (rename {} -> {}): {}", install::lossy_path_text(jar),
-                 install::lossy_path_text(destination), why);
+      log::error(log::kOrchestratorTarget, "Quarantaine impossible (rename {} -> {}): {}", text::lossy_path_text(jar),
+                 text::lossy_path_text(destination), why);
       result.failures.push_back(fmt::format("{} ({})", relative.generic_string(), why));
       continue;
     }
-    log::warn(log::kOrchestratorTarget, "Mod local absent du manifest déplacé: {} -> {}", install::lossy_path_text(jar),
-              install::lossy_path_text(destination));
+    log::warn(log::kOrchestratorTarget, "Mod local absent du manifest déplacé: {} -> {}", text::lossy_path_text(jar),
+              text::lossy_path_text(destination));
     ++result.moved;
   }
   return result;

@@ -125,12 +125,12 @@ std::expected<std::size_t, ContextError> extract_natives(const json::Value& reco
   const auto jars = collect_native_jars(record, libraries_dir, platform);
   if (jars.empty()) return 0;
 
-  const auto shown_natives = install::lossy_path_text(natives_dir);
+  const auto shown_natives = text::lossy_path_text(natives_dir);
   std::error_code ec;
   if (std::filesystem::exists(std::filesystem::symlink_status(natives_dir, ec))) {
     const auto install_canonical = std::filesystem::canonical(install_dir, ec);
     if (ec) {
-      return std::unexpected(ContextError(fmt::format("canonicalize install dir {}", install::lossy_path_text(install_dir)),
+      return std::unexpected(ContextError(fmt::format("canonicalize install dir {}", text::lossy_path_text(install_dir)),
                                           platform::os_error_text(ec)));
     }
     const auto natives_canonical = std::filesystem::canonical(natives_dir, ec);
@@ -141,11 +141,11 @@ std::expected<std::size_t, ContextError> extract_natives(const json::Value& reco
     if (!strictly_below(natives_canonical, install_canonical)) {
       return std::unexpected(ContextError(
           fmt::format("Dossier natives hors du dossier d'installation — suppression refusée: {} (résolu: {})",
-                      shown_natives, install::lossy_path_text(natives_canonical))));
+                      shown_natives, text::lossy_path_text(natives_canonical))));
     }
     std::filesystem::remove_all(natives_canonical, ec);
     if (ec) {
-      return std::unexpected(ContextError(fmt::format("remove_dir_all {}", install::lossy_path_text(natives_canonical)),
+      return std::unexpected(ContextError(fmt::format("remove_dir_all {}", text::lossy_path_text(natives_canonical)),
                                           platform::os_error_text(ec)));
     }
   }
@@ -154,7 +154,7 @@ std::expected<std::size_t, ContextError> extract_natives(const json::Value& reco
 
   std::size_t written = 0;
   for (const auto& jar : jars) {
-    const auto shown_jar = install::lossy_path_text(jar);
+    const auto shown_jar = text::lossy_path_text(jar);
     platform::UniqueFd jar_fd(::open(jar.c_str(), O_RDONLY | O_CLOEXEC));
     if (!jar_fd) {
       return std::unexpected(ContextError(fmt::format("open native jar {}", shown_jar), platform::os_error_text(errno)));
@@ -177,7 +177,7 @@ std::expected<std::size_t, ContextError> extract_natives(const json::Value& reco
       const auto file_name = native_entry_file_name(name);
       if (!file_name) continue;
       const auto target = natives_dir / *file_name;
-      const auto shown_target = install::lossy_path_text(target);
+      const auto shown_target = text::lossy_path_text(target);
       platform::UniqueFd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
       if (!out) {
         return std::unexpected(ContextError(fmt::format("create native {}", shown_target), platform::os_error_text(errno)));

@@ -50,12 +50,12 @@ std::expected<json::Value, std::string> load_version_chain(const std::filesystem
     return std::unexpected(fmt::format("Cycle détecté dans la chaîne inheritsFrom: {}", version_id));
   }
   const auto file = install_root / "versions" / std::string(version_id) / (std::string(version_id) + ".json");
-  const auto text = install::read_text_file(file);
+  const auto text = platform::read_text_file(file);
   if (!text) {
-    return std::unexpected(fmt::format("Lecture du version JSON impossible: {}", install::lossy_path_text(file)));
+    return std::unexpected(fmt::format("Lecture du version JSON impossible: {}", text::lossy_path_text(file)));
   }
   auto value = json::parse(*text);
-  if (!value) return std::unexpected(fmt::format("JSON invalide: {}", install::lossy_path_text(file)));
+  if (!value) return std::unexpected(fmt::format("JSON invalide: {}", text::lossy_path_text(file)));
   if (const auto* parent_id = value->is_object() ? string_member(*value, "inheritsFrom") : nullptr) {
     auto parent = load_version_chain(install_root, *parent_id, visited);
     if (!parent) return parent;

@@ -17,6 +17,7 @@
 #include "base/runtime/sleep.hpp"
 #include "base/runtime/thread_pool.hpp"
 #include "net/transfer/chunk_plan.hpp"
+#include "base/platform/remove_quietly.hpp"
 
 namespace orvex::transfer {
 
@@ -52,11 +53,6 @@ std::expected<void, int> write_at(int fd, std::string_view data, std::uint64_t o
     offset += static_cast<std::uint64_t>(n);
   }
   return {};
-}
-
-void remove_quietly(const fs::path& path) {
-  std::error_code ignored;
-  fs::remove(path, ignored);
 }
 
 bool pause_between(const FetchContext& context, std::chrono::milliseconds duration) {
@@ -192,7 +188,7 @@ std::expected<void, std::string> fetch_empty(const DownloadJob& job, const fs::p
   if (!fd) return std::unexpected(fmt::format("creation fichier vide {}: {}", temp.string(), platform::os_error_text(errno)));
   fd.reset();
   if (auto done = finalize_download(temp, destination, job.sha256, 0); !done) {
-    remove_quietly(temp);
+    platform::remove_quietly(temp);
     return done;
   }
   return {};
@@ -233,18 +229,18 @@ std::expected<void, std::string> fetch_file(const FetchContext& context, const D
   std::string last_error;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     if (attempt > 0 && !pause_between(context, std::chrono::milliseconds(500 << (attempt - 1)))) {
-      remove_quietly(*temp);
+      platform::remove_quietly(*temp);
       return std::unexpected(std::string(kStopped));
     }
     if (context.stop.stop_requested()) {
-      remove_quietly(*temp);
+      platform::remove_quietly(*temp);
       return std::unexpected(std::string(kStopped));
     }
 
     if (chunked) {
       if (auto failed = run_chunks(context, job, *temp, progress, attempt)) {
         last_error = std::move(*failed);
-        remove_quietly(*temp);
+        platform::remove_quietly(*temp);
         continue;
       }
     } else {
@@ -258,18 +254,18 @@ std::expected<void, std::string> fetch_file(const FetchContext& context, const D
     }
 
     if (job.sha256.empty()) {
-      remove_quietly(*temp);
+      platform::remove_quietly(*temp);
       return std::unexpected(missing_digest_text(job.path));
     }
     auto finished = finalize_download(*temp, destination, job.sha256, job.size);
     if (finished) return {};
-    remove_quietly(*temp);
+    platform::remove_quietly(*temp);
     last_error = std::move(finished.error());
     if (attempt == kAttempts - 1) {
       return std::unexpected(fmt::format("SHA-256 invalide après {} tentative(s): {}", kAttempts, last_error));
     }
   }
-  remove_quietly(*temp);
+  platform::remove_quietly(*temp);
   return std::unexpected(fmt::format("{} failed after {} retries: {}", job.path, kAttempts, last_error));
 }
 

@@ -37,7 +37,7 @@ WindowConfig main_window_config() {
 
 std::expected<ApplicationContext, std::string> generated_context() {
   const std::string version(build::version);
-  if (!lib::parse_version_parts(version) || std::count(version.begin(), version.end(), '.') < 2)
+  if (!launch::parse_version_parts(version) || std::count(version.begin(), version.end(), '.') < 2)
     return std::unexpected(fmt::format("invalid version \"{}\"", version));
 
   auto rule = OpenUrlRule::compile(open_url_pattern());

@@ -47,16 +47,16 @@ LaunchInfo launch_info(int argc, char** argv) {
 
 int run(int argc, char** argv) {
   // 1-6: log folder, rotation, retention, logger, first lines.
-  (void)lib::run(argc, argv);
+  (void)startup::run(argc, argv);
   LaunchInfo launch = launch_info(argc, argv);
 
   // 7: registrations, in order.
   AppBuilder builder;
   builder.single_instance = {std::string(build::app_identifier), on_second_instance};
-  builder.states.app_state = std::make_shared<lib::AppState>();
+  builder.states.app_state = std::make_shared<startup::AppState>();
   builder.states.discord_presence = std::make_shared<discord_presence::DiscordPresence>();
   builder.states.clear_presence_now = [presence = builder.states.discord_presence] { presence->clear_presence_now(); };
-  builder.states.launch_gate = std::make_shared<lib::LaunchGateState>();
+  builder.states.launch_gate = std::make_shared<launch::LaunchGateState>();
   const SetupDeps deps = default_setup_deps();
   builder.setup = [deps](ShellApp& app) { return setup_app(app, deps); };
   builder.window_event = hide_on_close;

@@ -24,7 +24,7 @@ struct SetupDeps {
   std::function<std::expected<std::filesystem::path, std::string>()> app_data_dir;
   std::function<std::expected<std::filesystem::path, std::string>()> executable_path;
   // Takes the per-machine instance lock and keeps it in `state`; the error is the lock's own text.
-  std::function<std::expected<void, std::string>(const std::filesystem::path& app_data_dir, lib::AppState& state)>
+  std::function<std::expected<void, std::string>(const std::filesystem::path& app_data_dir, startup::AppState& state)>
       acquire_instance_lock;
   // Hands an install record left in the executable's folder over to its current place, then
   // rewrites it for this start with `version`; every failure is ignored inside.

@@ -11,10 +11,10 @@ SetupDeps default_setup_deps() {
   deps.app_data_dir = [] { return platform::app_data_dir(); };
   deps.executable_path = [] { return platform::executable_path(); };
   deps.install_record_handoff = [](const std::filesystem::path& exe_dir, std::string_view version) {
-    install::setup_install_record(exe_dir, version);
+    launcher_install::setup_install_record(exe_dir, version);
   };
-  deps.acquire_instance_lock = [](const std::filesystem::path& dir, lib::AppState& state) {
-    return lib::acquire_instance_lock(dir, state);
+  deps.acquire_instance_lock = [](const std::filesystem::path& dir, startup::AppState& state) {
+    return startup::acquire_instance_lock(dir, state);
   };
   return deps;
 }

@@ -21,12 +21,12 @@ namespace orvex::shell {
 
 // The states registered on the application, in registration order.
 struct SharedStates {
-  std::shared_ptr<lib::AppState> app_state = std::make_shared<lib::AppState>();
+  std::shared_ptr<startup::AppState> app_state = std::make_shared<startup::AppState>();
   std::shared_ptr<discord_presence::DiscordPresence> discord_presence;
   // The presence's "clear now" (mark the activity cleared, close the connection without waiting);
   // empty while no presence is registered.
   std::function<void()> clear_presence_now;
-  std::shared_ptr<lib::LaunchGateState> launch_gate = std::make_shared<lib::LaunchGateState>();
+  std::shared_ptr<launch::LaunchGateState> launch_gate = std::make_shared<launch::LaunchGateState>();
 };
 
 class ShellApp {

@@ -19,7 +19,7 @@ bool taken(const std::string& candidate, const std::set<std::string>& served) {
 
 fs::path bundle_temp_path(const fs::path& destination, std::string_view relative, const std::set<std::string>& served) {
   std::string name = destination.filename().native();
-  if (name.empty() || !install::is_valid_utf8(name)) name = "entry";
+  if (name.empty() || !text::is_valid_utf8(name)) name = "entry";
   const auto slash = relative.rfind('/');
   const std::string folder(slash == std::string_view::npos ? std::string_view() : relative.substr(0, slash + 1));
   std::string file = name + std::string(kBundleTempSuffix);

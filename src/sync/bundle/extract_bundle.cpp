@@ -77,10 +77,10 @@ BundleOutcome extract_bundle_entries(TarReader& archive, const WantedMap& wanted
     if (entry.type == TarEntryType::Directory) continue;
     if (entry.type != TarEntryType::Regular) {
       log::warn(log::kTransferTarget, "Bundle: entrée non régulière rejetée (type {}): {}",
-                tar_entry_type_name(entry.type, entry.type_flag), install::lossy_utf8(entry.path));
+                tar_entry_type_name(entry.type, entry.type_flag), text::lossy_utf8(entry.path));
       continue;
     }
-    if (!install::is_valid_utf8(entry.path)) {
+    if (!text::is_valid_utf8(entry.path)) {
       log::warn(log::kTransferTarget, "Bundle: entrée au chemin illisible rejetée.");
       continue;
     }

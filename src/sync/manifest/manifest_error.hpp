@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace orvex::trust {
+namespace orvex::manifest {
 
 struct ManifestError {
   std::string message;
@@ -15,4 +15,4 @@ struct ManifestError {
   const std::string& to_string() const { return message; }
 };
 
-}  // namespace orvex::trust
+}  // namespace orvex::manifest

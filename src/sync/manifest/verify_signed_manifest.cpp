@@ -14,7 +14,7 @@
 #include "net/trust/ed25519.hpp"
 #include "net/trust/signature_text.hpp"
 
-namespace orvex::trust {
+namespace orvex::manifest {
 namespace {
 
 std::unexpected<ManifestError> fail(std::string message, std::optional<std::string> cause = std::nullopt) {
@@ -62,19 +62,19 @@ std::expected<records::ModpackManifest, ManifestError> verify_signed_manifest(st
   // The view points into the value, which is about to lose that member.
   const std::string signature_text(*signature_view);
 
-  auto signed_bytes = manifest_signed_bytes(std::move(*value));
+  auto signed_bytes = trust::manifest_signed_bytes(std::move(*value));
   if (!signed_bytes) return fail("Sérialisation canonique du manifest", std::move(signed_bytes.error()));
 
   auto key = codec::decode_hex(public_key_hex);
   if (!key) return fail("Clé publique hexadécimale invalide", std::move(key.error()));
-  if (key->size() != kEd25519PublicKeySize) return fail("Chargement de la clé publique Ed25519: Invalid public key");
+  if (key->size() != trust::kEd25519PublicKeySize) return fail("Chargement de la clé publique Ed25519: Invalid public key");
 
-  auto signature = decode_signature_text(signature_text);
+  auto signature = trust::decode_signature_text(signature_text);
   if (!signature) return fail("Signature base64 invalide", std::move(signature.error()));
-  if (signature->size() != kEd25519SignatureSize) return fail("Signature Ed25519 mal formée: Invalid signature");
+  if (signature->size() != trust::kEd25519SignatureSize) return fail("Signature Ed25519 mal formée: Invalid signature");
 
-  if (!verify_ed25519(std::span<const std::uint8_t, kEd25519PublicKeySize>(key->data(), kEd25519PublicKeySize),
-                      std::span<const std::uint8_t, kEd25519SignatureSize>(signature->data(), kEd25519SignatureSize),
+  if (!trust::verify_ed25519(std::span<const std::uint8_t, trust::kEd25519PublicKeySize>(key->data(), trust::kEd25519PublicKeySize),
+                      std::span<const std::uint8_t, trust::kEd25519SignatureSize>(signature->data(), trust::kEd25519SignatureSize),
                       *signed_bytes)) {
     return fail("Signature du manifest invalide. Synchronisation bloquée pour protéger l'installation.");
   }
@@ -85,4 +85,4 @@ std::expected<records::ModpackManifest, ManifestError> verify_signed_manifest(st
   return std::move(*manifest);
 }
 
-}  // namespace orvex::trust
+}  // namespace orvex::manifest

@@ -12,7 +12,7 @@
 #include "sync/manifest/manifest.hpp"
 #include "sync/manifest/manifest_error.hpp"
 
-namespace orvex::trust {
+namespace orvex::manifest {
 
 
 // `public_key_hex`: 64 hexadecimal digits (a 32-byte Ed25519 key), either case. It is looked at
@@ -21,4 +21,4 @@ std::expected<records::ModpackManifest, ManifestError> verify_signed_manifest(st
                                                                               std::string_view public_key_hex,
                                                                               bool require);
 
-}  // namespace orvex::trust
+}  // namespace orvex::manifest

@@ -22,13 +22,13 @@ namespace {
 std::expected<records::ModpackManifest, std::string> verify_with_build_key(std::string_view raw) {
   std::optional<std::string> first_error;
   for (const std::string_view key : build::manifest_public_keys) {
-    auto manifest = trust::verify_signed_manifest(raw, key, true);
+    auto manifest = manifest::verify_signed_manifest(raw, key, true);
     if (manifest) return std::move(*manifest);
     if (!first_error) first_error = manifest.error().to_string();
   }
   if (first_error) return std::unexpected(std::move(*first_error));
   // No key in this build: nothing can verify.
-  auto refused = trust::verify_signed_manifest(raw, "", true);
+  auto refused = manifest::verify_signed_manifest(raw, "", true);
   if (refused) return std::unexpected(std::string("Chargement de la clé publique Ed25519: Invalid public key"));
   return std::unexpected(refused.error().to_string());
 }

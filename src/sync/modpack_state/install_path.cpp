@@ -97,7 +97,7 @@ std::expected<std::string, std::string> resolve_modpack_install_dir(const paths:
   const bool exists = fs::exists(chosen, ec);
   auto final_path = paths::confine_to_allowed_roots(roots, chosen.string(), exists && !ec);
   if (!final_path) return std::unexpected(std::move(final_path.error()));
-  return install::lossy_path_text(*final_path);
+  return text::lossy_path_text(*final_path);
 }
 
 }  // namespace orvex::modpack_state

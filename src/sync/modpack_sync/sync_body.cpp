@@ -295,11 +295,11 @@ std::expected<records::SyncResult, std::string> run_modpack_sync(const SyncServi
 
   // 20. The answer; the flag goes back to false before the lock is released.
   records::SyncResult result;
-  result.installedPath = install::lossy_path_text(*root);
+  result.installedPath = text::lossy_path_text(*root);
   result.downloadedFiles = clamp_u32(planned.size());
   result.skippedFiles = skipped;
   result.removedFiles = clamp_u32(removed);
-  result.manifestPath = install::lossy_path_text(record);
+  result.manifestPath = text::lossy_path_text(record);
   return result;
 }
 

@@ -21,6 +21,7 @@
 #include "net/trust/allowed_hosts.hpp"
 #include "sync/bundle/extract_bundle.hpp"
 #include "sync/paths/path_guards.hpp"
+#include "base/platform/remove_quietly.hpp"
 
 namespace orvex::modpack_sync {
 
@@ -50,11 +51,6 @@ std::expected<void, int> write_all(int fd, std::string_view data) {
     data.remove_prefix(static_cast<std::size_t>(n));
   }
   return {};
-}
-
-void remove_quietly(const fs::path& path) {
-  std::error_code ignored;
-  fs::remove(path, ignored);
 }
 
 std::string bundle_url(const TransferInput& input) {
@@ -144,7 +140,7 @@ std::optional<BundleStop> download_bundle(const http::HttpClient& client, const 
   }
   if (verdict && file_created) {
     fd.reset();
-    remove_quietly(file);
+    platform::remove_quietly(file);
   }
   return verdict;
 }
@@ -185,7 +181,7 @@ std::optional<bundle::BundleOutcome> fetch_bundle(const TransferInput& input, co
         return bundle::extract_bundle_blocking(file, staging, wanted, std::move(progress));
       });
   auto outcome = extraction.join();
-  remove_quietly(file);
+  platform::remove_quietly(file);
   if (!outcome) {
     log::warn(log::kTransferTarget, "Bundle: tâche d'extraction interrompue — fallback per-file: {}", outcome.error());
     return std::nullopt;

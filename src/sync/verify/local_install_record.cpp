@@ -19,7 +19,7 @@ std::expected<records::LocalInstallManifest, std::string> read_local_install_man
     const std::filesystem::path& record_file) {
   auto text = platform::read_whole_file(record_file);
   if (!text) return std::unexpected(std::move(text.error()));
-  if (!install::is_valid_utf8(*text)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
+  if (!text::is_valid_utf8(*text)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
   return records::parse_local_install_manifest(*text);
 }
 

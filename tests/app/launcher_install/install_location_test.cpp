@@ -13,7 +13,8 @@
 
 namespace {
 
-namespace install = orvex::install;
+namespace launcher_install = orvex::launcher_install;
+namespace platform = orvex::platform;
 namespace fs = std::filesystem;
 
 const char* const valid_record =
@@ -37,7 +38,7 @@ class InstallLocationTest : public ::testing::Test {
 
 TEST_F(InstallLocationTest, ReportsTheExecutablesPlace) {
   dir_.write_file(roaming_record(), valid_record);
-  const auto info = install::read_install_location("2.0.10", exe(), env());
+  const auto info = launcher_install::read_install_location("2.0.10", exe(), env());
   EXPECT_EQ(info.installType, "msi");
   EXPECT_EQ(info.installDir, (dir_ / "Program Files" / "Orvex").string());
   EXPECT_EQ(info.binaryPath, exe().string());
@@ -49,7 +50,7 @@ TEST_F(InstallLocationTest, ReportsTheExecutablesPlace) {
 
 TEST_F(InstallLocationTest, AnUnknownExecutableIsReportedAsUnknown) {
   const auto info =
-      install::read_install_location("2.0.10", std::unexpected(std::string("no /proc")), env());
+      launcher_install::read_install_location("2.0.10", std::unexpected(std::string("no /proc")), env());
   EXPECT_EQ(info.installType, "unknown");
   EXPECT_EQ(info.installDir, "");
   EXPECT_EQ(info.binaryPath, "");
@@ -89,21 +90,21 @@ TEST_F(InstallLocationTest, InstallDateFromTheFirstRecordThatCanBeRead) {
       dir_.write_file(roaming_record(), c.roaming);
     }
     if (c.beside != nullptr) dir_.write_file(beside_record(), c.beside);
-    EXPECT_EQ(install::read_install_location("2.0.10", exe(), env()).installDate, c.date) << c.name;
+    EXPECT_EQ(launcher_install::read_install_location("2.0.10", exe(), env()).installDate, c.date) << c.name;
   }
 }
 
 TEST_F(InstallLocationTest, WithoutRoamingFolderTheCopyBesideIsRead) {
   dir_.write_file(beside_record(), other_record);
-  const auto info = install::read_install_location("2.0.10", exe(), orvex::platform::fixed_env({}));
+  const auto info = launcher_install::read_install_location("2.0.10", exe(), orvex::platform::fixed_env({}));
   EXPECT_EQ(info.installDate, "2024-12-24T18:30:00.250+00:00");
   EXPECT_EQ(info.installType, "portable");
   EXPECT_FALSE(info.isStandardLocation);
 }
 
 TEST(GetInstallLocationTest, DescribesThisProcess) {
-  const auto info = install::get_install_location();
-  EXPECT_EQ(info.version, install::configured_version());
+  const auto info = launcher_install::get_install_location();
+  EXPECT_EQ(info.version, launcher_install::configured_version());
   EXPECT_EQ(info.binaryPath, fs::read_symlink("/proc/self/exe").string());
   EXPECT_EQ(info.installDir, fs::read_symlink("/proc/self/exe").parent_path().string());
 }

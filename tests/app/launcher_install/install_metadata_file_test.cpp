@@ -14,7 +14,8 @@
 
 namespace {
 
-namespace install = orvex::install;
+namespace launcher_install = orvex::launcher_install;
+namespace platform = orvex::platform;
 namespace fs = std::filesystem;
 using namespace std::chrono;
 
@@ -24,7 +25,7 @@ class InstallMetadataFileTest : public ::testing::Test {
  protected:
   InstallMetadataFileTest() : clock_(start) {}
 
-  install::InstallEnvironment environment(std::map<std::string, std::string, std::less<>> extra = {}) const {
+  launcher_install::InstallEnvironment environment(std::map<std::string, std::string, std::less<>> extra = {}) const {
     extra.emplace("XDG_DATA_HOME", (dir_ / "data").string());
     return {.env = orvex::platform::fixed_env(std::move(extra)), .clock = &clock_};
   }
@@ -35,14 +36,14 @@ class InstallMetadataFileTest : public ::testing::Test {
 };
 
 TEST_F(InstallMetadataFileTest, PathIsInTheRoamingFolderOrNowhere) {
-  EXPECT_EQ(install::install_metadata_path(environment().env), record());
-  EXPECT_EQ(install::install_metadata_path(orvex::platform::fixed_env({{"HOME", "/home/ana"}})),
+  EXPECT_EQ(launcher_install::install_metadata_path(environment().env), record());
+  EXPECT_EQ(launcher_install::install_metadata_path(orvex::platform::fixed_env({{"HOME", "/home/ana"}})),
             fs::path("/home/ana/.local/share/fr.vesk-lorn.orvex-ulmar/.orvex-install.json"));
-  EXPECT_EQ(install::install_metadata_path(orvex::platform::fixed_env({})), std::nullopt);
+  EXPECT_EQ(launcher_install::install_metadata_path(orvex::platform::fixed_env({})), std::nullopt);
 }
 
 TEST_F(InstallMetadataFileTest, WritesThePrettyRecordCreatingItsFolders) {
-  ASSERT_TRUE(install::write_install_metadata(dir_ / "apps" / "Orvex", "2.0.10", environment()));
+  ASSERT_TRUE(launcher_install::write_install_metadata(dir_ / "apps" / "Orvex", "2.0.10", environment()));
   EXPECT_EQ(orvex::test::read_whole_file(record()),
             "{\n"
             "  \"install_type\": \"portable\",\n"
@@ -54,9 +55,9 @@ TEST_F(InstallMetadataFileTest, WritesThePrettyRecordCreatingItsFolders) {
 }
 
 TEST_F(InstallMetadataFileTest, EveryCallReplacesTheRecordWithANewDate) {
-  ASSERT_TRUE(install::write_install_metadata(dir_ / "apps", "1.0.0", environment()));
+  ASSERT_TRUE(launcher_install::write_install_metadata(dir_ / "apps", "1.0.0", environment()));
   clock_.set(sys_days{2026y / January / 2});
-  ASSERT_TRUE(install::write_install_metadata(dir_ / "apps", "2.0.10", environment()));
+  ASSERT_TRUE(launcher_install::write_install_metadata(dir_ / "apps", "2.0.10", environment()));
   const std::string text = orvex::test::read_whole_file(record());
   EXPECT_NE(text.find("\"install_date\": \"2026-01-02T00:00:00+00:00\""), std::string::npos) << text;
   EXPECT_NE(text.find("\"version\": \"2.0.10\""), std::string::npos) << text;
@@ -75,21 +76,21 @@ TEST_F(InstallMetadataFileTest, TypeComesFromTheFolderOnly) {
       {R"(D:\Games\Product.msi)", "portable"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(install::make_install_metadata(c.folder, "2.0.10", env).install_type, c.type) << c.folder;
+    EXPECT_EQ(launcher_install::make_install_metadata(c.folder, "2.0.10", env).install_type, c.type) << c.folder;
   }
   const auto linux_env = environment({{"ProgramFiles", (dir_ / "Program Files").string()}});
-  EXPECT_EQ(install::make_install_metadata(dir_ / "Program Files" / "Orvex", "1", linux_env).install_type, "msi");
+  EXPECT_EQ(launcher_install::make_install_metadata(dir_ / "Program Files" / "Orvex", "1", linux_env).install_type, "msi");
 }
 
 TEST_F(InstallMetadataFileTest, WithoutRoamingFolderNothingIsWrittenAndThatIsFine) {
-  const install::InstallEnvironment none{.env = orvex::platform::fixed_env({}), .clock = &clock_};
-  EXPECT_TRUE(install::write_install_metadata(dir_ / "apps", "2.0.10", none));
+  const launcher_install::InstallEnvironment none{.env = orvex::platform::fixed_env({}), .clock = &clock_};
+  EXPECT_TRUE(launcher_install::write_install_metadata(dir_ / "apps", "2.0.10", none));
   EXPECT_TRUE(fs::is_empty(dir_.path()));
 }
 
 TEST_F(InstallMetadataFileTest, AFailedWriteIsReturned) {
   fs::create_directories(record());  // a folder where the file goes
-  auto written = install::write_install_metadata(dir_ / "apps", "2.0.10", environment());
+  auto written = launcher_install::write_install_metadata(dir_ / "apps", "2.0.10", environment());
   ASSERT_FALSE(written);
   EXPECT_NE(written.error().find("(os error"), std::string::npos) << written.error();
   // Nothing is left behind beside it.

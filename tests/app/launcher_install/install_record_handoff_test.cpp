@@ -16,7 +16,8 @@
 
 namespace {
 
-namespace install = orvex::install;
+namespace launcher_install = orvex::launcher_install;
+namespace platform = orvex::platform;
 namespace fs = std::filesystem;
 using namespace std::chrono;
 
@@ -29,7 +30,7 @@ class InstallRecordHandoffTest : public ::testing::Test {
   fs::path exe_dir() const { return dir_ / "apps" / "Orvex"; }
   fs::path old_record() const { return exe_dir() / ".orvex-install.json"; }
   fs::path current() const { return dir_ / "data" / "fr.vesk-lorn.orvex-ulmar" / ".orvex-install.json"; }
-  install::InstallEnvironment environment() const {
+  launcher_install::InstallEnvironment environment() const {
     return {.env = orvex::platform::fixed_env({{"XDG_DATA_HOME", (dir_ / "data").string()}}), .clock = &clock_};
   }
   orvex::records::InstallMetadata current_record() const {
@@ -65,7 +66,7 @@ TEST_F(InstallRecordHandoffTest, OldRecordIsMovedOnlyWhenItsPlaceIsFree) {
     if (c.place == Place::file) dir_.write_file(current(), "kept");
     if (c.place == Place::folder) fs::create_directories(current());
 
-    install::hand_off_old_install_record(old_record(),
+    launcher_install::hand_off_old_install_record(old_record(),
                                          c.place == Place::unknown ? std::nullopt : std::optional(current()));
 
     EXPECT_FALSE(fs::exists(old_record())) << c.name << ": the old record goes in every case";
@@ -79,7 +80,7 @@ TEST_F(InstallRecordHandoffTest, OldRecordIsMovedOnlyWhenItsPlaceIsFree) {
 
 TEST_F(InstallRecordHandoffTest, MovedRecordIsThenRewrittenForThisStart) {
   dir_.write_file(old_record(), old_text);
-  install::setup_install_record(exe_dir(), "2.0.10", environment());
+  launcher_install::setup_install_record(exe_dir(), "2.0.10", environment());
 
   EXPECT_FALSE(fs::exists(old_record()));
   const auto record = current_record();
@@ -89,18 +90,18 @@ TEST_F(InstallRecordHandoffTest, MovedRecordIsThenRewrittenForThisStart) {
 }
 
 TEST_F(InstallRecordHandoffTest, EveryStartRewritesTheDate) {
-  install::setup_install_record(exe_dir(), "2.0.9", environment());
+  launcher_install::setup_install_record(exe_dir(), "2.0.9", environment());
   EXPECT_EQ(current_record().install_date, "2025-03-01T08:00:00+00:00");
   clock_.advance(26h + 15min + 123456us);
-  install::setup_install_record(exe_dir(), "2.0.10", environment());
+  launcher_install::setup_install_record(exe_dir(), "2.0.10", environment());
   EXPECT_EQ(current_record().install_date, "2025-03-02T10:15:00.123456+00:00");
   EXPECT_EQ(current_record().version, "2.0.10");
 }
 
 TEST_F(InstallRecordHandoffTest, WithoutRoamingFolderTheOldRecordIsDroppedAndNothingWritten) {
   dir_.write_file(old_record(), old_text);
-  const install::InstallEnvironment none{.env = orvex::platform::fixed_env({}), .clock = &clock_};
-  install::setup_install_record(exe_dir(), "2.0.10", none);
+  const launcher_install::InstallEnvironment none{.env = orvex::platform::fixed_env({}), .clock = &clock_};
+  launcher_install::setup_install_record(exe_dir(), "2.0.10", none);
   EXPECT_FALSE(fs::exists(old_record()));
   EXPECT_FALSE(fs::exists(dir_ / "data"));
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text/path_text.hpp"
 #include "base/text/folder_prefix.hpp"
 #include "app/launcher_install/install_location.hpp"
 #include "app/launcher_install/install_type.hpp"
@@ -14,7 +15,9 @@
 
 namespace {
 
-namespace install = orvex::install;
+namespace launcher_install = orvex::launcher_install;
+namespace text = orvex::text;
+namespace platform = orvex::platform;
 using Env = std::map<std::string, std::string, std::less<>>;
 
 const Env windows = {
@@ -63,8 +66,8 @@ TEST(InstallRulesTest, TypeAndStandardLocationOfAnExecutable) {
   };
   for (const LocationCase& c : cases) {
     const auto env = orvex::platform::fixed_env(c.env);
-    EXPECT_EQ(install::detect_install_type(c.executable, env), c.type) << c.name;
-    EXPECT_EQ(install::is_standard_location(c.executable, env), c.standard) << c.name;
+    EXPECT_EQ(launcher_install::detect_install_type(c.executable, env), c.type) << c.name;
+    EXPECT_EQ(launcher_install::is_standard_location(c.executable, env), c.standard) << c.name;
   }
 }
 
@@ -92,20 +95,20 @@ TEST(InstallRulesTest, AnMsiFileIsAnMsiInstallWherever) {
   };
   const auto env = orvex::platform::fixed_env({});
   for (const ExtensionCase& c : cases) {
-    EXPECT_EQ(install::extension_of(c.path), c.extension) << c.path;
-    EXPECT_EQ(install::detect_install_type(c.path, env), c.type) << c.path;
+    EXPECT_EQ(launcher_install::extension_of(c.path), c.extension) << c.path;
+    EXPECT_EQ(launcher_install::detect_install_type(c.path, env), c.type) << c.path;
   }
 }
 
 TEST(InstallRulesTest, ComponentsKeepDriveAndRootApart) {
   using V = std::vector<std::string>;
-  EXPECT_EQ(install::path_components(R"(c:\Program Files\.\x\)"), (V{"C:", "\\", "Program Files", "x"}));
-  EXPECT_EQ(install::path_components("C:relative/x"), (V{"C:", "relative", "x"}));
-  EXPECT_EQ(install::path_components("/opt//orvex/../x"), (V{"\\", "opt", "orvex", "..", "x"}));
+  EXPECT_EQ(text::path_components(R"(c:\Program Files\.\x\)"), (V{"C:", "\\", "Program Files", "x"}));
+  EXPECT_EQ(text::path_components("C:relative/x"), (V{"C:", "relative", "x"}));
+  EXPECT_EQ(text::path_components("/opt//orvex/../x"), (V{"\\", "opt", "orvex", "..", "x"}));
   // A rooted folder does not contain a path relative to the drive, and the reverse.
-  EXPECT_FALSE(install::path_begins_with(R"(C:Program Files\x.exe)", R"(C:\Program Files)"));
-  EXPECT_FALSE(install::path_begins_with(R"(C:\Program Files\x.exe)", "C:Program Files"));
-  EXPECT_TRUE(install::path_begins_with(R"(C:\Program Files)", R"(C:\Program Files\)"));
+  EXPECT_FALSE(text::path_begins_with(R"(C:Program Files\x.exe)", R"(C:\Program Files)"));
+  EXPECT_FALSE(text::path_begins_with(R"(C:\Program Files\x.exe)", "C:Program Files"));
+  EXPECT_TRUE(text::path_begins_with(R"(C:\Program Files)", R"(C:\Program Files\)"));
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 
 namespace {
 
-namespace install = orvex::install;
+namespace launcher_install = orvex::launcher_install;
 namespace fs = std::filesystem;
 
 std::set<std::string> names_in(const fs::path& dir) {
@@ -32,7 +32,7 @@ TEST(LauncherBackupsTest, BackupNames) {
       {"Product.old-", true},     {"Product.older", false},  {"Product.bak2", false}, {"product.old", false},
       {"Product.OLD", false},     {"Product", false},        {"XProduct.old", false}, {"Product.old.bak", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(install::is_launcher_backup_name(c.entry, "Product"), c.backup) << c.entry;
+  for (const Case& c : cases) EXPECT_EQ(launcher_install::is_launcher_backup_name(c.entry, "Product"), c.backup) << c.entry;
 }
 
 TEST(LauncherBackupsTest, DeletesFolderAndFileBackupsBesideTheInstall) {
@@ -50,7 +50,7 @@ TEST(LauncherBackupsTest, DeletesFolderAndFileBackupsBesideTheInstall) {
   fs::create_directory_symlink(dir / "Elsewhere", apps / "Product.bak");
 
   orvex::test::LogCapture capture("info");
-  install::cleanup_old_launcher_backups(apps / "Product");
+  launcher_install::cleanup_old_launcher_backups(apps / "Product");
 
   EXPECT_EQ(names_in(apps), (std::set<std::string>{"Product", "Product.older", "product.old"}));
   EXPECT_EQ(dir.read_file("Elsewhere/precious"), "keep");
@@ -66,12 +66,12 @@ TEST(LauncherBackupsTest, NothingHappensWithoutANameOrAListableParent) {
   orvex::test::TempDir dir;
   dir.write_file("Product.old", "stays");
   orvex::test::LogCapture quiet;
-  install::cleanup_old_launcher_backups(dir / "missing" / "Product");
-  install::cleanup_old_launcher_backups(dir / "x" / "..");
-  install::cleanup_old_launcher_backups("/");
+  launcher_install::cleanup_old_launcher_backups(dir / "missing" / "Product");
+  launcher_install::cleanup_old_launcher_backups(dir / "x" / "..");
+  launcher_install::cleanup_old_launcher_backups("/");
   EXPECT_TRUE(fs::exists(dir / "Product.old"));
   // A trailing separator still names the folder.
-  install::cleanup_old_launcher_backups(dir.path().string() + "/Product/");
+  launcher_install::cleanup_old_launcher_backups(dir.path().string() + "/Product/");
   EXPECT_FALSE(fs::exists(dir / "Product.old"));
 }
 

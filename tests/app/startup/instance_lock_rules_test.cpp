@@ -14,7 +14,7 @@
 
 namespace {
 
-namespace lib = orvex::lib;
+namespace startup = orvex::startup;
 namespace fs = std::filesystem;
 using namespace std::chrono;
 
@@ -28,7 +28,7 @@ TEST(InstanceLockNamesTest, NormalisingLowersAsciiAndDropsExe) {
       {".exe", ""},                                         {"exe", "exe"},
       {"ÉLAN.Exe", "Élan"},                                 {"a.exe ", "a.exe "},
   };
-  for (const Case& c : cases) EXPECT_EQ(lib::normalize_exe_name(c.name), c.normal) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(startup::normalize_exe_name(c.name), c.normal) << c.name;
 }
 
 TEST(InstanceLockNamesTest, SameNameAllowsForACutShortProcessName) {
@@ -50,7 +50,7 @@ TEST(InstanceLockNamesTest, SameNameAllowsForACutShortProcessName) {
       {"", "", true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(lib::same_executable_name(c.process, c.lock), c.same) << c.process << " / " << c.lock;
+    EXPECT_EQ(startup::same_executable_name(c.process, c.lock), c.same) << c.process << " / " << c.lock;
   }
 }
 
@@ -77,8 +77,8 @@ TEST_F(InstanceLockAgeTest, FreshUpToFortyEightHoursIncluded) {
       {"47 hours", 47h, true},           {"exactly 48 hours", 48h, true}, {"48 hours and 1 ns", 48h + 1ns, false},
       {"49 hours", 49h, false},          {"in the future", -5h, true},    {"now", 0s, true},
   };
-  for (const Case& c : cases) EXPECT_EQ(lib::is_lock_fresh(file_aged("lock", c.age), now_), c.fresh) << c.name;
-  EXPECT_FALSE(lib::is_lock_fresh(dir_ / "missing", now_));
+  for (const Case& c : cases) EXPECT_EQ(startup::is_lock_fresh(file_aged("lock", c.age), now_), c.fresh) << c.name;
+  EXPECT_FALSE(startup::is_lock_fresh(dir_ / "missing", now_));
 }
 
 TEST_F(InstanceLockAgeTest, OnlyTemporariesOlderThanFortyEightHoursGo) {
@@ -98,7 +98,7 @@ TEST_F(InstanceLockAgeTest, OnlyTemporariesOlderThanFortyEightHoursGo) {
   const auto link_time = duration_cast<nanoseconds>((now_ - 72h).time_since_epoch()).count();
   orvex::test::set_modified_ns(dir_ / "launcher-instance.lock.tmp-link", link_time);
 
-  lib::remove_old_lock_temporaries(dir_.path(), lib::kLockFileName, now_);
+  startup::remove_old_lock_temporaries(dir_.path(), startup::kLockFileName, now_);
 
   std::set<std::string> left;
   for (const auto& entry : fs::directory_iterator(dir_.path())) left.insert(entry.path().filename().string());
@@ -109,8 +109,8 @@ TEST_F(InstanceLockAgeTest, OnlyTemporariesOlderThanFortyEightHoursGo) {
 }
 
 TEST_F(InstanceLockAgeTest, AMissingFolderIsNoError) {
-  lib::remove_old_lock_temporaries(dir_ / "missing", lib::kLockFileName, now_);
-  EXPECT_EQ(lib::lock_temporary_name(4321), "launcher-instance.lock.tmp-4321");
+  startup::remove_old_lock_temporaries(dir_ / "missing", startup::kLockFileName, now_);
+  EXPECT_EQ(startup::lock_temporary_name(4321), "launcher-instance.lock.tmp-4321");
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ extern char** environ;
 
 namespace {
 
-namespace lib = orvex::lib;
+namespace startup = orvex::startup;
 namespace fs = std::filesystem;
 using orvex::platform::UniqueFd;
 using namespace std::chrono;
@@ -131,8 +131,8 @@ class InstanceLockTest : public ::testing::Test {
     orvex::test::set_modified_ns(lock(), duration_cast<nanoseconds>((clock_.now() - age).time_since_epoch()).count());
   }
   std::string open_error() { return open_error(self_); }
-  std::string open_error(const lib::InstanceLockOptions& self) {
-    auto file = lib::open_instance_lock(data_, self);
+  std::string open_error(const startup::InstanceLockOptions& self) {
+    auto file = startup::open_instance_lock(data_, self);
     if (!file) return file.error();
     held_.push_back(std::move(*file));
     return "";
@@ -147,7 +147,7 @@ class InstanceLockTest : public ::testing::Test {
   orvex::platform::FakeClock clock_;
   fs::path programs_;
   fs::path data_;
-  lib::InstanceLockOptions self_;
+  startup::InstanceLockOptions self_;
   std::vector<UniqueFd> held_;
 };
 
@@ -196,7 +196,7 @@ class InstanceLockJudgeTest : public InstanceLockTest {
   }
 
   // What this launcher knows of itself for the case at hand.
-  lib::InstanceLockOptions options_ = self_;
+  startup::InstanceLockOptions options_ = self_;
   std::vector<std::unique_ptr<Sleeper>> sleepers_;
   std::optional<UniqueFd> other_holder_;
 
@@ -281,7 +281,7 @@ TEST_F(InstanceLockJudgeTest, ExistingLocks) {
 }
 
 // Hard links refused, as on file systems without them.
-class NoHardLinks final : public lib::LockFileOps {
+class NoHardLinks final : public startup::LockFileOps {
  public:
   int hard_link(const fs::path&, const fs::path&) const override {
     ++calls;
@@ -314,7 +314,7 @@ TEST_F(InstanceLockTest, WithoutHardLinksTheLockIsCreatedDirectly) {
 
 TEST_F(InstanceLockTest, FailuresOtherThanAnExistingLock) {
   // The temporary cannot be created: a folder has its name.
-  const fs::path temporary = data_ / lib::lock_temporary_name(self_.pid);
+  const fs::path temporary = data_ / startup::lock_temporary_name(self_.pid);
   fs::create_directory(temporary);
   EXPECT_EQ(open_error(), "open " + lock().string());
   fs::remove(temporary);
@@ -366,10 +366,10 @@ TEST_F(InstanceLockTest, TwoLaunchersStartedTogetherOneHoldsTheLock) {
         ::close(release[1]);
         char byte;
         (void)::read(go[0], &byte, 1);  // returns when the parent closes its end
-        lib::InstanceLockOptions self = self_;
+        startup::InstanceLockOptions self = self_;
         self.pid = static_cast<std::uint32_t>(::getpid());
         self.exe = fs::read_symlink("/proc/self/exe");  // what a launcher would write: its real program
-        auto file = lib::open_instance_lock(data_, self);
+        auto file = startup::open_instance_lock(data_, self);
         const char outcome = file ? 'H' : file.error() == kAlready ? 'A' : 'E';
         (void)::write(results[1], &outcome, 1);
         (void)::read(release[0], &byte, 1);
@@ -402,7 +402,7 @@ TEST_F(InstanceLockTest, TwoThreadsOfOneProcessNeverBothHoldIt) {
     for (auto& outcome : outcomes) {
       threads.emplace_back([&] {
         while (!go) std::this_thread::yield();
-        outcome = lib::open_instance_lock(data_, self_);
+        outcome = startup::open_instance_lock(data_, self_);
       });
     }
     go = true;
@@ -420,18 +420,18 @@ TEST_F(InstanceLockTest, TwoThreadsOfOneProcessNeverBothHoldIt) {
 TEST_F(InstanceLockTest, ALockThatAppearsAfterItWasFoundMissingIsNotRemoved) {
   std::error_code ignored;
   fs::remove(lock(), ignored);
-  lib::FoundLock found = lib::inspect_lock(lock());
+  startup::FoundLock found = startup::inspect_lock(lock());
   ASSERT_FALSE(found.file.valid());
-  auto held = lib::open_instance_lock(data_, self_);
+  auto held = startup::open_instance_lock(data_, self_);
   ASSERT_TRUE(held) << held.error();
-  lib::remove_stale_lock(lock(), std::move(found));
+  startup::remove_stale_lock(lock(), std::move(found));
   EXPECT_TRUE(fs::exists(lock()));
   EXPECT_TRUE(flock_held(lock()));
 }
 
 TEST_F(InstanceLockTest, TheHeldFileIsKeptInAppState) {
-  lib::AppState state;
-  ASSERT_TRUE(lib::acquire_instance_lock(data_, state, self_));
+  startup::AppState state;
+  ASSERT_TRUE(startup::acquire_instance_lock(data_, state, self_));
   {
     auto guard = state.instance_lock->lock();
     ASSERT_TRUE(guard);
@@ -439,18 +439,18 @@ TEST_F(InstanceLockTest, TheHeldFileIsKeptInAppState) {
     EXPECT_TRUE((*guard)->value().valid());
   }
   EXPECT_TRUE(flock_held(lock()));
-  EXPECT_EQ(lib::acquire_instance_lock(data_, state, self_).error(), kAlready);
+  EXPECT_EQ(startup::acquire_instance_lock(data_, state, self_).error(), kAlready);
 
   // A poisoned state: the file is closed again, so the lock is left behind as a stale one.
-  lib::AppState poisoned;
+  startup::AppState poisoned;
   poisoned.instance_lock->poison();
   {
     auto guard = state.instance_lock->lock();
     guard->get().reset();
   }
-  EXPECT_EQ(lib::acquire_instance_lock(data_, poisoned, self_).error(), "launcher lock state poisoned");
+  EXPECT_EQ(startup::acquire_instance_lock(data_, poisoned, self_).error(), "launcher lock state poisoned");
   EXPECT_FALSE(flock_held(lock()));
-  EXPECT_TRUE(lib::acquire_instance_lock(data_, state, self_));
+  EXPECT_TRUE(startup::acquire_instance_lock(data_, state, self_));
 }
 
 }  // namespace

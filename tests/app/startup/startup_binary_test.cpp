@@ -17,7 +17,7 @@
 #include "orvex/build_settings.hpp"
 #include "support/temp_dir.hpp"
 
-namespace orvex::lib {
+namespace orvex::startup {
 namespace {
 
 namespace fs = std::filesystem;
@@ -204,4 +204,4 @@ TEST(LauncherBinary, WithoutAnyDataFolderTheLogsGoUnderTheWorkingFolder) {
 }
 
 }  // namespace
-}  // namespace orvex::lib
+}  // namespace orvex::startup

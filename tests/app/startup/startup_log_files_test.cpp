@@ -11,7 +11,7 @@
 #include "app/startup/startup_rotation.hpp"
 #include "support/temp_dir.hpp"
 
-namespace orvex::lib {
+namespace orvex::startup {
 namespace {
 
 namespace fs = std::filesystem;
@@ -177,4 +177,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 }  // namespace
-}  // namespace orvex::lib
+}  // namespace orvex::startup

@@ -7,7 +7,7 @@
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
 
-namespace orvex::lib {
+namespace orvex::startup {
 namespace {
 
 namespace fs = std::filesystem;
@@ -74,4 +74,4 @@ TEST(StartupRetention, GameLogNames) {
 }
 
 }  // namespace
-}  // namespace orvex::lib
+}  // namespace orvex::startup

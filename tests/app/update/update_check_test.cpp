@@ -115,10 +115,10 @@ class UpdateCheck : public ::testing::Test {
   test::UpdateBackend backend;
   UpdateSettings settings = backend.settings(dir);
   platform::DataDir data_dir{dir / "data"};
-  lib::LaunchGateState gate;
+  launch::LaunchGateState gate;
 
   std::expected<records::UpdateCheckResult, std::string> check() { return run_update_check(settings, data_dir, &gate); }
-  lib::LaunchGateRecord gate_record() { return **gate.record.lock(); }
+  launch::LaunchGateRecord gate_record() { return **gate.record.lock(); }
 };
 
 TEST_F(UpdateCheck, AsksForThisPlatformWithoutUserAgent) {
@@ -158,7 +158,7 @@ TEST_F(UpdateCheck, UnreachableServer) {
 }
 
 TEST_F(UpdateCheck, NoDataLeavesTheGateAlone) {
-  lib::store_update_gate(&gate, {.critical_version = "9.0.0", .checked = true, .critical = true});
+  launch::store_update_gate(&gate, {.critical_version = "9.0.0", .checked = true, .critical = true});
   backend.answer(R"({"data":null})");
   auto result = check();
   ASSERT_TRUE(result) << result.error();
@@ -174,7 +174,7 @@ TEST_F(UpdateCheck, SignedMinimumAboveOwnVersionBlocksTheLaunch) {
   auto result = check();
   ASSERT_TRUE(result) << result.error();
   EXPECT_EQ(records::to_compact(*result), R"({"available":false,"size":0,"critical":false})");
-  EXPECT_EQ(lib::launch_gate_verdict(gate), (lib::LaunchGateVerdict{lib::LaunchGateVerdict::BelowMinVersion{"2.0.10", "9.9.9"}}));
+  EXPECT_EQ(launch::launch_gate_verdict(gate), (launch::LaunchGateVerdict{launch::LaunchGateVerdict::BelowMinVersion{"2.0.10", "9.9.9"}}));
   EXPECT_EQ(gate_record().current_version, "2.0.10");
 }
 
@@ -238,7 +238,7 @@ TEST_F(UpdateCheck, OffersAndWhatTheGateRecords) {
   EXPECT_FALSE(result->available);
   EXPECT_TRUE(quiet.messages_at(log::Level::Warn).empty());
   EXPECT_FALSE(gate_record().critical);
-  EXPECT_TRUE(lib::launch_gate_verdict(gate).is_none());
+  EXPECT_TRUE(launch::launch_gate_verdict(gate).is_none());
 }
 
 }  // namespace

@@ -32,8 +32,8 @@ TEST(UpdateCommands, TheCheckRecordsTheHandlesGate) {
   auto result = commands::run_update_check(app);
   ASSERT_TRUE(result) << result.error();
   EXPECT_TRUE(result->critical);
-  EXPECT_EQ(lib::launch_gate_verdict(*app.launch_gate),
-            (lib::LaunchGateVerdict{lib::LaunchGateVerdict::CriticalUpdatePending{"2.1.0"}}));
+  EXPECT_EQ(launch::launch_gate_verdict(*app.launch_gate),
+            (launch::LaunchGateVerdict{launch::LaunchGateVerdict::CriticalUpdatePending{"2.1.0"}}));
 }
 
 }  // namespace

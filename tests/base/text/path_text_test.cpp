@@ -10,7 +10,7 @@
 
 namespace {
 
-namespace install = orvex::install;
+namespace text = orvex::text;
 namespace fs = std::filesystem;
 
 const std::string replacement = "\xEF\xBF\xBD";
@@ -31,8 +31,8 @@ TEST(PathTextTest, IllFormedSequencesBecomeOneReplacementEach) {
       {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(install::lossy_utf8(c.bytes), c.text) << c.bytes;
-    EXPECT_EQ(install::is_valid_utf8(c.bytes), c.bytes == c.text) << c.bytes;
+    EXPECT_EQ(text::lossy_utf8(c.bytes), c.text) << c.bytes;
+    EXPECT_EQ(text::is_valid_utf8(c.bytes), c.bytes == c.text) << c.bytes;
   }
 }
 
@@ -53,8 +53,8 @@ TEST(PathTextTest, NameAndParentIgnoreTrailingSeparatorsAndDots) {
       {"", std::nullopt, std::nullopt},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(install::file_name_part(c.path), c.name) << c.path;
-    EXPECT_EQ(install::parent_part(c.path), c.parent) << c.path;
+    EXPECT_EQ(text::file_name_part(c.path), c.name) << c.path;
+    EXPECT_EQ(text::parent_part(c.path), c.parent) << c.path;
   }
 }
 

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-namespace orvex::lib {
+namespace orvex::launch {
 namespace {
 
 using V = LaunchGateVerdict;
@@ -118,4 +118,4 @@ TEST(LaunchGate, DebugForm) {
 }
 
 }  // namespace
-}  // namespace orvex::lib
+}  // namespace orvex::launch

@@ -27,7 +27,7 @@ struct SetupWorld {
     deps.executable_path = [this]() -> std::expected<fs::path, std::string> {
       return tmp / "bin" / "orvex-ulmar-launcher";
     };
-    deps.acquire_instance_lock = [this](const fs::path& dir, lib::AppState&) -> std::expected<void, std::string> {
+    deps.acquire_instance_lock = [this](const fs::path& dir, startup::AppState&) -> std::expected<void, std::string> {
       fake.journal->add("lock " + dir.string());
       return {};
     };
@@ -136,7 +136,7 @@ TEST_F(SetupFixture, EachEarlyStepFailsWithItsOwnText) {
        {}},
       {"instance lock held elsewhere",
        [](SetupWorld& f) {
-         f.deps.acquire_instance_lock = [](const fs::path&, lib::AppState&) -> std::expected<void, std::string> {
+         f.deps.acquire_instance_lock = [](const fs::path&, startup::AppState&) -> std::expected<void, std::string> {
            return std::unexpected("Orvex Ulmar Launcher est déjà ouvert sur cette machine.");
          };
        },

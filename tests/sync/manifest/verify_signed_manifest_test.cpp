@@ -14,7 +14,7 @@
 #include "net/trust/signing_key.hpp"
 #include "base/logging/targets.hpp"
 
-namespace orvex::trust {
+namespace orvex::manifest {
 namespace {
 
 using testing::ElementsAre;
@@ -284,4 +284,4 @@ TEST_F(VerifySignedManifest, UnsignedManifests) {
 }
 
 }  // namespace
-}  // namespace orvex::trust
+}  // namespace orvex::manifest

@@ -1,0 +1,32 @@
+// Handing a failure back to the caller.
+//
+//   auto bytes = ORVEX_TRY(platform::read_file(path));   // the value, or the error returned
+//   ORVEX_TRY(platform::atomic_write(path, text));        // std::expected<void, E> works alike
+//
+// The expression is a call's std::expected result; on failure its error is returned, as
+// std::unexpected, from the enclosing function (whose error type must be constructible from it
+// without an explicit conversion); on success the macro's value is the expected's value, moved.
+// It is a GNU statement expression (GCC and clang), marked __extension__ for -Wpedantic.
+#pragma once
+
+#include <expected>
+#include <utility>
+
+namespace orvex::error::detail {
+
+template <class T, class E>
+T take_value(std::expected<T, E>&& result) {
+  return std::move(*result);
+}
+
+template <class E>
+void take_value(std::expected<void, E>&&) {}
+
+}  // namespace orvex::error::detail
+
+#define ORVEX_TRY(...)                                                                       \
+  __extension__({                                                                            \
+    auto&& orvex_try_result_ = (__VA_ARGS__);                                                \
+    if (!orvex_try_result_) return ::std::unexpected(::std::move(orvex_try_result_).error()); \
+    ::orvex::error::detail::take_value(::std::move(orvex_try_result_));                      \
+  })
