@@ -5,14 +5,14 @@
 #include <cstring>
 #include <span>
 
-#include "sync/bundle/byte_reader.hpp"
+#include "base/archive/byte_reader.hpp"
 #include "sync/bundle/capped_reader.hpp"
-#include "sync/bundle/gzip_reader.hpp"
-#include "sync/bundle/tar_reader.hpp"
+#include "base/archive/gzip_reader.hpp"
+#include "base/archive/tar_reader.hpp"
 
 namespace {
 
-class MemoryReader final : public orvex::bundle::ByteReader {
+class MemoryReader final : public orvex::archive::ByteReader {
  public:
   explicit MemoryReader(std::span<const std::uint8_t> data) : data_(data) {}
   std::expected<std::size_t, std::string> read(std::span<std::byte> buffer) override {
@@ -27,8 +27,8 @@ class MemoryReader final : public orvex::bundle::ByteReader {
   std::size_t at_ = 0;
 };
 
-void walk(orvex::bundle::ByteReader& source) {
-  orvex::bundle::TarReader tar(source);
+void walk(orvex::archive::ByteReader& source) {
+  orvex::archive::TarReader tar(source);
   std::byte buffer[4096];
   for (int entries = 0; entries < 10000; ++entries) {
     auto entry = tar.next_entry();
@@ -48,7 +48,7 @@ void walk(orvex::bundle::ByteReader& source) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   MemoryReader raw(std::span(data, size));
   if (size >= 2 && data[0] == 0x1f && data[1] == 0x8b) {
-    orvex::bundle::GzipReader gzip(raw);
+    orvex::archive::GzipReader gzip(raw);
     orvex::bundle::CappedReader capped(gzip, 8u << 20);
     walk(capped);
   } else {

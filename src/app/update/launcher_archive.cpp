@@ -17,9 +17,9 @@
 #include "base/platform/unique_fd.hpp"
 #include "sync/bundle/capped_reader.hpp"
 #include "sync/bundle/decompression_budget.hpp"
-#include "sync/bundle/file_reader.hpp"
-#include "sync/bundle/gzip_reader.hpp"
-#include "sync/bundle/tar_reader.hpp"
+#include "base/archive/file_reader.hpp"
+#include "base/archive/gzip_reader.hpp"
+#include "base/archive/tar_reader.hpp"
 
 namespace orvex::update {
 
@@ -89,12 +89,12 @@ bool is_launcher_entry_path(std::string_view path) {
 
 std::expected<void, ArchiveFailure> extract_launcher_executable(const fs::path& archive, const fs::path& target,
                                                                 mode_t mode, std::uint64_t cap) {
-  auto file = bundle::FileReader::open(archive);
+  auto file = archive::FileReader::open(archive);
   if (!file) return std::unexpected(invalid(fmt::format("open {}: {}", archive.string(), file.error())));
-  bundle::GzipReader gzip(*file);
+  archive::GzipReader gzip(*file);
   const std::uint64_t budget = bundle::saturating_add(cap, bundle::kBudgetSlack);
   bundle::CappedReader capped(gzip, budget);
-  bundle::TarReader tar(capped);
+  archive::TarReader tar(capped);
   const auto unpack_error = [&](const std::string& text) {
     if (capped.remaining() == 0) return invalid(fmt::format("the archive unpacks to more than {} bytes", budget));
     return invalid(text);
@@ -106,7 +106,7 @@ std::expected<void, ArchiveFailure> extract_launcher_executable(const fs::path& 
     auto entry = tar.next_entry();
     if (!entry) return std::unexpected(unpack_error(entry.error()));
     if (!*entry) break;
-    if ((*entry)->type != bundle::TarEntryType::Regular || !is_launcher_entry_path((*entry)->path)) continue;
+    if ((*entry)->type != archive::TarEntryType::Regular || !is_launcher_entry_path((*entry)->path)) continue;
     if (staged.created()) return std::unexpected(invalid(fmt::format("{} appears twice", (*entry)->path)));
     if ((*entry)->size > cap) {
       return std::unexpected(invalid(fmt::format("{} holds more than {} bytes", (*entry)->path, cap)));

@@ -10,16 +10,16 @@
 #include "game/java/archive_paths.hpp"
 #include "game/java/extract_java_archive.hpp"
 #include "game/java/extracted_file.hpp"
-#include "sync/bundle/file_reader.hpp"
-#include "sync/bundle/gzip_reader.hpp"
-#include "sync/bundle/tar_entry_type.hpp"
-#include "sync/bundle/tar_reader.hpp"
+#include "base/archive/file_reader.hpp"
+#include "base/archive/gzip_reader.hpp"
+#include "base/archive/tar_entry_type.hpp"
+#include "base/archive/tar_reader.hpp"
 
 namespace orvex::java::detail {
 namespace {
 
 namespace fs = std::filesystem;
-using bundle::TarEntryType;
+using archive::TarEntryType;
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
   return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
@@ -37,7 +37,7 @@ std::string debug_form(std::string_view path) {
 
 bool is_plain_file(TarEntryType type) { return type == TarEntryType::Regular || type == TarEntryType::Continuous; }
 
-std::expected<void, std::string> unpack_file(bundle::TarReader& tar, const fs::path& target, mode_t mode) {
+std::expected<void, std::string> unpack_file(archive::TarReader& tar, const fs::path& target, mode_t mode) {
   auto file = ExtractedFile::create(target, mode);
   if (!file) return std::unexpected(std::move(file.error()));
   std::array<std::byte, 64 * 1024> buffer;
@@ -53,16 +53,16 @@ std::expected<void, std::string> unpack_file(bundle::TarReader& tar, const fs::p
 
 std::expected<void, std::string> extract_tar(const fs::path& archive, const fs::path& destination,
                                              const ArchiveLimits& limits) {
-  auto file = bundle::FileReader::open(archive);
+  auto file = archive::FileReader::open(archive);
   if (!file) return std::unexpected(fmt::format("Cannot open archive: {}", file.error()));
-  bundle::GzipReader gzip(*file, kTarGzipInputBuffer);
-  bundle::TarReader tar(gzip);
+  archive::GzipReader gzip(*file, kTarGzipInputBuffer);
+  archive::TarReader tar(gzip);
   std::uint64_t total = 0;
   for (;;) {
     auto next = tar.next_entry();
     if (!next) return std::unexpected(fmt::format("Tar entry error: {}", next.error()));
     if (!*next) return {};
-    const bundle::TarEntry& entry = **next;
+    const archive::TarEntry& entry = **next;
     const std::string path_text = text::lossy_utf8(entry.path);
 
     // A link is never made: no later entry can then be written through one.
@@ -88,7 +88,7 @@ std::expected<void, std::string> extract_tar(const fs::path& archive, const fs::
     if (!is_plain_file(entry.type)) {
       return std::unexpected(fmt::format("Cannot unpack {}: type d'entrée non pris en charge ({})",
                                          text::lossy_path_text(*target),
-                                         bundle::tar_entry_type_name(entry.type, entry.type_flag)));
+                                         archive::tar_entry_type_name(entry.type, entry.type_flag)));
     }
     if (entry.size > limits.max_entry_bytes) {
       return std::unexpected(

@@ -5,16 +5,16 @@
 #include <cstdint>
 #include <string_view>
 
-#include "sync/bundle/byte_reader.hpp"
+#include "base/archive/byte_reader.hpp"
 
 namespace orvex::bundle {
 
 inline constexpr std::string_view kBudgetSpentText =
     "bundle: cap de décompression atteint (archive anormalement grosse)";
 
-class CappedReader final : public ByteReader {
+class CappedReader final : public archive::ByteReader {
  public:
-  CappedReader(ByteReader& inner, std::uint64_t budget) : inner_(&inner), remaining_(budget) {}
+  CappedReader(archive::ByteReader& inner, std::uint64_t budget) : inner_(&inner), remaining_(budget) {}
 
   // Fails once the budget is spent, even where the stream would have ended right there.
   std::expected<std::size_t, std::string> read(std::span<std::byte> buffer) override;
@@ -22,7 +22,7 @@ class CappedReader final : public ByteReader {
   std::uint64_t remaining() const { return remaining_; }
 
  private:
-  ByteReader* inner_;
+  archive::ByteReader* inner_;
   std::uint64_t remaining_;
 };
 

@@ -9,8 +9,8 @@
 #include "sync/bundle/capped_reader.hpp"
 #include "sync/bundle/decompression_budget.hpp"
 #include "sync/bundle/entry_path.hpp"
-#include "sync/bundle/file_reader.hpp"
-#include "sync/bundle/gzip_reader.hpp"
+#include "base/archive/file_reader.hpp"
+#include "base/archive/gzip_reader.hpp"
 #include "base/logging/targets.hpp"
 #include "sync/bundle/write_entry_hashed.hpp"
 #include "base/text/path_text.hpp"
@@ -30,7 +30,7 @@ void discard(const fs::path& temp) {
 }
 
 // Writes, checks and puts one planned entry in place; false when it was thrown away (logged).
-bool serve_entry(TarReader& archive, const std::string& path, const WantedFile& want, const fs::path& destination,
+bool serve_entry(archive::TarReader& archive, const std::string& path, const WantedFile& want, const fs::path& destination,
                  const std::set<std::string>& served) {
   const fs::path temp = bundle_temp_path(destination, path, served);
   auto written = write_entry_hashed(archive.data(), temp, want.size);
@@ -62,7 +62,7 @@ bool serve_entry(TarReader& archive, const std::string& path, const WantedFile& 
 
 }  // namespace
 
-BundleOutcome extract_bundle_entries(TarReader& archive, const WantedMap& wanted, const fs::path& staging_dir,
+BundleOutcome extract_bundle_entries(archive::TarReader& archive, const WantedMap& wanted, const fs::path& staging_dir,
                                      ProgressSender* progress) {
   BundleOutcome outcome;
   for (;;) {
@@ -72,12 +72,12 @@ BundleOutcome extract_bundle_entries(TarReader& archive, const WantedMap& wanted
       return outcome;
     }
     if (!*next) return outcome;
-    const TarEntry& entry = **next;
+    const archive::TarEntry& entry = **next;
 
-    if (entry.type == TarEntryType::Directory) continue;
-    if (entry.type != TarEntryType::Regular) {
+    if (entry.type == archive::TarEntryType::Directory) continue;
+    if (entry.type != archive::TarEntryType::Regular) {
       log::warn(log::kTransferTarget, "Bundle: entrée non régulière rejetée (type {}): {}",
-                tar_entry_type_name(entry.type, entry.type_flag), text::lossy_utf8(entry.path));
+                archive::tar_entry_type_name(entry.type, entry.type_flag), text::lossy_utf8(entry.path));
       continue;
     }
     if (!text::is_valid_utf8(entry.path)) {
@@ -117,14 +117,14 @@ BundleOutcome extract_bundle_entries(TarReader& archive, const WantedMap& wanted
 
 BundleOutcome extract_bundle_blocking(const fs::path& archive, const fs::path& staging_dir, const WantedMap& wanted,
                                       std::optional<ProgressSender> progress) {
-  auto file = FileReader::open(archive);
+  auto file = archive::FileReader::open(archive);
   if (!file) {
     log::warn(log::kTransferTarget, "Bundle: réouverture de l'archive impossible: {}", file.error());
     return {};
   }
-  GzipReader gzip(*file);
+  archive::GzipReader gzip(*file);
   CappedReader capped(gzip, decompression_budget(wanted));
-  TarReader tar(capped);
+  archive::TarReader tar(capped);
   return extract_bundle_entries(tar, wanted, staging_dir, progress ? &*progress : nullptr);
 }
 

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "sync/bundle/bundle_outcome.hpp"
-#include "sync/bundle/tar_reader.hpp"
+#include "base/archive/tar_reader.hpp"
 #include "sync/bundle/wanted_file.hpp"
 #include "net/transfer/transfer_progress.hpp"
 #include "base/runtime/channel.hpp"
@@ -26,7 +26,7 @@ BundleOutcome extract_bundle_blocking(const std::filesystem::path& archive, cons
 // Walks the entries in archive order until the end or the first entry that cannot be read; what
 // was served until then stays served. Each served file sends one item {path, expected size} on
 // `progress` when given, waiting while the channel is full (a closed channel is ignored).
-BundleOutcome extract_bundle_entries(TarReader& archive, const WantedMap& wanted,
+BundleOutcome extract_bundle_entries(archive::TarReader& archive, const WantedMap& wanted,
                                      const std::filesystem::path& staging_dir, ProgressSender* progress);
 
 }  // namespace orvex::bundle

@@ -25,7 +25,7 @@ std::unexpected<std::string> write_failure(const std::filesystem::path& temp_pat
 
 }  // namespace
 
-std::expected<EntryWrite, std::string> write_entry_hashed(ByteReader& entry, const std::filesystem::path& temp_path,
+std::expected<EntryWrite, std::string> write_entry_hashed(archive::ByteReader& entry, const std::filesystem::path& temp_path,
                                                           std::uint64_t expected_size) {
   // No following of a link planted under the temporary name.
   platform::UniqueFd fd(::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));

@@ -8,7 +8,7 @@
 #include <string>
 #include <variant>
 
-#include "sync/bundle/byte_reader.hpp"
+#include "base/archive/byte_reader.hpp"
 
 namespace orvex::bundle {
 
@@ -24,7 +24,7 @@ using EntryWrite = std::variant<EntryDigest, SizeMismatch>;
 
 // Errors: "create {}: {}", "read entry: {}", "write {}: {}". The file is closed on every way out;
 // removing a discarded file is the caller's job.
-std::expected<EntryWrite, std::string> write_entry_hashed(ByteReader& entry, const std::filesystem::path& temp_path,
+std::expected<EntryWrite, std::string> write_entry_hashed(archive::ByteReader& entry, const std::filesystem::path& temp_path,
                                                           std::uint64_t expected_size);
 
 }  // namespace orvex::bundle

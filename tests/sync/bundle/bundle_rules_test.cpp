@@ -1,5 +1,5 @@
 // The pure rules of the extraction: the decompression budget, the budget's reader, hostile entry
-// paths, entry type names and temporary names.
+// paths and temporary names.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -14,7 +14,7 @@
 #include "sync/bundle/capped_reader.hpp"
 #include "sync/bundle/decompression_budget.hpp"
 #include "sync/bundle/entry_path.hpp"
-#include "sync/bundle/tar_entry_type.hpp"
+#include "base/archive/byte_reader.hpp"
 
 namespace orvex::bundle {
 namespace {
@@ -52,7 +52,7 @@ TEST(DecompressionBudget, FromTheWantedMap) {
 }
 
 // Hands out a fixed text, or fails with a text of its own.
-class TextReader final : public ByteReader {
+class TextReader final : public archive::ByteReader {
  public:
   explicit TextReader(std::string text, std::string error = {}) : text_(std::move(text)), error_(std::move(error)) {}
   std::expected<std::size_t, std::string> read(std::span<std::byte> buffer) override {
@@ -137,22 +137,6 @@ TEST(EntryPath, HostileAndOrdinaryPaths) {
       {"é/ü.txt", false},
   };
   for (const auto& c : cases) EXPECT_EQ(is_hostile_entry_path(c.path), c.hostile) << '"' << c.path << '"';
-}
-
-TEST(TarEntryTypeName, NamesOfTheRefusedKinds) {
-  struct Case {
-    char flag;
-    const char* name;
-  };
-  const std::vector<Case> cases = {
-      {'0', "Regular"},    {'\0', "Regular"},  {'1', "Link"},          {'2', "Symlink"},
-      {'3', "Char"},       {'4', "Block"},     {'5', "Directory"},     {'6', "Fifo"},
-      {'7', "Continuous"}, {'S', "GNUSparse"}, {'g', "XGlobalHeader"}, {'V', "Other(86)"},
-  };
-  for (const auto& c : cases) {
-    const auto flag = static_cast<std::uint8_t>(c.flag);
-    EXPECT_EQ(tar_entry_type_name(tar_entry_type(flag), flag), c.name) << int(flag);
-  }
 }
 
 TEST(BundleTempPath, BesideTheDestinationAndNeverOverAServedFile) {

@@ -1,18 +1,20 @@
 // The tar reader over archives of several writers' forms, and the ways a stream can break.
-#include "sync/bundle/tar_reader.hpp"
+#include "base/archive/tar_reader.hpp"
 
 #include <archive.h>
 #include <archive_entry.h>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "sync/bundle/gzip_reader.hpp"
-#include "bundle_fixture.hpp"
+#include "base/archive/gzip_reader.hpp"
+#include "support/tar_writer.hpp"
 
-namespace orvex::bundle {
+namespace orvex::archive {
 namespace {
 
 using test::Member;
@@ -289,4 +291,4 @@ TEST(GzipReader, AnyInputBufferDecodesTheSameBytes) {
 }
 
 }  // namespace
-}  // namespace orvex::bundle
+}  // namespace orvex::archive

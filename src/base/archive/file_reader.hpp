@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <string>
 
-#include "sync/bundle/byte_reader.hpp"
+#include "base/archive/byte_reader.hpp"
 #include "base/platform/unique_fd.hpp"
 
-namespace orvex::bundle {
+namespace orvex::archive {
 
 class FileReader final : public ByteReader {
  public:
@@ -22,4 +22,4 @@ class FileReader final : public ByteReader {
   platform::UniqueFd fd_;
 };
 
-}  // namespace orvex::bundle
+}  // namespace orvex::archive

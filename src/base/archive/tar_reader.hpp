@@ -11,10 +11,10 @@
 #include <optional>
 #include <string>
 
-#include "sync/bundle/byte_reader.hpp"
-#include "sync/bundle/tar_entry_type.hpp"
+#include "base/archive/byte_reader.hpp"
+#include "base/archive/tar_entry_type.hpp"
 
-namespace orvex::bundle {
+namespace orvex::archive {
 
 inline constexpr std::size_t kTarBlock = 512;
 // A long name or pax header beyond this is no path we would ever accept.
@@ -66,4 +66,4 @@ class TarReader {
   bool ended_ = false;
 };
 
-}  // namespace orvex::bundle
+}  // namespace orvex::archive

@@ -1,6 +1,6 @@
-#include "sync/bundle/byte_reader.hpp"
+#include "base/archive/byte_reader.hpp"
 
-namespace orvex::bundle {
+namespace orvex::archive {
 
 std::expected<std::size_t, std::string> read_fully(ByteReader& reader, std::span<std::byte> buffer) {
   std::size_t filled = 0;
@@ -13,4 +13,4 @@ std::expected<std::size_t, std::string> read_fully(ByteReader& reader, std::span
   return filled;
 }
 
-}  // namespace orvex::bundle
+}  // namespace orvex::archive

@@ -1,8 +1,8 @@
-#include "sync/bundle/tar_entry_type.hpp"
+#include "base/archive/tar_entry_type.hpp"
 
 #include <fmt/format.h>
 
-namespace orvex::bundle {
+namespace orvex::archive {
 
 TarEntryType tar_entry_type(std::uint8_t flag) {
   switch (flag) {
@@ -44,4 +44,4 @@ std::string tar_entry_type_name(TarEntryType type, std::uint8_t flag) {
   return fmt::format("Other({})", flag);
 }
 
-}  // namespace orvex::bundle
+}  // namespace orvex::archive

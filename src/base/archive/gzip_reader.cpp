@@ -1,4 +1,4 @@
-#include "sync/bundle/gzip_reader.hpp"
+#include "base/archive/gzip_reader.hpp"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@
 
 #include <limits>
 
-namespace orvex::bundle {
+namespace orvex::archive {
 
 GzipReader::Inflater::~Inflater() {
   if (live) inflateEnd(&stream);
@@ -69,4 +69,4 @@ std::expected<std::size_t, std::string> GzipReader::read(std::span<std::byte> bu
   }
 }
 
-}  // namespace orvex::bundle
+}  // namespace orvex::archive

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace orvex::bundle {
+namespace orvex::archive {
 
 enum class TarEntryType {
   Regular,        // '0' or NUL
@@ -28,4 +28,4 @@ TarEntryType tar_entry_type(std::uint8_t flag);
 // "Symlink", "GNUSparse", ...; an unknown flag shows its byte value, "Other(86)".
 std::string tar_entry_type_name(TarEntryType type, std::uint8_t flag);
 
-}  // namespace orvex::bundle
+}  // namespace orvex::archive

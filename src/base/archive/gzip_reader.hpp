@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "sync/bundle/byte_reader.hpp"
+#include "base/archive/byte_reader.hpp"
 
-namespace orvex::bundle {
+namespace orvex::archive {
 
 inline constexpr std::size_t kGzipInputBuffer = 8 * 1024;
 
@@ -44,4 +44,4 @@ class GzipReader final : public ByteReader {
   std::string error_;
 };
 
-}  // namespace orvex::bundle
+}  // namespace orvex::archive

@@ -1,4 +1,4 @@
-#include "sync/bundle/file_reader.hpp"
+#include "base/archive/file_reader.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 
 #include "base/platform/os_error.hpp"
 
-namespace orvex::bundle {
+namespace orvex::archive {
 
 std::expected<FileReader, std::string> FileReader::open(const std::filesystem::path& path) {
   platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -24,4 +24,4 @@ std::expected<std::size_t, std::string> FileReader::read(std::span<std::byte> bu
   }
 }
 
-}  // namespace orvex::bundle
+}  // namespace orvex::archive

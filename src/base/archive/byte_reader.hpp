@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-namespace orvex::bundle {
+namespace orvex::archive {
 
 class ByteReader {
  public:
@@ -19,4 +19,4 @@ class ByteReader {
 // Reads until `buffer` is full or the data ends; answers the count.
 std::expected<std::size_t, std::string> read_fully(ByteReader& reader, std::span<std::byte> buffer);
 
-}  // namespace orvex::bundle
+}  // namespace orvex::archive

@@ -1,4 +1,4 @@
-#include "sync/bundle/tar_reader.hpp"
+#include "base/archive/tar_reader.hpp"
 
 #include <fmt/format.h>
 
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-namespace orvex::bundle {
+namespace orvex::archive {
 
 namespace {
 
@@ -261,4 +261,4 @@ std::expected<std::optional<TarEntry>, std::string> TarReader::next_entry() {
   }
 }
 
-}  // namespace orvex::bundle
+}  // namespace orvex::archive
