@@ -30,6 +30,10 @@
 #include "app/commands/invocation.hpp"
 #include "app/update/update_records.hpp"
 
+namespace orvex::store {
+class StoreCommands;
+}
+
 namespace orvex::commands {
 
 enum class Mode { sync, async };
@@ -94,6 +98,12 @@ void add_support_commands(CommandTable& table);   // support report and its uplo
 std::expected<records::UpdateCheckResult, std::string> run_update_check(const AppHandle& app);
 void add_java_commands(CommandTable& table);      // detect_java_runtimes, install_java_runtime
 void add_sync_commands(CommandTable& table);      // sync_modpack, repair_modpack, download_modpack(_parallel)
+
+// The store commands over `store`, by their bare names, all answered on the event-loop thread. The
+// other commands the page holds a grant for (clear, reset, values, entries, length, reload) answer
+// that they are not available: the page never calls them. Not among the application's commands:
+// the page reaches them under "plugin:store|".
+void add_store_commands(CommandTable& table, store::StoreCommands& store);
 
 // Every command of this build.
 const CommandTable& application_commands();

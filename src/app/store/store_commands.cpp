@@ -82,29 +82,6 @@ std::expected<void, std::string> StoreCommands::save(std::uint32_t rid) {
   return (*store)->save();
 }
 
-void add_store_commands(commands::CommandTable& table, StoreCommands& store) {
-  using commands::Mode;
-  using Rid = std::uint32_t;
-  table.add("load", Mode::sync, {"path"}, [&store](const std::string& path) { return store.load(path); });
-  table.add("get_store", Mode::sync, {"path"}, [&store](const std::string& path) { return store.get_store(path); });
-  table.add("get", Mode::sync, {"rid", "key"},
-            [&store](Rid rid, const std::string& key) { return store.get(rid, key); });
-  table.add("set", Mode::sync, {"rid", "key", "value"}, [&store](Rid rid, const std::string& key, json::Value value) {
-    return store.set(rid, key, std::move(value));
-  });
-  table.add("has", Mode::sync, {"rid", "key"},
-            [&store](Rid rid, const std::string& key) { return store.has(rid, key); });
-  table.add("delete", Mode::sync, {"rid", "key"},
-            [&store](Rid rid, const std::string& key) { return store.remove(rid, key); });
-  table.add("keys", Mode::sync, {"rid"}, [&store](Rid rid) { return store.keys(rid); });
-  table.add("save", Mode::sync, {"rid"}, [&store](Rid rid) { return store.save(rid); });
-  for (const char* name : {"clear", "reset", "values", "entries", "length", "reload"}) {
-    table.add(name, Mode::sync, [name]() -> std::expected<void, std::string> {
-      return std::unexpected(fmt::format("store command {} is not available", name));
-    });
-  }
-}
-
 StoreCommands& page_store_commands() {
   // Never destroyed, like the stores it hands out.
   alignas(StoreCommands) static unsigned char storage[sizeof(StoreCommands)];

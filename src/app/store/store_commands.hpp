@@ -1,5 +1,6 @@
 // The store commands as the page calls them ("plugin:store|" + name; the entries below carry the
-// bare name, which their argument errors give), in the shapes of the usual store plugin:
+// bare name, which their argument errors give), in the shapes of the usual store plugin
+// (registered by commands::add_store_commands):
 //
 //   load      {path}             -> rid (number); the same rid for the same file
 //   get_store {path}             -> rid, or null when that file is not open
@@ -25,7 +26,6 @@
 #include <string_view>
 #include <vector>
 
-#include "app/commands/command_table.hpp"
 #include "app/store/store_name.hpp"
 #include "app/store/store_registry.hpp"
 #include "base/json/value.hpp"
@@ -58,11 +58,6 @@ class StoreCommands {
   std::map<std::uint32_t, std::shared_ptr<Store>> store_of_rid_;
   std::uint32_t next_rid_ = 1;
 };
-
-// The store commands over `store`, by their bare names, all answered on the event-loop thread. The
-// other commands the page holds a grant for (clear, reset, values, entries, length, reload) answer
-// that they are not available: the page never calls them.
-void add_store_commands(commands::CommandTable& table, StoreCommands& store);
 
 // The page's store commands over process_stores().
 StoreCommands& page_store_commands();

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "app/commands/command_table.hpp"
 #include "app/commands/dispatcher.hpp"
 #include "base/json/parse.hpp"
 #include "app/store/counting_writer.hpp"
@@ -43,7 +44,7 @@ class StoreCommandsTest : public ::testing::Test {
   StoreCommands commands_{stores_};
   commands::CommandTable table_ = [this] {
     commands::CommandTable table;
-    add_store_commands(table, commands_);
+    commands::add_store_commands(table, commands_);
     return table;
   }();
   std::shared_ptr<const commands::AppHandle> app_ = std::make_shared<commands::AppHandle>();
