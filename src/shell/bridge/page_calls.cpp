@@ -91,7 +91,7 @@ void add_platform_commands(commands::CommandTable& table, std::shared_ptr<const 
 commands::CommandTable page_commands(store::StoreCommands& store, std::shared_ptr<const PlatformContext> platform) {
   commands::CommandTable table = commands::application_commands();
   commands::CommandTable store_table;
-  store::add_store_commands(store_table, store);
+  commands::add_store_commands(store_table, store);
   table.add_under("plugin:store|", store_table);
   add_platform_commands(table, std::move(platform));
   return table;

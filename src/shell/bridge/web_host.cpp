@@ -24,11 +24,11 @@ void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason
 
 }  // namespace
 
-WebHost::WebHost(const ApplicationContext& context, WebHostOptions options)
-    : app_context_(context), options_(options), context_(webkit_web_context_new()) {
+WebHost::WebHost(std::string content_security_policy, WebHostOptions options)
+    : options_(options), context_(webkit_web_context_new()) {
   // One page, no browsing history: the smallest cache model.
   webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-  register_page_scheme(context_.get(), app_context_.content_security_policy);
+  register_page_scheme(context_.get(), std::move(content_security_policy));
   if (options_.automation) webkit_web_context_set_automation_allowed(context_.get(), TRUE);
 }
 

@@ -5,7 +5,8 @@
 
 #include <webkit2/webkit2.h>
 
-#include "shell/setup/app_context.hpp"
+#include <string>
+
 #include "shell/bridge/page_bridge.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
 
@@ -18,7 +19,8 @@ struct WebHostOptions {
 
 class WebHost {
  public:
-  WebHost(const ApplicationContext& context, WebHostOptions options);
+  // `content_security_policy` is sent with every HTML page of the page scheme.
+  WebHost(std::string content_security_policy, WebHostOptions options);
 
   WebKitWebContext* web_context() const { return context_.get(); }
   bool automation() const { return options_.automation; }
@@ -32,7 +34,6 @@ class WebHost {
   MainView create_main_web_view(PageCallHandler calls);
 
  private:
-  const ApplicationContext& app_context_;
   WebHostOptions options_;
   GObjectPtr<WebKitWebContext> context_;
 };

@@ -9,27 +9,10 @@
 #include <vector>
 
 #include "shell/bridge/open_url_rule.hpp"
+#include "shell/window/window_config.hpp"
 #include "shell/window/window_icon.hpp"
 
 namespace orvex::shell {
-
-struct WindowConfig {
-  std::string label;
-  std::string url;
-  std::string title;
-  int width = 800;
-  int height = 600;
-  std::optional<int> min_width;
-  std::optional<int> min_height;
-  bool center = false;
-  bool visible = true;
-  bool decorations = true;
-  bool resizable = true;
-  bool maximizable = true;
-  bool minimizable = true;
-  bool closable = true;
-  bool focus = true;
-};
 
 struct PackageInfo {
   std::string name;

@@ -45,7 +45,7 @@ GtkApp::GtkApp(AppBuilder builder, const ApplicationContext& context, const Laun
     : builder_(std::move(builder)),
       shell_(context, builder_.states),
       launch_(launch),
-      web_(context, WebHostOptions{.automation = launch.automation}),
+      web_(context.content_security_policy, WebHostOptions{.automation = launch.automation}),
       instance_(std::move(instance)) {
   const std::string identifier = context.identifier;
   shell_.set_tray_backend(std::make_unique<AyatanaTrayBackend>([identifier] { return tray_icon_dir(identifier); }));

@@ -18,7 +18,7 @@
 #include "shell/setup/run_event.hpp"
 #include "shell/setup/setup_app.hpp"
 #include "shell/gtk/stack_thread.hpp"
-#include "shell/window/window_handlers.hpp"
+#include "shell/setup/window_handlers.hpp"
 
 namespace orvex::shell {
 

@@ -9,7 +9,7 @@
 #include "base/logging/log.hpp"
 #include "base/platform/os_error.hpp"
 #include "base/logging/targets.hpp"
-#include "shell/tray/tray_handlers.hpp"
+#include "shell/setup/tray_handlers.hpp"
 
 namespace orvex::shell {
 

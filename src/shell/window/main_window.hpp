@@ -8,7 +8,8 @@
 #include <optional>
 
 #include "shell/gtk/widget_ptr.hpp"
-#include "shell/setup/app_context.hpp"
+#include "shell/window/window_config.hpp"
+#include "shell/window/window_icon.hpp"
 
 namespace orvex::shell {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/shell_fakes.hpp"
-#include "shell/tray/tray_handlers.hpp"
+#include "shell/setup/tray_handlers.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
 

@@ -1,6 +1,6 @@
-#include "shell/tray/tray_handlers.hpp"
+#include "shell/setup/tray_handlers.hpp"
 
-#include "shell/window/window_handlers.hpp"
+#include "shell/setup/window_handlers.hpp"
 
 namespace orvex::shell {
 

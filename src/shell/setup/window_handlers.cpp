@@ -1,4 +1,4 @@
-#include "shell/window/window_handlers.hpp"
+#include "shell/setup/window_handlers.hpp"
 
 namespace orvex::shell {
 

@@ -2,8 +2,8 @@
 
 #include "shell/setup/run_event.hpp"
 #include "shell/shell_fakes.hpp"
-#include "shell/tray/tray_handlers.hpp"
-#include "shell/window/window_handlers.hpp"
+#include "shell/setup/tray_handlers.hpp"
+#include "shell/setup/window_handlers.hpp"
 
 namespace orvex::shell {
 namespace {
