@@ -1,12 +1,9 @@
 #include "app/update/update_download.hpp"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
 
-#include <cerrno>
-#include <charconv>
 #include <system_error>
 
 #include "app/update/update_query.hpp"
@@ -14,15 +11,15 @@
 #include "app/update/update_url.hpp"
 #include "app/update/version_floor.hpp"
 #include "app/update/version_rules.hpp"
+#include "base/error/try.hpp"
 #include "base/hashing/file_sha256.hpp"
-#include "base/platform/fd_write.hpp"
 #include "base/platform/os_error.hpp"
-#include "base/platform/unique_fd.hpp"
 #include "base/text/unicode_trim.hpp"
 #include "net/http/http_headers.hpp"
 #include "net/http/url_guard.hpp"
-#include "orvex/build_settings.hpp"
 #include "base/platform/remove_quietly.hpp"
+#include "net/transfer/stream_to_file.hpp"
+#include "orvex/build_settings.hpp"
 
 namespace orvex::update {
 
@@ -30,88 +27,48 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::optional<std::uint64_t> content_length(const http::HttpResponseHead& head) {
-  auto text = head.headers.get("Content-Length");
-  if (!text) return std::nullopt;
-  std::uint64_t value = 0;
-  auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), value);
-  if (ec != std::errc() || end != text->data() + text->size()) return std::nullopt;
-  return value;
-}
-
-// The body written to `path` as it arrives, never more than `cap` bytes.
-struct DownloadSink {
-  fs::path path;
-  std::uint64_t cap = 0;
-  platform::UniqueFd fd;
-  std::optional<std::uint64_t> announced;
-  std::uint64_t written = 0;
-  bool head_seen = false;
-  bool capped = false;
-  std::optional<std::string> failure;
-
-  bool open_file() {
-    fd.reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (fd) return true;
-    failure = fmt::format("Création fichier: {}", platform::os_error_text(errno));
-    return false;
-  }
-
-  bool on_head(const http::HttpResponseHead& head) {
-    head_seen = true;
-    announced = content_length(head);
-    if (announced && *announced > cap) {
-      failure = fmt::format(
-          "Mise à jour refusée : taille annoncée ({} octets) au-delà du plafond de sécurité ({} octets).", *announced,
-          cap);
-      return false;
-    }
-    return open_file();
-  }
-
-  bool on_chunk(std::string_view chunk) {
-    if (written + chunk.size() > cap) {
-      capped = true;
-      return false;
-    }
-    if (int error = platform::write_all(fd.get(), chunk); error != 0) {
-      failure = fmt::format("Write: {}", platform::os_error_text(error));
-      return false;
-    }
-    written += chunk.size();
-    return true;
-  }
-};
-
 // Steps 13 to 16: the GET, the caps and the file.
 std::expected<void, std::string> fetch_to_file(const http::HttpClient& client, const records::ServerUpdate& update,
                                                const fs::path& file, std::uint64_t cap) {
-  DownloadSink sink{.path = file, .cap = cap};
-  http::HttpRequest request{.url = update.url};
   // libcurl must reach the very host the allow-list read, on every hop.
-  request.guard = http::guard_for_hosts(build::trusted_launcher_hosts);
-  auto head = client.stream(request, {.on_head = [&](const http::HttpResponseHead& h) { return sink.on_head(h); },
-                                      .on_chunk = [&](std::string_view chunk) { return sink.on_chunk(chunk); }});
-  if (sink.failure) return std::unexpected(*sink.failure);
-  if (!head && !sink.capped) {
-    const std::string text = update_transport_text(head.error());
-    if (sink.head_seen) return std::unexpected(fmt::format("Stream: {}", text));
+  const transfer::StreamOptions options{.guard = http::guard_for_hosts(build::trusted_launcher_hosts),
+                                        .cap = cap,
+                                        .private_file = true,
+                                        .sync = true};
+  auto done = transfer::stream_to_file(client, update.url, file, options);
+  if (!done) {
+    const transfer::StreamFailure& failure = done.error();
+    using Kind = transfer::StreamFailure::Kind;
+    switch (failure.kind) {
+      case Kind::too_large:
+        if (failure.announced) {
+          return std::unexpected(fmt::format(
+              "Mise à jour refusée : taille annoncée ({} octets) au-delà du plafond de sécurité ({} octets).",
+              *failure.announced, cap));
+        }
+        return std::unexpected(fmt::format(
+            "Mise à jour refusée : le téléchargement dépasse le plafond de sécurité ({} octets). Fichier temporaire "
+            "supprimé.",
+            cap));
+      case Kind::folder:
+      case Kind::open:
+        return std::unexpected(fmt::format("Création fichier: {}", platform::os_error_text(failure.os_error)));
+      case Kind::write:
+        return std::unexpected(fmt::format("Write: {}", platform::os_error_text(failure.os_error)));
+      case Kind::flush:
+        return std::unexpected(fmt::format("Flush: {}", platform::os_error_text(failure.os_error)));
+      case Kind::refused:
+      case Kind::transport:
+        break;
+    }
+    const std::string text = update_transport_text(failure.transport);
+    if (failure.head_seen) return std::unexpected(fmt::format("Stream: {}", text));
     return std::unexpected(fmt::format("Téléchargement échoué: {}", text));
   }
-  if (!sink.fd && !sink.open_file()) return std::unexpected(*sink.failure);
-  if (::fsync(sink.fd.get()) != 0) return std::unexpected(fmt::format("Flush: {}", platform::os_error_text(errno)));
-  sink.fd.reset();
-  if (sink.capped) {
+  const std::uint64_t expected = done->announced.value_or(update.size);
+  if (expected != 0 && expected != done->written) {
     platform::remove_quietly(file);
-    return std::unexpected(fmt::format(
-        "Mise à jour refusée : le téléchargement dépasse le plafond de sécurité ({} octets). Fichier temporaire "
-        "supprimé.",
-        cap));
-  }
-  const std::uint64_t expected = sink.announced.value_or(update.size);
-  if (expected != 0 && expected != sink.written) {
-    platform::remove_quietly(file);
-    return std::unexpected(fmt::format("Téléchargement incomplet: {}/{} octets", sink.written, expected));
+    return std::unexpected(fmt::format("Téléchargement incomplet: {}/{} octets", done->written, expected));
   }
   return {};
 }
@@ -181,30 +138,25 @@ std::expected<fs::path, std::string> prepare_update_folder(const UpdateSettings&
 std::expected<DownloadOutcome, std::string> download_update(const UpdateSettings& settings,
                                                             const platform::DataDir& data_dir) {
   const std::string& own = settings.own_version;
-  auto client = make_download_client(settings);
-  if (!client) return std::unexpected(client.error());
-  auto answer = query_update_record(**client, settings, update_transport_text);
-  if (!answer) return std::unexpected(answer.error());
-  if (!answer->data) return std::unexpected("Aucune mise à jour disponible");
-  const records::ServerUpdate& update = *answer->data;
+  const auto client = ORVEX_TRY(make_download_client(settings));
+  const auto answer = ORVEX_TRY(query_update_record(*client, settings, update_transport_text));
+  if (!answer.data) return std::unexpected("Aucune mise à jour disponible");
+  const records::ServerUpdate& update = *answer.data;
 
   if (!is_newer_version(update.version, own)) {
     return records::UpdateInstallResult{true, "Vous avez déjà la dernière version.", own};
   }
   // Only the coverage matters here; the signature itself is enforced once the file is in.
   const bool control_plane = verify_update_signature(update, settings.public_key_hex).value_or(false);
-  if (auto min = enforce_min_version(update, own, control_plane); !min) return std::unexpected(min.error());
+  ORVEX_TRY(enforce_min_version(update, own, control_plane));
   const std::optional<std::string> floor = read_version_floor(data_dir);
   if (!passes_version_floor(update.version, floor)) return std::unexpected(anti_rollback_message(update.version, floor));
-  if (auto url = check_update_url(update.url); !url) return std::unexpected(url.error());
+  ORVEX_TRY(check_update_url(update.url));
 
-  auto folder = prepare_update_folder(settings);
-  if (!folder) return std::unexpected(folder.error());
-  const fs::path file = *folder / download_file_name(update.url);
-  if (auto fetched = fetch_to_file(**client, update, file, settings.size_cap); !fetched) {
-    return std::unexpected(fetched.error());
-  }
-  if (auto checked = check_file(update, file, settings); !checked) return std::unexpected(checked.error());
+  const fs::path folder = ORVEX_TRY(prepare_update_folder(settings));
+  const fs::path file = folder / download_file_name(update.url);
+  ORVEX_TRY(fetch_to_file(*client, update, file, settings.size_cap));
+  ORVEX_TRY(check_file(update, file, settings));
   return VerifiedUpdate{file, update, own};
 }
 

@@ -6,7 +6,6 @@
 #include <fmt/format.h>
 
 #include <cerrno>
-#include <charconv>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,8 +15,9 @@
 #include "base/platform/unique_fd.hpp"
 #include "base/runtime/sleep.hpp"
 #include "base/runtime/thread_pool.hpp"
-#include "net/transfer/chunk_plan.hpp"
 #include "base/platform/remove_quietly.hpp"
+#include "net/transfer/chunk_plan.hpp"
+#include "net/transfer/stream_to_file.hpp"
 
 namespace orvex::transfer {
 
@@ -30,29 +30,6 @@ constexpr std::size_t kWriteBlock = 128 * 1024;
 
 std::string missing_digest_text(std::string_view path) {
   return fmt::format("SHA-256 manquant pour {} — téléchargement refusé (intégrité non vérifiable).", path);
-}
-
-std::optional<std::uint64_t> declared_length(const http::HttpResponseHead& head) {
-  auto value = head.headers.get("Content-Length");
-  if (!value) return std::nullopt;
-  std::uint64_t n = 0;
-  auto [end, ec] = std::from_chars(value->data(), value->data() + value->size(), n);
-  if (ec != std::errc() || end != value->data() + value->size()) return std::nullopt;
-  return n;
-}
-
-// Writes all of `data` at `offset`, through short writes and interruptions.
-std::expected<void, int> write_at(int fd, std::string_view data, std::uint64_t offset) {
-  while (!data.empty()) {
-    const ssize_t n = ::pwrite(fd, data.data(), data.size(), static_cast<off_t>(offset));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(errno);
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-    offset += static_cast<std::uint64_t>(n);
-  }
-  return {};
 }
 
 bool pause_between(const FetchContext& context, std::chrono::milliseconds duration) {
@@ -80,75 +57,53 @@ std::expected<void, std::string> download_chunk(const FetchContext& context, con
                                                 std::atomic<std::uint64_t>& counter) {
   const std::string range = fmt::format("bytes={}-{}", start, end - 1);
   const std::uint64_t expected = end - start;
-  std::optional<std::string> failure;  // our own verdict, which wins over the client's "aborted"
-  platform::UniqueFd fd;
-  bool head_seen = false;
-  std::uint64_t written = 0;
-  // The body arrives in pieces of a few KiB; they are written, counted and reported a block at a
-  // time, which spares a system call and a progress message per piece.
-  std::string pending;
-  auto write_pending = [&]() -> bool {
-    if (pending.empty()) return true;
-    if (auto ok = write_at(fd.get(), pending, start + written); !ok) {
-      failure = fmt::format("write {}: {}", job.path, platform::os_error_text(ok.error()));
-      return false;
+  StreamOptions options{.guard = context.guard,
+                        .stop = context.stop,
+                        .offset = start,
+                        .shared_file = true,
+                        .write_block = kWriteBlock,
+                        .counter = &counter};
+  options.headers.add("Range", range);
+  options.check_head = [&](const http::HttpResponseHead& head) -> std::optional<std::string> {
+    if (head.status != 200 && head.status != 206) return fmt::format("HTTP {} for {} [{}]", head.status, job.path, range);
+    if (auto length = content_length(head); length && *length != expected) {
+      return fmt::format("Content-Length invalide pour {} [{}]: attendu {}, reçu {}", job.path, range, expected,
+                         *length);
     }
-    written += pending.size();
-    const std::uint64_t total = counter.fetch_add(pending.size()) + pending.size();
-    pending.clear();
+    return std::nullopt;
+  };
+  options.on_written = [&](std::uint64_t total) -> std::optional<std::string> {
     (void)progress.send(records::TransferProgress{job.path, total});
-    return true;
+    return std::nullopt;
   };
 
-  http::HttpRequest request;
-  request.url = job.url;
-  request.headers.add("Range", range);
-  request.guard = context.guard;
-  request.stop = context.stop;
-
-  http::StreamHandler handler{
-      .on_head =
-          [&](const http::HttpResponseHead& head) {
-            head_seen = true;
-            if (head.status != 200 && head.status != 206) {
-              failure = fmt::format("HTTP {} for {} [{}]", head.status, job.path, range);
-              return false;
-            }
-            if (auto length = declared_length(head); length && *length != expected) {
-              failure = fmt::format("Content-Length invalide pour {} [{}]: attendu {}, reçu {}", job.path, range,
-                                    expected, *length);
-              return false;
-            }
-            fd = platform::UniqueFd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
-            if (!fd) {
-              failure = fmt::format("open {}: {}", temp.string(), platform::os_error_text(errno));
-              return false;
-            }
-            return true;
-          },
-      .on_chunk =
-          [&](std::string_view frame) {
-            if (pending.empty()) pending.reserve(kWriteBlock);
-            pending.append(frame);
-            return pending.size() < kWriteBlock || write_pending();
-          },
-  };
-
-  auto head = context.client->stream(request, handler);
-  // What arrived before the end, or before a failure, is on disk as it would be piece by piece.
-  if (!failure && fd) (void)write_pending();
-  if (failure) return std::unexpected(std::move(*failure));
-  if (!head) {
-    if (head_seen) return std::unexpected(fmt::format("stream {} [{}]: {}", job.path, range, head.error().message));
+  auto done = stream_to_file(*context.client, job.url, temp, options);
+  if (!done) {
+    const StreamFailure& failure = done.error();
+    using Kind = StreamFailure::Kind;
+    switch (failure.kind) {
+      case Kind::refused:
+        return std::unexpected(failure.text);
+      case Kind::open:
+        return std::unexpected(fmt::format("open {}: {}", temp.string(), platform::os_error_text(failure.os_error)));
+      case Kind::write:
+        return std::unexpected(fmt::format("write {}: {}", job.path, platform::os_error_text(failure.os_error)));
+      case Kind::flush:
+        return std::unexpected(fmt::format("flush {}: {}", job.path, platform::os_error_text(failure.os_error)));
+      case Kind::too_large:
+      case Kind::folder:
+      case Kind::transport:
+        break;
+    }
+    if (failure.head_seen) {
+      return std::unexpected(fmt::format("stream {} [{}]: {}", job.path, range, failure.transport.message));
+    }
     return std::unexpected(
-        fmt::format("GET {} [{}] (attempt {}): {}", job.path, range, attempt + 1, head.error().message));
+        fmt::format("GET {} [{}] (attempt {}): {}", job.path, range, attempt + 1, failure.transport.message));
   }
-  if (fd && ::close(fd.release()) != 0) {
-    return std::unexpected(fmt::format("flush {}: {}", job.path, platform::os_error_text(errno)));
-  }
-  if (written != expected) {
+  if (done->written != expected) {
     return std::unexpected(
-        fmt::format("Incomplete chunk for {}: wrote {} / {} bytes", job.path, written, expected));
+        fmt::format("Incomplete chunk for {}: wrote {} / {} bytes", job.path, done->written, expected));
   }
   return {};
 }

@@ -235,5 +235,20 @@ TEST_F(PipelineTest, NoDownloadBeyondTheArchiveCap) {
   EXPECT_TRUE(auto_install_java(sink, install_dir(), settings).has_value());
 }
 
+TEST_F(PipelineTest, TheBuildsCapRefusesAnArchiveAnnouncedPastOneGibibyte) {
+  // The settings as the build makes them: only the loopback names differ.
+  ASSERT_EQ(settings.max_download_bytes, JavaSettings::from_build().max_download_bytes);
+  const std::string body = "abc";
+  server.route("GET", "/huge.tar.gz", Response{200, {}, body},
+               {.fault = {test::HttpsTestServer::FaultKind::longer_content_length, 1'073'741'825 - body.size()}});
+  adoptium_offers("/huge.tar.gz", test::sha256_hex(body));
+  auto result = auto_install_java(sink, install_dir(), settings);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_THAT(result.error(), HasSubstr("\n- Adoptium (Eclipse Temurin): Download error (Adoptium (Eclipse Temurin)): "
+                                        "archive au-delà de 1073741824 octets\n"));
+  EXPECT_EQ(server.requests_to("/huge.tar.gz").size(), 1u);
+  EXPECT_THAT(listing(java_dir()), ElementsAre("cache/"));
+}
+
 }  // namespace
 }  // namespace orvex::java

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/java/java_probe.hpp"
+#include "game/java/java_settings.hpp"
 #include "java_fixture.hpp"
 #include "support/log_capture.hpp"
 #include "support/tar_writer.hpp"
@@ -84,6 +85,7 @@ TEST_F(ExtractTest, EntryPathsOutsideTheFolderAreRefused) {
     std::string written;
   };
   const std::vector<Case> zip_cases = {
+      {"../x", "Entrée zip suspecte refusée (path traversal): ../x", ""},
       {"jdk/../x", "Entrée zip suspecte refusée (path traversal): jdk/../x", ""},
       {"/x", "Entrée zip suspecte refusée (path traversal): /x", ""},
       {"C:x", "Entrée zip suspecte refusée (path traversal): C:x", ""},
@@ -201,6 +203,14 @@ TEST_F(ExtractTest, SizeCapsAtTheLimitAndOneAbove) {
   auto bomb = write_zip({{"jdk/bomb", std::string(4 << 20, '\0')}});
   test::patch_declared_size(bomb, "jdk/bomb", 100);
   EXPECT_EQ(outcome(extract_java_archive(bomb, dest(), limits)), "Décompression jdk/bomb dépasse 1000 octets (zip bomb suspecté)");
+
+  // The build's own limits: an entry declared one byte past 256 MiB is refused before it is read.
+  fs::remove_all(dest());
+  auto declared = write_zip({{"jdk/f", "small"}});
+  test::patch_declared_size(declared, "jdk/f", 268'435'457);
+  EXPECT_EQ(outcome(extract_java_archive(declared, dest(), JavaSettings::from_build().limits)),
+            "Entrée zip trop grande (268435457 > 268435456 octets): jdk/f");
+  EXPECT_THAT(test::tree(dest()), ElementsAre());
 }
 
 TEST_F(ExtractTest, ZipEntriesAreCountedBeforeAnythingIsWritten) {

@@ -162,6 +162,28 @@ TEST_F(TransferTask, BundleDeclaredLengthUpToTheCap) {
   }
 }
 
+TEST_F(TransferTask, BundleStreamedPastTheCapFallsBackPerFile) {
+  // The headers announce no length: only the count of what streams in can stop it.
+  const std::string data(100, 'x');
+  server.route("GET", "/f", {.status = 200, .body = data});
+  server.route("GET", "/api/manifest/bundle", {.status = 200, .body = std::string(1001, 'b')},
+               {.fault = {HttpsTestServer::FaultKind::no_content_length, 0}});
+  test::LogCapture capture;
+  auto j = job("f", data);
+  j.url = server.url("cdn.orvex.test", "/f");
+  TransferSettings capped = settings();
+  capped.bundle_cap = 1000;
+  auto outcome = run_transfer_task(input({j}, "1.0"), capped);
+  ASSERT_TRUE(outcome) << outcome.error();
+  EXPECT_THAT(capture.lines(),
+              ::testing::Contains("WARN orvex_ulmar_launcher_lib::transfer: Bundle: cap 1000 octets dépassé en cours de "
+                                  "flux — fallback per-file."));
+  EXPECT_EQ(server.requests_to("/api/manifest/bundle").size(), 1u);
+  EXPECT_FALSE(fs::exists(staging / ".orvex-bundle.tar.gz.tmp"));
+  EXPECT_EQ(server.requests_to("/f").size(), 1u);
+  EXPECT_EQ(orvex::test::read_whole_file(staging / "f"), data);
+}
+
 TEST_F(TransferTask, BundleStatusesFallBackPerFile) {
   const std::string data(100, 'x');
   server.route("GET", "/f", {.status = 200, .body = data});

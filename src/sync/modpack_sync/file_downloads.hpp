@@ -1,0 +1,37 @@
+// The per-file phase of a sync: one download task per job the bundle did not serve, at most 24 small
+// files (under 256 KiB) and 8 large ones in progress at once, each into its place in staging.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <vector>
+
+#include "base/runtime/semaphore.hpp"
+#include "net/transfer/download_job.hpp"
+#include "net/transfer/file_download.hpp"
+#include "sync/paths/path_guards.hpp"
+
+namespace orvex::modpack_sync {
+
+inline constexpr std::uint64_t kLargeFileThreshold = 262'144;
+inline constexpr std::size_t kSmallFilePermits = 24;
+inline constexpr std::size_t kLargeFilePermits = 8;
+
+// One file into the staging root: the join, its folder, then the download. Holds `permit` to the end.
+std::expected<void, std::string> download_file_task(const transfer::DownloadJob& job, runtime::SemaphorePermit permit,
+                                                    const transfer::FetchContext& context,
+                                                    const paths::ResolvedRoot& staging_root,
+                                                    const transfer::ProgressSender& progress);
+
+// Every job as a file task, each started only once it holds a permit of its size's semaphore (one
+// feeder per semaphore, in job order), so waiting jobs hold no thread. Answers each task's result
+// in job order once all have ended.
+std::vector<std::expected<void, std::string>> run_file_downloads(std::vector<transfer::DownloadJob> jobs,
+                                                                 runtime::Semaphore& small, runtime::Semaphore& large,
+                                                                 const transfer::FetchContext& context,
+                                                                 const paths::ResolvedRoot& staging_root,
+                                                                 const transfer::ProgressSender& progress);
+
+}  // namespace orvex::modpack_sync
