@@ -19,6 +19,7 @@
 #include "net/transfer/transfer_client.hpp"
 #include "net/transfer/url_text.hpp"
 #include "net/trust/allowed_hosts.hpp"
+#include "net/trust/url_parser.hpp"
 #include "sync/bundle/extract_bundle.hpp"
 #include "sync/paths/path_guards.hpp"
 #include "base/platform/remove_quietly.hpp"
@@ -54,9 +55,7 @@ std::expected<void, int> write_all(int fd, std::string_view data) {
 }
 
 std::string bundle_url(const TransferInput& input) {
-  std::string origin = transfer::url_origin(input.base_url);
-  while (origin.ends_with('/')) origin.pop_back();
-  return fmt::format("{}/api/manifest/bundle?from={}&platform={}", origin,
+  return fmt::format("{}/api/manifest/bundle?from={}&platform={}", trust::origin_text(input.base_url),
                      transfer::percent_encode_query(*input.from_version), transfer::percent_encode_query(input.platform));
 }
 
