@@ -18,6 +18,7 @@
 #include <stdexcept>
 
 #include "base/codec/base64.hpp"
+#include "base/text/ascii.hpp"
 #include "net/http/curl_handles.hpp"
 #include "support/tls_certificates.hpp"
 
@@ -178,7 +179,7 @@ bool header_has_token(const http::HttpHeaders& headers, std::string_view name, s
   for (auto value : headers.get_all(name)) {
     while (!value.empty()) {
       auto comma = value.find(',');
-      if (http::equals_ignore_case(trim(value.substr(0, comma)), token)) return true;
+      if (text::equals_ascii_ignore_case(trim(value.substr(0, comma)), token)) return true;
       value.remove_prefix(comma == std::string_view::npos ? value.size() : comma + 1);
     }
   }

@@ -1,5 +1,6 @@
 #include "app/launcher_install/install_type.hpp"
 
+#include "base/text/ascii.hpp"
 #include "base/text/folder_prefix.hpp"
 #include "base/text/path_text.hpp"
 
@@ -20,12 +21,8 @@ std::optional<std::string> extension_of(std::string_view path) {
   if (name == "..") return std::nullopt;
   const std::size_t dot = name.rfind('.');
   if (dot == std::string::npos || dot == 0) return std::nullopt;
-  std::string extension = name.substr(dot + 1);
   // ASCII lowering is enough here: no other character lowers to a letter of "msi".
-  for (char& c : extension) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return extension;
+  return text::ascii_lower(std::string_view(name).substr(dot + 1));
 }
 
 std::string_view detect_install_type(std::string_view path, const platform::EnvLookup& env) {

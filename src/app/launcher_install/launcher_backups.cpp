@@ -5,6 +5,7 @@
 #include "base/text/path_text.hpp"
 #include "base/logging/log.hpp"
 #include "base/logging/targets.hpp"
+#include "base/platform/remove_quietly.hpp"
 
 namespace orvex::launcher_install {
 
@@ -31,9 +32,9 @@ void cleanup_old_launcher_backups(const fs::path& path) {
     std::error_code ignored;
     // A link to a folder is removed as a link: its target belongs to someone else.
     if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
-      fs::remove_all(entry, ignored);
+      platform::remove_all_quietly(entry);
     } else {
-      fs::remove(entry, ignored);
+      platform::remove_quietly(entry);
     }
   }
 }

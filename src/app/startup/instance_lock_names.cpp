@@ -1,12 +1,11 @@
 #include "app/startup/instance_lock_names.hpp"
 
+#include "base/text/ascii.hpp"
+
 namespace orvex::startup {
 
 std::string normalize_exe_name(std::string_view name) {
-  std::string out(name);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  std::string out = text::ascii_lower(name);
   if (out.size() >= 4 && out.ends_with(".exe")) out.resize(out.size() - 4);
   return out;
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 
+#include "base/text/ascii.hpp"
 #include "base/text/path_text.hpp"
 #include "base/text/unicode_trim.hpp"
 #include "base/text/utf8.hpp"
@@ -24,14 +25,6 @@ constexpr std::array<std::string_view, 15> kJsonKeys = {
 constexpr std::string_view kMask = "<REDACTED>";
 constexpr std::string_view kMaskLower = "<redacted>";
 
-char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lowered(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = lower_ascii(c);
-  return out;
-}
-
 // Only well-formed UTF-8 can be white space.
 std::size_t leading_whitespace(std::string_view line) {
   std::size_t pos = 0;
@@ -49,7 +42,7 @@ bool is_authorization_line(std::string_view line) {
   const std::string_view rest = line.substr(leading_whitespace(line));
   if (rest.size() < kHeader.size()) return false;
   for (std::size_t i = 0; i < kHeader.size(); ++i) {
-    if (lower_ascii(rest[i]) != kHeader[i]) return false;
+    if (text::ascii_lower(rest[i]) != kHeader[i]) return false;
   }
   return true;
 }
@@ -58,7 +51,7 @@ bool is_authorization_line(std::string_view line) {
 // per text rather than once per key. Every edit keeps positions in both equal.
 class Matched {
  public:
-  explicit Matched(std::string text) : text_(std::move(text)), lower_(lowered(text_)) {}
+  explicit Matched(std::string text) : text_(std::move(text)), lower_(text::ascii_lower(text_)) {}
 
   const std::string& text() const { return text_; }
   const std::string& lower() const { return lower_; }
@@ -66,7 +59,7 @@ class Matched {
 
   void reset(std::string text) {
     text_ = std::move(text);
-    lower_ = lowered(text_);
+    lower_ = text::ascii_lower(text_);
   }
 
   // Building the next version: keep a piece of the current text, or write new text.

@@ -1,7 +1,6 @@
 #include "app/support/support_upload.hpp"
 
 #include <fcntl.h>
-#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,13 +8,14 @@
 #include <cerrno>
 #include <system_error>
 
+#include "app/support/support_reply.hpp"
 #include "app/vault/os_random.hpp"
 #include "base/codec/hex.hpp"
-#include "base/json/parse.hpp"
-#include "base/json/value.hpp"
+#include "base/error/try.hpp"
 #include "base/json/writer.hpp"
 #include "base/platform/os_error.hpp"
 #include "base/platform/platform_identity.hpp"
+#include "base/platform/remove_quietly.hpp"
 #include "base/platform/unique_fd.hpp"
 #include "base/text/path_text.hpp"
 #include "net/http/http_client.hpp"
@@ -34,66 +34,6 @@ constexpr std::string_view kTooLarge = "Le rapport dépasse 50 Mo. Il est trop v
 constexpr std::string_view kNotAReport = "Seul un rapport de support généré par le launcher peut être envoyé: ";
 
 std::string refusal(const fs::path& path) { return std::string(kNotAReport) + path.string(); }
-
-char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string_view trim_blanks(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
-// The charset parameter of a media type, lowered; none when it has none.
-std::optional<std::string> charset_of(std::string_view content_type) {
-  std::size_t semicolon = content_type.find(';');
-  while (semicolon != std::string_view::npos) {
-    content_type.remove_prefix(semicolon + 1);
-    semicolon = content_type.find(';');
-    std::string_view parameter = trim_blanks(content_type.substr(0, semicolon));
-    const std::size_t eq = parameter.find('=');
-    if (eq == std::string_view::npos) continue;
-    std::string key(trim_blanks(parameter.substr(0, eq)));
-    for (char& c : key) c = lower_ascii(c);
-    if (key != "charset") continue;
-    std::string_view value = trim_blanks(parameter.substr(eq + 1));
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-    std::string out(value);
-    for (char& c : out) c = lower_ascii(c);
-    return out;
-  }
-  return std::nullopt;
-}
-
-struct IconvHandle {
-  iconv_t cd;
-  ~IconvHandle() {
-    if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
-  }
-};
-
-// None when iconv does not know the charset.
-std::optional<std::string> iconv_to_utf8(std::string_view body, const std::string& charset) {
-  IconvHandle handle{iconv_open("UTF-8", charset.c_str())};
-  if (handle.cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-  std::string out;
-  char* in = const_cast<char*>(body.data());
-  std::size_t in_left = body.size();
-  std::array<char, 4096> buffer;
-  while (in_left > 0) {
-    char* dst = buffer.data();
-    std::size_t dst_left = buffer.size();
-    const std::size_t done = iconv(handle.cd, &in, &in_left, &dst, &dst_left);
-    out.append(buffer.data(), buffer.size() - dst_left);
-    if (done != static_cast<std::size_t>(-1)) continue;
-    if (errno == E2BIG) continue;
-    // An invalid or cut sequence: one replacement character for its first byte.
-    out += "\xEF\xBF\xBD";
-    ++in;
-    --in_left;
-    iconv(handle.cd, nullptr, nullptr, nullptr, nullptr);
-  }
-  return out;
-}
 
 // A random boundary; the body is rebuilt under another in the unlikely case the data holds it.
 std::string random_boundary() {
@@ -151,15 +91,6 @@ std::expected<void, std::string> read_into(int fd, std::uint64_t size, std::stri
   return {};
 }
 
-std::string reply_error(long status, const std::string& body) {
-  if (const auto parsed = json::parse(body); parsed && parsed->is_object()) {
-    if (const json::Value* message = parsed->find("message"); message && message->is_string()) {
-      return *message->if_string();
-    }
-  }
-  return "Erreur serveur (" + std::to_string(status) + ")";
-}
-
 }  // namespace
 
 UploadSettings UploadSettings::backend() {
@@ -178,14 +109,6 @@ bool is_report_archive_name(std::string_view name) {
     if (!ok) return false;
   }
   return true;
-}
-
-std::string decode_reply_text(std::string_view body, std::optional<std::string_view> content_type) {
-  const std::optional<std::string> charset = content_type ? charset_of(*content_type) : std::nullopt;
-  if (charset && *charset != "utf-8" && *charset != "utf8") {
-    if (auto decoded = iconv_to_utf8(body, *charset)) return std::move(*decoded);
-  }
-  return text::lossy_utf8(body);
 }
 
 std::string upload_metadata(std::optional<std::string_view> mc_username) {
@@ -207,23 +130,19 @@ std::expected<records::SupportUploadResult, std::string> upload_support_report(c
                                                                                std::string_view zip_path,
                                                                                std::optional<std::string> mc_username,
                                                                                const UploadSettings& settings) {
-  auto confined = paths::confine_to_allowed_roots(roots, zip_path, true);
-  if (!confined) return std::unexpected(std::move(confined.error()));
-  auto report = open_report(roots, *confined);
-  if (!report) return std::unexpected(std::move(report.error()));
-  if (report->size > kUploadCap) return std::unexpected(std::string(kTooLarge));
+  const fs::path confined = ORVEX_TRY(paths::confine_to_allowed_roots(roots, zip_path, true));
+  const OpenedReport report = ORVEX_TRY(open_report(roots, confined));
+  if (report.size > kUploadCap) return std::unexpected(std::string(kTooLarge));
 
   const std::string metadata = upload_metadata(mc_username);
-  auto file_name = text::file_name_part(*confined);
+  auto file_name = text::file_name_part(confined);
   const std::string name = file_name ? text::lossy_utf8(file_name->native()) : "support-report.zip";
   std::optional<std::string> body;
   std::string content_type;
   for (int attempt = 0; attempt < 3 && !body; ++attempt) {
     http::MultipartBody multipart(random_boundary());
     multipart.begin_part("file", name, "application/zip");
-    if (auto read = read_into(report->fd.get(), report->size, multipart.content()); !read) {
-      return std::unexpected(std::move(read.error()));
-    }
+    ORVEX_TRY(read_into(report.fd.get(), report.size, multipart.content()));
     multipart.add_text_part("metadata", metadata);
     content_type = multipart.content_type();
     auto finished = std::move(multipart).finish();
@@ -271,21 +190,8 @@ std::expected<records::SupportUploadResult, std::string> upload_support_report(c
         return std::unexpected("Erreur réseau: " + head.error().message);
     }
   }
-  const std::string text = decode_reply_text(reply, head->headers.get("Content-Type"));
-  if (head->status < 200 || head->status > 299) return std::unexpected(reply_error(head->status, text));
-
-  auto parsed = json::parse(text);
-  if (!parsed) return std::unexpected("Réponse invalide: " + parsed.error().to_string());
-  const json::Value* data = parsed->find("data");
-  if (data == nullptr) return std::unexpected("Réponse serveur sans données");
-  const json::Value* code = data->find("code");
-  if (code == nullptr || !code->is_string()) return std::unexpected("Code support absent de la réponse");
-  const json::Value* message = data->find("message");
-  records::SupportUploadResult result{*code->if_string(), message && message->is_string()
-                                                               ? *message->if_string()
-                                                               : std::string("Logs transmis avec succès.")};
-  std::error_code ignored;
-  fs::remove(*confined, ignored);
+  auto result = ORVEX_TRY(read_upload_reply(head->status, reply, head->headers.get("Content-Type")));
+  platform::remove_quietly(confined);
   return result;
 }
 

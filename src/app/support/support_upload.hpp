@@ -32,10 +32,6 @@ struct UploadSettings {
 // Whether a file name is that of an archive the report writes.
 bool is_report_archive_name(std::string_view name);
 
-// A reply body as text: decoded from the charset its Content-Type names (UTF-8 when none or
-// unknown); bytes that do not decode become U+FFFD.
-std::string decode_reply_text(std::string_view body, std::optional<std::string_view> content_type);
-
 // The compact metadata part: launcherVersion, mcUsername ("" when absent), platform.
 std::string upload_metadata(std::optional<std::string_view> mc_username);
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/records/data_envelope.hpp"
 #include "base/records/record.hpp"
 
 namespace orvex::records {
@@ -46,12 +47,11 @@ ORVEX_RECORD(BootstrapManifest, "BootstrapManifest",
              field("platformBuilds", &BootstrapManifest::platformBuilds, defaulted))
 
 // Whether success false or a missing `data` is an error is the caller's call.
-struct ApiResponse {
-  bool success = false;
-  std::optional<BootstrapManifest> data;
+template <>
+struct EnvelopeTraits<BootstrapManifest> {
+  static constexpr std::string_view name = "ApiResponse";
+  static constexpr bool says_success = true;
 };
-ORVEX_RECORD(ApiResponse, "ApiResponse",
-             field("success", &ApiResponse::success, required),
-             field("data", &ApiResponse::data, optional))
+using ApiResponse = DataEnvelope<BootstrapManifest>;
 
 }  // namespace orvex::records

@@ -14,6 +14,7 @@
 #include "base/platform/atomic_file.hpp"
 #include "base/platform/fd_write.hpp"
 #include "base/platform/os_error.hpp"
+#include "base/platform/remove_quietly.hpp"
 #include "base/platform/unique_fd.hpp"
 #include "sync/bundle/capped_reader.hpp"
 #include "sync/bundle/decompression_budget.hpp"
@@ -36,10 +37,7 @@ class StagedFile {
   explicit StagedFile(fs::path path) : path_(std::move(path)) {}
   ~StagedFile() {
     fd_.reset();
-    if (!kept_ && created_) {
-      std::error_code ignored;
-      fs::remove(path_, ignored);
-    }
+    if (!kept_ && created_) platform::remove_quietly(path_);
   }
   StagedFile(const StagedFile&) = delete;
   StagedFile& operator=(const StagedFile&) = delete;

@@ -22,6 +22,7 @@
 #include "base/platform/os_error.hpp"
 #include "base/platform/process_spawn.hpp"
 #include "base/platform/run_captured.hpp"
+#include "base/text/ascii.hpp"
 #include "base/text/path_text.hpp"
 #include "base/text/utf8.hpp"
 #include "base/platform/remove_quietly.hpp"
@@ -33,13 +34,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kBackupsKept = 2;
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 // What this hand-off has put on disk so far, removed again unless the helper took it over.
 class Staging {
@@ -123,7 +117,7 @@ std::string handoff_tag() {
 std::string file_extension(std::string_view file_name) {
   const auto dot = file_name.rfind('.');
   if (dot == std::string_view::npos || dot == 0 || file_name == "..") return {};
-  return ascii_lower(file_name.substr(dot + 1));
+  return text::ascii_lower(file_name.substr(dot + 1));
 }
 
 std::expected<records::UpdateInstallResult, std::string> hand_off_linux(const VerifiedUpdate& verified,
@@ -140,7 +134,7 @@ std::expected<records::UpdateInstallResult, std::string> hand_off_linux(const Ve
   const fs::path folder = exe.parent_path();
   if (folder.empty() || !exe.has_filename()) return fail("Cannot determine install directory");
   const std::string file_name = verified.file.filename().string();
-  const std::string lowered = ascii_lower(file_name);
+  const std::string lowered = text::ascii_lower(file_name);
   if (!lowered.ends_with(".tar.gz") || lowered.size() == std::string_view(".tar.gz").size()) {
     return fail(fmt::format("Format de mise à jour Linux non supporté: .{} — attendu .tar.gz", file_extension(file_name)));
   }

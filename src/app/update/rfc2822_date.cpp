@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "base/text/ascii.hpp"
+
 namespace orvex::update {
 
 namespace {
@@ -18,7 +20,6 @@ constexpr std::array<std::string_view, 7> kDays = {"mon", "tue", "wed", "thu", "
 constexpr std::array<std::string_view, 12> kMonths = {"jan", "feb", "mar", "apr", "may", "jun",
                                                       "jul", "aug", "sep", "oct", "nov", "dec"};
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_space(char c) { return c == ' ' || c == '\t'; }
@@ -26,7 +27,7 @@ bool is_space(char c) { return c == ' ' || c == '\t'; }
 bool equals_lower(std::string_view word, std::string_view name) {
   if (word.size() != name.size()) return false;
   for (std::size_t i = 0; i < word.size(); ++i)
-    if (lower(word[i]) != name[i]) return false;
+    if (text::ascii_lower(word[i]) != name[i]) return false;
   return true;
 }
 

@@ -7,6 +7,8 @@
 #include <system_error>
 #include <vector>
 
+#include "base/platform/remove_quietly.hpp"
+
 namespace orvex::update {
 
 namespace fs = std::filesystem;
@@ -27,10 +29,7 @@ void prune_update_backups(const fs::path& root, std::size_t keep) {
   if (error || backups.size() <= keep) return;
   std::stable_sort(backups.begin(), backups.end(),
                    [](const Backup& a, const Backup& b) { return a.modified_ns > b.modified_ns; });
-  for (std::size_t i = keep; i < backups.size(); ++i) {
-    std::error_code ignored;
-    fs::remove_all(backups[i].path, ignored);
-  }
+  for (std::size_t i = keep; i < backups.size(); ++i) platform::remove_all_quietly(backups[i].path);
 }
 
 }  // namespace orvex::update

@@ -14,6 +14,7 @@
 #include "base/error/try.hpp"
 #include "base/hashing/file_sha256.hpp"
 #include "base/platform/os_error.hpp"
+#include "base/text/ascii.hpp"
 #include "base/text/unicode_trim.hpp"
 #include "net/http/http_headers.hpp"
 #include "net/http/url_guard.hpp"
@@ -88,7 +89,7 @@ std::expected<void, std::string> check_file(const records::ServerUpdate& update,
     }
     return std::unexpected(fmt::format("Lecture fichier pour hash: {}", actual.error().text));
   }
-  if (!http::equals_ignore_case(digest, *actual)) {
+  if (!text::equals_ascii_ignore_case(digest, *actual)) {
     platform::remove_quietly(file);
     return std::unexpected(fmt::format("Somme de contrôle invalide.\nAttendu: {}\nObtenu:  {}", digest, *actual));
   }
@@ -111,7 +112,7 @@ std::expected<std::shared_ptr<http::HttpClient>, std::string> make_download_clie
 
 bool is_placeholder_digest(std::string_view trimmed_digest) {
   return trimmed_digest.empty() || trimmed_digest.starts_with("A_REMPLIR") ||
-         http::equals_ignore_case(trimmed_digest, "placeholder");
+         text::equals_ascii_ignore_case(trimmed_digest, "placeholder");
 }
 
 std::string anti_rollback_message(std::string_view offered, const std::optional<std::string>& floor) {

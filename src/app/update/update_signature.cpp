@@ -33,43 +33,52 @@ bool blank(const std::optional<std::string>& text) { return !text || trim_unicod
 }  // namespace
 
 std::string update_message_v2(const records::ServerUpdate& update) {
-  std::string out = "{\"critical\":";
-  out += update.critical.value_or(false) ? "true" : "false";
-  out += ",\"minVersion\":";
+  std::string out;
+  json::Writer w(out);
+  w.begin_object();
+  w.key("critical");
+  w.boolean(update.critical.value_or(false));
+  w.key("minVersion");
   if (auto min = trimmed_min_version(update)) {
-    json::append_quoted(out, *min);
+    w.string(*min);
   } else {
-    out += "null";
+    w.null();
   }
-  out += ",\"sha256\":";
-  json::append_quoted(out, trimmed_digest(update));
-  out += ",\"url\":";
-  json::append_quoted(out, update.url);
-  out += ",\"version\":";
-  json::append_quoted(out, update.version);
-  out += '}';
+  w.key("sha256");
+  w.string(trimmed_digest(update));
+  w.key("url");
+  w.string(update.url);
+  w.key("version");
+  w.string(update.version);
+  w.end_object();
   return out;
 }
 
 std::string update_message_canonical(const records::ServerUpdate& update) {
-  std::string out = "{\"sha256\":";
-  json::append_quoted(out, trimmed_digest(update));
-  out += ",\"url\":";
-  json::append_quoted(out, update.url);
-  out += ",\"version\":";
-  json::append_quoted(out, update.version);
-  out += '}';
+  std::string out;
+  json::Writer w(out);
+  w.begin_object();
+  w.key("sha256");
+  w.string(trimmed_digest(update));
+  w.key("url");
+  w.string(update.url);
+  w.key("version");
+  w.string(update.version);
+  w.end_object();
   return out;
 }
 
 std::string update_message_text_form(const records::ServerUpdate& update) {
-  std::string out = "{\"version\":";
-  json::append_quoted(out, update.version);
-  out += ",\"url\":";
-  json::append_quoted(out, update.url);
-  out += ",\"sha256\":";
-  json::append_quoted(out, trimmed_digest(update));
-  out += '}';
+  std::string out;
+  json::Writer w(out);
+  w.begin_object();
+  w.key("version");
+  w.string(update.version);
+  w.key("url");
+  w.string(update.url);
+  w.key("sha256");
+  w.string(trimmed_digest(update));
+  w.end_object();
   return out;
 }
 

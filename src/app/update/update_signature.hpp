@@ -16,7 +16,7 @@
 
 namespace orvex::update {
 
-// The exact bytes each form signs (compact JSON, strings by json::append_quoted).
+// The exact bytes each form signs (compact JSON by json::Writer, keys in the order shown).
 std::string update_message_v2(const records::ServerUpdate& update);
 std::string update_message_canonical(const records::ServerUpdate& update);
 std::string update_message_text_form(const records::ServerUpdate& update);

@@ -4,6 +4,7 @@
 
 #include <charconv>
 
+#include "base/text/ascii.hpp"
 #include "base/text/unicode_trim.hpp"
 #include "base/text/utf8.hpp"
 #include "net/trust/allowed_hosts.hpp"
@@ -24,13 +25,6 @@ void append_code_point(std::string& out, unsigned value) {
     out += static_cast<char>(0xC0 | (value >> 6));
     out += static_cast<char>(0x80 | (value & 0x3F));
   }
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // One UTF-8 character's length at `pos` (1 for a byte that starts none).
@@ -97,8 +91,8 @@ std::string percent_decode(std::string_view text) {
     const std::string_view pair = text.substr(pos + 1, end - pos - 1);
     int value = -1;
     if (taken == 2 && pair.size() == 2) {
-      const int high = hex_value(pair[0]);
-      const int low = hex_value(pair[1]);
+      const int high = text::hex_value(pair[0]);
+      const int low = text::hex_value(pair[1]);
       if (high >= 0 && low >= 0) value = high * 16 + low;
       if (pair[0] == '+' && low >= 0) value = low;  // a sign before one digit still reads as a byte
     }

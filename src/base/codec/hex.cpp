@@ -2,15 +2,10 @@
 
 #include <fmt/format.h>
 
+#include "base/text/ascii.hpp"
+
 namespace orvex::codec {
 namespace {
-
-int digit_value(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 std::string invalid_character(unsigned char c, std::size_t position) {
   if (c >= 0x20 && c < 0x7F) return fmt::format("Invalid character '{}' at position {}", static_cast<char>(c), position);
@@ -41,9 +36,9 @@ std::expected<std::vector<std::uint8_t>, std::string> decode_hex(std::string_vie
   for (std::size_t i = 0; i < text.size(); i += 2) {
     const auto hi_c = static_cast<unsigned char>(text[i]);
     const auto lo_c = static_cast<unsigned char>(text[i + 1]);
-    const int hi = digit_value(hi_c);
+    const int hi = text::hex_value(static_cast<char>(hi_c));
     if (hi < 0) return std::unexpected(invalid_character(hi_c, i));
-    const int lo = digit_value(lo_c);
+    const int lo = text::hex_value(static_cast<char>(lo_c));
     if (lo < 0) return std::unexpected(invalid_character(lo_c, i + 1));
     out.push_back(static_cast<std::uint8_t>((hi << 4) | lo));
   }

@@ -7,19 +7,13 @@
 #include <limits>
 #include <locale.h>
 
+#include "base/text/ascii.hpp"
 #include "base/text/utf8.hpp"
 
 namespace orvex::json {
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // Bytes a string scan must stop at: the closing quote, an escape, a control character.
 bool needs_attention(char c) { return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20; }
@@ -260,7 +254,7 @@ bool Scanner::hex4(std::uint32_t& out) {
   }
   out = 0;
   for (int k = 0; k < 4; ++k) {
-    const int v = hex_value(text_[pos_++]);
+    const int v = text::hex_value(text_[pos_++]);
     if (v < 0) return fail(ErrorCode::invalid_escape);
     out = (out << 4) | static_cast<std::uint32_t>(v);
   }

@@ -3,18 +3,13 @@
 #include <algorithm>
 #include <array>
 
+#include "base/text/ascii.hpp"
+
 namespace orvex::log {
 
 namespace {
 
 constexpr std::array<std::string_view, 5> kLevelNames = {"ERROR", "WARN", "INFO", "DEBUG", "TRACE"};
-
-bool iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-           return lower(x) == lower(y);
-         });
-}
 
 std::string_view trim(std::string_view text) {
   const auto first = text.find_first_not_of(" \t\r\n");
@@ -51,9 +46,9 @@ bool covers(std::string_view directive_target, std::string_view target) {
 }  // namespace
 
 std::optional<LevelFilter> parse_level_filter(std::string_view text) {
-  if (iequals(text, "off")) return LevelFilter{};
+  if (text::equals_ascii_ignore_case(text, "off")) return LevelFilter{};
   for (std::size_t i = 0; i < kLevelNames.size(); ++i) {
-    if (iequals(text, kLevelNames[i])) return LevelFilter{static_cast<Level>(i)};
+    if (text::equals_ascii_ignore_case(text, kLevelNames[i])) return LevelFilter{static_cast<Level>(i)};
   }
   return std::nullopt;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/records/data_envelope.hpp"
 #include "base/records/record.hpp"
 
 namespace orvex::records {
@@ -44,10 +45,10 @@ ORVEX_RECORD(ServerUpdate, "ServerUpdate",
              field("critical", &ServerUpdate::critical, optional))
 
 // No `data` means no update is offered.
-struct ServerUpdateResponse {
-  std::optional<ServerUpdate> data;
+template <>
+struct EnvelopeTraits<ServerUpdate> {
+  static constexpr std::string_view name = "ServerUpdateResponse";
 };
-ORVEX_RECORD(ServerUpdateResponse, "ServerUpdateResponse",
-             field("data", &ServerUpdateResponse::data, optional))
+using ServerUpdateResponse = DataEnvelope<ServerUpdate>;
 
 }  // namespace orvex::records

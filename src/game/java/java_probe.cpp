@@ -9,22 +9,12 @@
 #include "base/logging/log.hpp"
 #include "base/logging/targets.hpp"
 #include "base/platform/run_captured.hpp"
+#include "base/text/ascii.hpp"
 #include "base/text/path_text.hpp"
 #include "base/text/unicode_trim.hpp"
 
 namespace orvex::java {
 namespace {
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // What the launcher wrote, decoded; none when it could not be run or did not answer in time.
 std::optional<std::string> version_output(const std::filesystem::path& java, std::chrono::milliseconds limit) {
@@ -94,8 +84,8 @@ bool is_java_executable_name(const std::filesystem::path& path) {
   if (!name) return false;
   const std::string text = name->string();
   if (!text::is_valid_utf8(text)) return false;
-  return equals_ignoring_ascii_case(text, "java") || equals_ignoring_ascii_case(text, "java.exe") ||
-         equals_ignoring_ascii_case(text, "javaw.exe");
+  return text::equals_ascii_ignore_case(text, "java") || text::equals_ascii_ignore_case(text, "java.exe") ||
+         text::equals_ascii_ignore_case(text, "javaw.exe");
 }
 
 }  // namespace orvex::java

@@ -5,15 +5,10 @@
 #include <fmt/format.h>
 
 #include "base/hashing/file_sha256.hpp"
+#include "base/text/ascii.hpp"
 #include "base/text/unicode_trim.hpp"
 
 namespace orvex::java {
-namespace {
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-}  // namespace
-
 std::expected<bool, std::string> verify_download_sha256(const std::filesystem::path& file, std::string_view expected) {
   if (text::trim_unicode_whitespace(expected).empty()) {
     return std::unexpected("Refusing to verify a download with an empty checksum (fail-closed)");
@@ -26,9 +21,7 @@ std::expected<bool, std::string> verify_download_sha256(const std::filesystem::p
     }
     return std::unexpected(fmt::format("Read error: {}", error.text));
   }
-  return digest->size() == expected.size() &&
-         std::equal(digest->begin(), digest->end(), expected.begin(),
-                    [](char a, char b) { return ascii_lower(a) == ascii_lower(b); });
+  return text::equals_ascii_ignore_case(*digest, expected);
 }
 
 }  // namespace orvex::java

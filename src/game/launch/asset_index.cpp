@@ -13,6 +13,7 @@
 #include "base/logging/targets.hpp"
 #include "base/platform/atomic_file.hpp"
 #include "base/platform/os_error.hpp"
+#include "base/text/ascii.hpp"
 #include "base/text/path_text.hpp"
 #include "base/text/unicode_trim.hpp"
 #include "net/http/status_text.hpp"
@@ -52,7 +53,7 @@ const std::vector<std::string_view>& asset_index_hosts() {
 std::expected<void, std::string> verify_asset_index_sha1(std::string_view bytes, std::string_view expected) {
   const auto actual = sha1_hex(bytes);
   const auto trimmed = text::trim_unicode_whitespace(expected);
-  if (equal_ignoring_ascii_case(actual, trimmed)) return {};
+  if (text::equals_ascii_ignore_case(actual, trimmed)) return {};
   return std::unexpected(fmt::format("SHA-1 de l'index des assets invalide (attendu {}, obtenu {})", trimmed, actual));
 }
 

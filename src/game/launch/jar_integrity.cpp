@@ -11,6 +11,7 @@
 #include "base/hashing/file_sha256.hpp"
 #include "base/logging/log.hpp"
 #include "base/logging/targets.hpp"
+#include "base/text/ascii.hpp"
 #include "base/text/path_text.hpp"
 #include "base/text/unicode_trim.hpp"
 #include "sync/verify/chunked_for_each.hpp"
@@ -71,7 +72,7 @@ std::optional<std::string> check_jar(const JarCheck& jar, const std::filesystem:
     const auto step = digest.error().step == hashing::FileHashError::Step::open ? "open" : "read";
     return fmt::format("Impossible de vérifier l'intégrité du jar « {} »: {}: {}", shown, step, digest.error().text);
   }
-  if (!equal_ignoring_ascii_case(*digest, expected)) {
+  if (!text::equals_ascii_ignore_case(*digest, expected)) {
     return fmt::format("Intégrité compromise: le jar « {} » ne correspond pas au manifest signé (attendu {}, obtenu {}). "
                        "Réparez le modpack avant de lancer.",
                        shown, expected, *digest);
@@ -88,7 +89,7 @@ std::expected<std::size_t, std::string> verify_jar_integrity(const std::filesyst
   std::vector<JarCheck> jars;
   for (const auto& file : manifest.files) {
     auto path = normalized(file.path);
-    const auto lower = ascii_lower(path);
+    const auto lower = text::ascii_lower(path);
     if (!lower.ends_with(".jar") || !applies_to(file, platform.platform_key)) continue;
     jars.push_back({&file, std::move(path), lower.starts_with("mods/")});
   }

@@ -4,6 +4,7 @@
 
 #include <system_error>
 
+#include "base/text/ascii.hpp"
 #include "base/text/path_text.hpp"
 #include "base/text/unicode_trim.hpp"
 #include "game/launch/launch_paths.hpp"
@@ -172,7 +173,7 @@ class NeoForgeProfile final : public ModLoaderProfile {
 }  // namespace
 
 std::unique_ptr<ModLoaderProfile> select_mod_loader(const records::ModpackManifest& manifest) {
-  const auto type = ascii_lower(manifest.modLoader.type);
+  const auto type = text::ascii_lower(manifest.modLoader.type);
   if (type == "neoforge") return std::make_unique<NeoForgeProfile>();
   if (type == "fabric") return std::make_unique<FabricProfile>();
   if (type == "forge") return std::make_unique<ForgeProfile>();

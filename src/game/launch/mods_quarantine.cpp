@@ -8,6 +8,7 @@
 #include "base/logging/log.hpp"
 #include "base/logging/targets.hpp"
 #include "base/platform/os_error.hpp"
+#include "base/text/ascii.hpp"
 #include "base/text/path_text.hpp"
 #include "base/text/utf8.hpp"
 #include "game/launch/launch_text.hpp"
@@ -20,9 +21,8 @@ std::string normalized_lower(std::string_view text) {
   std::string out(text);
   for (auto& c : out) {
     if (c == '\\') c = '/';
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
-  return out;
+  return text::ascii_lower(out);
 }
 
 // The text after the last "." of a name that does not start with its only ".".
@@ -38,7 +38,7 @@ std::string_view stem_of(std::string_view name) {
   return name.substr(0, dot);
 }
 
-bool is_jar_name(std::string_view name) { return ascii_lower(extension_of(name)) == "jar"; }
+bool is_jar_name(std::string_view name) { return text::ascii_lower(extension_of(name)) == "jar"; }
 
 bool always_moved(std::string_view lower_name) {
   return lower_name.starts_with("xaerominimapfair") || lower_name.starts_with("xaeros_minimap_fp");
@@ -110,7 +110,7 @@ std::expected<QuarantineResult, ContextError> quarantine_unknown_mods(const std:
     const auto key = "mods/" + normalized_lower(relative_text);
     const auto file_name = jar.filename();
     const std::string& raw_name = file_name.native();
-    const auto name = text::is_valid_utf8(raw_name) ? ascii_lower(raw_name) : std::string();
+    const auto name = text::is_valid_utf8(raw_name) ? text::ascii_lower(raw_name) : std::string();
     if (allowed.contains(key) && !always_moved(name)) continue;
 
     if (!quarantine) quarantine = game_dir / std::string(kQuarantineDirName) / stamp_of(clock);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "base/text/ascii.hpp"
 #include "base/text/unicode_trim.hpp"
 #include "game/launch/launch_paths.hpp"
 #include "game/launch/launch_text.hpp"
@@ -25,7 +26,7 @@ std::string_view without_leading_dashes(std::string_view text) {
 
 bool key_is_secret(std::string_view key) {
   for (const auto flag : kSecretFlags) {
-    if (key == flag || equal_ignoring_ascii_case(without_leading_dashes(key), without_leading_dashes(flag))) return true;
+    if (key == flag || text::equals_ascii_ignore_case(without_leading_dashes(key), without_leading_dashes(flag))) return true;
   }
   return false;
 }

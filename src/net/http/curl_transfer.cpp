@@ -6,6 +6,7 @@
 #include <charconv>
 #include <exception>
 
+#include "base/text/ascii.hpp"
 #include "net/http/curl_error.hpp"
 
 namespace orvex::http {
@@ -137,7 +138,7 @@ std::expected<CurlSlist, HttpError> request_header_list(const HttpHeaders* heade
   bool has_expect = false;
   if (headers != nullptr) {
     for (const auto& [name, value] : headers->fields()) {
-      has_expect = has_expect || equals_ignore_case(name, "Expect");
+      has_expect = has_expect || text::equals_ascii_ignore_case(name, "Expect");
       // "Name;" is curl's way of sending a header with an empty value.
       if (!list.append(value.empty() ? fmt::format("{};", name) : fmt::format("{}: {}", name, value))) {
         return std::unexpected(out_of_memory_for_headers());

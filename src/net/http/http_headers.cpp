@@ -2,16 +2,9 @@
 
 #include <algorithm>
 
+#include "base/text/ascii.hpp"
+
 namespace orvex::http {
-
-namespace {
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-}  // namespace
-
-bool equals_ignore_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
-}
 
 void HttpHeaders::add(std::string name, std::string value) {
   fields_.emplace_back(std::move(name), std::move(value));
@@ -24,12 +17,12 @@ void HttpHeaders::continue_last(std::string_view more) {
 }
 
 void HttpHeaders::remove(std::string_view name) {
-  std::erase_if(fields_, [&](const Field& f) { return equals_ignore_case(f.first, name); });
+  std::erase_if(fields_, [&](const Field& f) { return text::equals_ascii_ignore_case(f.first, name); });
 }
 
 std::optional<std::string_view> HttpHeaders::get(std::string_view name) const {
   for (const auto& [n, v] : fields_) {
-    if (equals_ignore_case(n, name)) return std::string_view(v);
+    if (text::equals_ascii_ignore_case(n, name)) return std::string_view(v);
   }
   return std::nullopt;
 }
@@ -37,7 +30,7 @@ std::optional<std::string_view> HttpHeaders::get(std::string_view name) const {
 std::vector<std::string_view> HttpHeaders::get_all(std::string_view name) const {
   std::vector<std::string_view> out;
   for (const auto& [n, v] : fields_) {
-    if (equals_ignore_case(n, name)) out.emplace_back(v);
+    if (text::equals_ascii_ignore_case(n, name)) out.emplace_back(v);
   }
   return out;
 }

@@ -35,7 +35,4 @@ class HttpHeaders {
   std::vector<Field> fields_;
 };
 
-// ASCII case-insensitive equality, as header names compare.
-bool equals_ignore_case(std::string_view a, std::string_view b);
-
 }  // namespace orvex::http

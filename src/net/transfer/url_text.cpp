@@ -1,5 +1,7 @@
 #include "net/transfer/url_text.hpp"
 
+#include "net/trust/url_parser.hpp"
+
 namespace orvex::transfer {
 
 namespace {
@@ -10,14 +12,6 @@ std::string_view without_trailing_slashes(std::string_view text) {
 }
 
 }  // namespace
-
-std::string url_origin(std::string_view url) {
-  const auto scheme_end = url.find("://");
-  if (scheme_end == std::string_view::npos) return std::string(without_trailing_slashes(url));
-  const auto authority_start = scheme_end + 3;
-  const auto path_start = url.find('/', authority_start);
-  return std::string(url.substr(0, path_start));
-}
 
 std::string percent_encode_query(std::string_view text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
@@ -40,7 +34,7 @@ std::string percent_encode_query(std::string_view text) {
 
 std::string resolve_file_url(std::string_view base_url, std::string_view file_url) {
   if (file_url.starts_with("http://") || file_url.starts_with("https://")) return std::string(file_url);
-  if (file_url.starts_with('/')) return url_origin(base_url) + std::string(file_url);
+  if (file_url.starts_with('/')) return trust::origin_text(base_url) + std::string(file_url);
   while (file_url.starts_with('/')) file_url.remove_prefix(1);
   return std::string(without_trailing_slashes(base_url)) + "/" + std::string(file_url);
 }

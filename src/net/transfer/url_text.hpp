@@ -1,14 +1,11 @@
-// Small URL text rules of the transfer and the delta request, on text only (no parsing): the
-// origin of a base URL, query encoding and file URLs relative to a base.
+// Small URL text rules of the transfer and the delta request: query encoding and file URLs
+// relative to a base (a "/..." path goes under the base's origin as written, trust::origin_text).
 #pragma once
 
 #include <string>
 #include <string_view>
 
 namespace orvex::transfer {
-
-// Scheme, "://" and authority (port kept) of a URL; without "://", the text without trailing "/".
-std::string url_origin(std::string_view url);
 
 // Every byte but ASCII letters, digits and "-._~" as "%XX" (upper-case hexadecimal).
 std::string percent_encode_query(std::string_view text);

@@ -4,18 +4,12 @@
 #include <optional>
 #include <string>
 
+#include "base/text/ascii.hpp"
 #include "orvex/build_settings.hpp"
 #include "net/trust/url_parser.hpp"
 
 namespace orvex::trust {
 namespace {
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
-}
 
 // The host of an absolute https URL; none for any other text.
 std::optional<std::string> https_host(std::string_view url) {
@@ -25,7 +19,7 @@ std::optional<std::string> https_host(std::string_view url) {
 }
 
 bool listed(std::string_view host, std::span<const std::string_view> hosts) {
-  return std::any_of(hosts.begin(), hosts.end(), [&](std::string_view entry) { return equals_ignoring_ascii_case(host, entry); });
+  return std::any_of(hosts.begin(), hosts.end(), [&](std::string_view entry) { return text::equals_ascii_ignore_case(host, entry); });
 }
 
 }  // namespace
@@ -33,8 +27,7 @@ bool listed(std::string_view host, std::span<const std::string_view> hosts) {
 std::optional<std::string> allowed_https_host(std::string_view url, std::span<const std::string_view> hosts) {
   auto host = https_host(url);
   if (!host || !listed(*host, hosts)) return std::nullopt;
-  std::transform(host->begin(), host->end(), host->begin(), ascii_lower);
-  return host;
+  return text::ascii_lower(*host);
 }
 
 bool is_allowed_https_url(std::string_view url, std::span<const std::string_view> hosts) {

@@ -5,6 +5,8 @@
 #include <curl/curl.h>
 #include <idn2.h>
 
+#include "base/text/ascii.hpp"
+
 namespace orvex::trust {
 namespace {
 
@@ -17,8 +19,6 @@ struct CurlTextFree {
 struct Idn2TextFree {
   void operator()(char* p) const { idn2_free(p); }
 };
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool is_ascii(std::string_view s) {
   for (const char c : s) {
@@ -63,18 +63,13 @@ std::optional<std::string> curl_host_of(std::string_view url) {
   if (rc != CURLUE_OK || !host) return std::nullopt;
   std::optional<std::string> out = is_ascii(host.get()) ? std::string(host.get()) : to_ace_as_libcurl_does(host.get());
   if (!out) return std::nullopt;
-  for (char& c : *out) c = ascii_lower(c);
-  return out;
+  return text::ascii_lower(*out);
 }
 
 bool curl_host_matches(std::string_view url, std::string_view expected_host) {
   if (expected_host.empty()) return false;
   const auto host = curl_host_of(url);
-  if (!host || host->size() != expected_host.size()) return false;
-  for (std::size_t i = 0; i < host->size(); ++i) {
-    if ((*host)[i] != ascii_lower(expected_host[i])) return false;
-  }
-  return true;
+  return host && *host == text::ascii_lower(expected_host);
 }
 
 }  // namespace orvex::trust

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <idn2.h>
 
+#include "base/text/ascii.hpp"
 #include "base/text/utf8.hpp"
 #include "net/trust/ip_address.hpp"
 
@@ -28,29 +29,6 @@ bool is_forbidden_domain_byte(unsigned char c) {
   return is_forbidden_host_byte(c) || c <= 0x1F || c == '%' || c == 0x7F;
 }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string percent_decode(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size() && hex_value(s[i + 1]) >= 0 && hex_value(s[i + 2]) >= 0) {
-      out += static_cast<char>(hex_value(s[i + 1]) * 16 + hex_value(s[i + 2]));
-      i += 2;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool is_ascii(std::string_view s) {
   for (const char c : s) {
     if (static_cast<unsigned char>(c) >= 0x80) return false;
@@ -63,7 +41,7 @@ bool has_punycode_label(std::string_view s) {
   while (start <= s.size()) {
     const std::size_t dot = std::min(s.find('.', start), s.size());
     const std::string_view label = s.substr(start, dot - start);
-    if (label.size() >= 4 && ascii_lower(label[0]) == 'x' && ascii_lower(label[1]) == 'n' && label[2] == '-' &&
+    if (label.size() >= 4 && text::ascii_lower(label[0]) == 'x' && text::ascii_lower(label[1]) == 'n' && label[2] == '-' &&
         label[3] == '-') {
       return true;
     }
@@ -79,18 +57,14 @@ struct Idn2Free {
 std::optional<std::string> domain_to_ascii(const std::string& domain) {
   // A plain ASCII name without punycode labels maps to its lower-case form; only the rest needs IDNA.
   if (is_ascii(domain) && !has_punycode_label(domain)) {
-    std::string out = domain;
-    for (char& c : out) c = ascii_lower(c);
-    return out;
+    return text::ascii_lower(domain);
   }
   if (domain.find('\0') != std::string::npos) return std::nullopt;
   char* raw = nullptr;
   const int rc = idn2_to_ascii_8z(domain.c_str(), &raw, IDN2_NFC_INPUT | IDN2_NONTRANSITIONAL);
   std::unique_ptr<char, Idn2Free> owned(raw);
   if (rc != IDN2_OK || owned == nullptr) return std::nullopt;
-  std::string out(owned.get());
-  for (char& c : out) c = ascii_lower(c);
-  return out;
+  return text::ascii_lower(owned.get());
 }
 
 std::unexpected<std::string> failure(std::string_view name) { return std::unexpected(std::string(name)); }
@@ -118,7 +92,7 @@ std::expected<std::string, std::string> parse_host(std::string_view input, bool 
   if (!special) return parse_opaque_host(input);
   if (input.empty()) return failure("host-missing");
 
-  const std::string domain = percent_decode(input);
+  const std::string domain = text::percent_decode(input);
   // A host that is no strict UTF-8 is refused: the replacement character it would decode to is
   // refused by IDNA anyway.
   if (!text::is_valid_utf8(domain)) return failure("domain-to-ASCII");

@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "base/text/ascii.hpp"
+
 namespace orvex::trust {
 namespace {
 
@@ -11,11 +13,8 @@ namespace {
 constexpr std::uint64_t kTooLarge = std::uint64_t{1} << 40;
 
 int digit_in_radix(char c, int radix) {
-  int d = -1;
-  if (c >= '0' && c <= '9') d = c - '0';
-  else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-  else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-  return d >= 0 && d < radix ? d : -1;
+  const int d = text::hex_value(c);
+  return d < radix ? d : -1;
 }
 
 std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) {

@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "base/error/try.hpp"
+#include "base/text/ascii.hpp"
 #include "net/trust/host_parser.hpp"
 
 namespace orvex::trust {
@@ -31,7 +33,6 @@ const SpecialScheme* special_scheme(std::string_view scheme) {
 
 bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Leading and trailing C0 controls and spaces go; tabs and line breaks go wherever they are.
 std::string preprocess(std::string_view in) {
@@ -60,33 +61,37 @@ std::size_t authority_end(std::string_view s, std::size_t from, bool special) {
   return s.size();
 }
 
+// A parsed URL and where its authority ends in the preprocessed text (npos: it has none).
+struct Parsed {
+  ParsedUrl url;
+  std::size_t authority_end = std::string_view::npos;
+};
+
 // "file:" URLs: a host only after two slashes, "localhost" meaning none, a drive letter being path.
-std::expected<ParsedUrl, std::string> parse_file(std::string_view s, std::size_t p) {
+std::expected<Parsed, std::string> parse_file(std::string_view s, std::size_t p) {
   ParsedUrl url{"file", std::string(), std::nullopt};
   auto slash = [&](std::size_t i) { return i < s.size() && (s[i] == '/' || s[i] == '\\'); };
-  if (!slash(p) || !slash(p + 1)) return url;
+  if (!slash(p) || !slash(p + 1)) return Parsed{std::move(url)};
   p += 2;
   std::size_t end = p;
   while (end < s.size() && s[end] != '/' && s[end] != '\\' && s[end] != '?' && s[end] != '#') ++end;
   const std::string_view buffer = s.substr(p, end - p);
-  if (buffer.empty() || is_windows_drive_letter(buffer)) return url;
+  if (is_windows_drive_letter(buffer)) return Parsed{std::move(url)};
+  if (buffer.empty()) return Parsed{std::move(url), end};
   auto host = parse_host(buffer, true);
   if (!host) return std::unexpected(host.error());
   if (*host == "localhost") host->clear();
   url.host = std::move(*host);
-  return url;
+  return Parsed{std::move(url), end};
 }
 
-}  // namespace
-
-std::expected<ParsedUrl, std::string> parse_url(std::string_view input) {
-  const std::string s = preprocess(input);
+std::expected<Parsed, std::string> parse(const std::string& s) {
   if (s.empty() || !is_alpha(s[0])) return failure("missing-scheme-non-relative-URL");
 
   std::size_t p = 0;
   std::string scheme;
   while (p < s.size() && (is_alpha(s[p]) || is_digit(s[p]) || s[p] == '+' || s[p] == '-' || s[p] == '.')) {
-    scheme += ascii_lower(s[p]);
+    scheme += text::ascii_lower(s[p]);
     ++p;
   }
   // Without a base, a text whose scheme does not end in ":" is no URL at all.
@@ -102,7 +107,7 @@ std::expected<ParsedUrl, std::string> parse_url(std::string_view input) {
   } else if (s.compare(p, 2, "//") == 0) {
     p += 2;
   } else {
-    return ParsedUrl{std::move(scheme), std::nullopt, std::nullopt};
+    return Parsed{ParsedUrl{std::move(scheme), std::nullopt, std::nullopt}};
   }
 
   const std::size_t end = authority_end(s, p, special != nullptr);
@@ -143,7 +148,31 @@ std::expected<ParsedUrl, std::string> parse_url(std::string_view input) {
       port = static_cast<std::uint16_t>(value);
     }
   }
-  return ParsedUrl{std::move(scheme), std::move(*host), port};
+  return Parsed{ParsedUrl{std::move(scheme), std::move(*host), port}, end};
+}
+
+}  // namespace
+
+std::expected<ParsedUrl, std::string> parse_url(std::string_view input) {
+  auto parsed = ORVEX_TRY(parse(preprocess(input)));
+  return std::move(parsed.url);
+}
+
+std::optional<UrlOrigin> url_origin(std::string_view url) {
+  auto parsed = parse_url(url);
+  if (!parsed || !parsed->host || parsed->scheme == "file" || special_scheme(parsed->scheme) == nullptr) {
+    return std::nullopt;
+  }
+  return UrlOrigin{std::move(parsed->scheme), std::move(*parsed->host), parsed->port};
+}
+
+std::string origin_text(std::string_view url) {
+  const std::string s = preprocess(url);
+  if (auto parsed = parse(s); parsed && parsed->authority_end != std::string_view::npos) {
+    return s.substr(0, parsed->authority_end);
+  }
+  while (url.ends_with('/')) url.remove_suffix(1);
+  return std::string(url);
 }
 
 }  // namespace orvex::trust

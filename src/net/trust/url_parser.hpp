@@ -24,4 +24,22 @@ struct ParsedUrl {
 
 std::expected<ParsedUrl, std::string> parse_url(std::string_view input);
 
+// An origin as the URL standard compares them. Only http, https, ws, wss and ftp URLs have one
+// that can equal another; every other URL's origin is opaque, and `url_origin` gives none.
+struct UrlOrigin {
+  std::string scheme;
+  std::string host;
+  std::optional<std::uint16_t> port;  // none for the scheme's default
+  bool operator==(const UrlOrigin&) const = default;
+};
+
+//   url_origin("HTTPS://User@CDN.Test:443/a") == url_origin("https://cdn.test/b")
+std::optional<UrlOrigin> url_origin(std::string_view url);
+
+// The origin as written, for putting a "/..." path under it: the text up to the end of the
+// authority the parser found, case, user information and port kept as given
+// ("https://CDN.test:8443/p/" -> "https://CDN.test:8443"). A text without a parsed authority
+// (no scheme, or a host the parser refuses) is given back without its trailing "/".
+std::string origin_text(std::string_view url);
+
 }  // namespace orvex::trust

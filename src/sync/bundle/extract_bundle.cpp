@@ -5,6 +5,7 @@
 #include <system_error>
 #include <variant>
 
+#include "base/platform/remove_quietly.hpp"
 #include "sync/bundle/bundle_temp_name.hpp"
 #include "sync/bundle/capped_reader.hpp"
 #include "sync/bundle/decompression_budget.hpp"
@@ -24,10 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void discard(const fs::path& temp) {
-  std::error_code ignored;
-  fs::remove(temp, ignored);
-}
+void discard(const fs::path& temp) { platform::remove_quietly(temp); }
 
 // Writes, checks and puts one planned entry in place; false when it was thrown away (logged).
 bool serve_entry(archive::TarReader& archive, const std::string& path, const WantedFile& want, const fs::path& destination,

@@ -15,6 +15,7 @@
 #include "net/transfer/stream_to_file.hpp"
 #include "net/transfer/transfer_client.hpp"
 #include "net/transfer/url_text.hpp"
+#include "net/trust/url_parser.hpp"
 #include "net/trust/allowed_hosts.hpp"
 #include "sync/bundle/extract_bundle.hpp"
 #include "sync/modpack_sync/transfer_task.hpp"
@@ -28,9 +29,7 @@ namespace {
 constexpr const char* kBundleFileName = ".orvex-bundle.tar.gz.tmp";
 
 std::string bundle_url(const TransferInput& input) {
-  std::string origin = transfer::url_origin(input.base_url);
-  while (origin.ends_with('/')) origin.pop_back();
-  return fmt::format("{}/api/manifest/bundle?from={}&platform={}", origin,
+  return fmt::format("{}/api/manifest/bundle?from={}&platform={}", trust::origin_text(input.base_url),
                      transfer::percent_encode_query(*input.from_version), transfer::percent_encode_query(input.platform));
 }
 

@@ -11,6 +11,7 @@
 #include "net/http/status_text.hpp"
 #include "net/transfer/url_text.hpp"
 #include "net/trust/allowed_hosts.hpp"
+#include "net/trust/url_parser.hpp"
 #include "sync/paths/path_text.hpp"
 #include "sync/verify/local_install_record.hpp"
 
@@ -23,12 +24,6 @@ namespace {
 constexpr unsigned kDeltaMaxRedirects = 5;
 
 bool is_blank(std::string_view text) { return text::trim_unicode_whitespace(text).empty(); }
-
-std::string origin_of(std::string_view base_url) {
-  std::string origin = transfer::url_origin(base_url);
-  while (origin.ends_with('/')) origin.pop_back();
-  return origin;
-}
 
 }  // namespace
 
@@ -53,7 +48,7 @@ Delta delta_from_response(const records::ManifestDeltaResponse& response) {
 }
 
 std::string delta_url(std::string_view base_url, std::string_view from_version, std::string_view platform) {
-  return fmt::format("{}/api/manifest/delta?from={}&platform={}", origin_of(base_url),
+  return fmt::format("{}/api/manifest/delta?from={}&platform={}", trust::origin_text(base_url),
                      transfer::percent_encode_query(from_version), transfer::percent_encode_query(platform));
 }
 

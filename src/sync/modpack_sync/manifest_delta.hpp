@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/records/data_envelope.hpp"
 #include "base/records/record.hpp"
 
 namespace orvex::records {
@@ -26,10 +27,10 @@ ORVEX_RECORD(ManifestDelta, "ManifestDelta",
              field("removed", &ManifestDelta::removed, defaulted))
 
 // No `data` is an empty delta.
-struct ManifestDeltaResponse {
-  std::optional<ManifestDelta> data;
+template <>
+struct EnvelopeTraits<ManifestDelta> {
+  static constexpr std::string_view name = "ManifestDeltaResponse";
 };
-ORVEX_RECORD(ManifestDeltaResponse, "ManifestDeltaResponse",
-             field("data", &ManifestDeltaResponse::data, optional))
+using ManifestDeltaResponse = DataEnvelope<ManifestDelta>;
 
 }  // namespace orvex::records

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/support/support_reply.hpp"
 #include "app/support/support_upload.hpp"
 #include "base/platform/platform_identity.hpp"
 #include "base/platform/unique_fd.hpp"

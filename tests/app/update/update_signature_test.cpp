@@ -83,10 +83,38 @@ TEST(UpdateSignature, WhatTheSignedBytesAre) {
   EXPECT_EQ(check(offer("2.1.0", "u", "  d \n"), R"({"sha256":"d","url":"u","version":"2.1.0"})"), false);
   EXPECT_FALSE(check(offer("2.1.0", " u ", "d"), R"({"sha256":"d","url":"u","version":"2.1.0"})"));
   EXPECT_EQ(check(offer("2.1.0", " u ", "d"), R"({"sha256":"d","url":" u ","version":"2.1.0"})"), false);
-  // Changing a covered value after signing breaks it.
-  ServerUpdate altered = signer().signed_update(offer("2.1.0"));
-  altered.url = "https://cdn.orvex.test/other.tar.gz";
-  EXPECT_EQ(verify_update_signature(altered).error(), "Signature Ed25519 de l'update invalide. Mise à jour bloquée.");
+}
+
+TEST(UpdateSignature, AValueChangedAfterSigningBreaksIt) {
+  ServerUpdate base = offer("2.1.0");
+  base.critical = false;
+  base.minVersion = "2.0.0";
+  struct Case {
+    std::string what;
+    void (*change)(ServerUpdate&);
+  };
+  const std::vector<Case> cases = {
+      {"url", [](ServerUpdate& u) { u.url = "https://cdn.orvex.test/other.tar.gz"; }},
+      {"version", [](ServerUpdate& u) { u.version = "2.1.1"; }},
+      {"digest", [](ServerUpdate& u) { u.sha256 = std::string(64, 'b'); }},
+      {"critical turned on", [](ServerUpdate& u) { u.critical = true; }},
+      {"minVersion raised", [](ServerUpdate& u) { u.minVersion = "2.1.0"; }},
+      {"minVersion removed", [](ServerUpdate& u) { u.minVersion.reset(); }},
+  };
+  for (const auto& c : cases) {
+    ServerUpdate altered = signer().signed_update(base);
+    ASSERT_EQ(verify_update_signature(altered), true) << c.what;
+    c.change(altered);
+    auto verdict = verify_update_signature(altered);
+    ASSERT_FALSE(verdict) << c.what;
+    EXPECT_EQ(verdict.error(), "Signature Ed25519 de l'update invalide. Mise à jour bloquée.") << c.what;
+  }
+  // A v2 record signed critical: clearing it is a change too.
+  ServerUpdate critical = base;
+  critical.critical = true;
+  ServerUpdate cleared = signer().signed_update(critical);
+  cleared.critical.reset();
+  EXPECT_FALSE(verify_update_signature(cleared));
 }
 
 TEST(UpdateSignature, Refusals) {

@@ -43,17 +43,6 @@ TEST(ChunkPlan, RangesBySize) {
   }
 }
 
-TEST(UrlText, Origin) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"https://cdn.orvex.test:8443/packs/ulmar/", "https://cdn.orvex.test:8443"},
-      {"https://cdn.orvex.test", "https://cdn.orvex.test"},
-      {"https://cdn.orvex.test/", "https://cdn.orvex.test"},
-      {"cdn.orvex.test/packs//", "cdn.orvex.test/packs"},
-      {"a://b://c/d", "a://b:"},
-  };
-  for (const auto& [url, origin] : cases) EXPECT_EQ(url_origin(url), origin) << url;
-}
-
 TEST(UrlText, PercentEncoding) {
   const std::pair<const char*, const char*> cases[] = {
       {"1.0.0 beta+2", "1.0.0%20beta%2B2"},

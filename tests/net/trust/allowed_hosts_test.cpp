@@ -92,6 +92,11 @@ TEST(AllowedHosts, AnswersAndTheHostLibcurlReaches) {
       {fmt::format("https://{}/", parent_of(forge[0])), false, false, Curl::not_asked},
       {fmt::format("https://{}./", l0), false, false, Curl::not_asked},
       {fmt::format("https://{}.evil.test/", l0), false, false, Curl::not_asked},
+      // A name glued to the front of a trusted one is another host, not a subdomain.
+      {fmt::format("https://evil{}/", l0), false, false, Curl::not_asked},
+      {fmt::format("https://evil{}/", launcher[2]), false, false, Curl::not_asked},
+      {fmt::format("https://x{}/", game[1]), false, false, Curl::not_asked},
+      {fmt::format("https://x{}/", forge[0]), false, false, Curl::not_asked},
       {fmt::format("https://evil.test\\@{}/", l0), false, false, Curl::not_asked},
       {fmt::format("https://evil.test#@{}/", l0), false, false, Curl::not_asked},
       {fmt::format("https://caf\xc3\xa9.{}/", launcher[2]), false, false, Curl::not_asked},

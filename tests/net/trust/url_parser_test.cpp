@@ -178,5 +178,36 @@ TEST(UrlParser, EndsInANumber) {
   for (const auto& c : cases) EXPECT_EQ(ends_in_a_number(c.host), c.number) << c.host;
 }
 
+TEST(UrlOrigin, TextAsWritten) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"https://cdn.orvex.test:8443/packs/ulmar/", "https://cdn.orvex.test:8443"},
+      {"https://cdn.orvex.test", "https://cdn.orvex.test"},
+      {"https://cdn.orvex.test/", "https://cdn.orvex.test"},
+      {"cdn.orvex.test/packs//", "cdn.orvex.test/packs"},
+      {"a://b://c/d", "a://b:"},
+      {"HTTPS://CDN.Orvex.test:443/p", "HTTPS://CDN.Orvex.test:443"},
+      {"https://cdn.orvex.test?x=/y", "https://cdn.orvex.test"},
+  };
+  for (const auto& [url, origin] : cases) EXPECT_EQ(origin_text(url), origin) << url;
+}
+
+TEST(UrlOrigin, ComparedAsTheStandardDoes) {
+  struct Case {
+    std::string_view url;
+    std::optional<UrlOrigin> origin;
+  };
+  const std::vector<Case> cases = {
+      {"HTTPS://User:pw@CDN.Test:443/a", UrlOrigin{"https", "cdn.test", std::nullopt}},
+      {"http://cdn.test:8080/", UrlOrigin{"http", "cdn.test", 8080}},
+      {"wss://cdn.test/", UrlOrigin{"wss", "cdn.test", std::nullopt}},
+      {"file:///etc/passwd", std::nullopt},
+      {"file://host/x", std::nullopt},
+      {"foo://cdn.test/", std::nullopt},
+      {"/relative", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(url_origin(c.url), c.origin) << c.url;
+}
+
 }  // namespace
 }  // namespace orvex::trust

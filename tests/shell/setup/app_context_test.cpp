@@ -111,6 +111,11 @@ TEST(OpenUrlRule, AcceptsOnlyTheListedForms) {
       {"https://" + maker + "/\n", false},
       {"https://evil.com/" + maker, false},
       {"https://" + maker + ".evil.com/", false},
+      // A name glued to the front of a listed domain is another domain, not a subdomain.
+      {"https://evil" + maker + "/", false},
+      {"https://shop" + network, false},
+      {"https://xdiscord.gg/invite", false},
+      {"https://evilxboxlive.com/", false},
       {"tel:0123", false},
       {"file:///etc/passwd", false},
       {"javascript:alert(1)", false},
