@@ -56,7 +56,7 @@ std::expected<void, std::string> verify_asset_index_sha1(std::string_view bytes,
   return std::unexpected(fmt::format("SHA-1 de l'index des assets invalide (attendu {}, obtenu {})", trimmed, actual));
 }
 
-std::expected<void, ContextError> download_asset_index(const json::Value& record,
+std::expected<void, error::ContextError> download_asset_index(const json::Value& record,
                                                        const std::filesystem::path& index_path,
                                                        std::optional<http::TestSettings> test) {
   const auto* index = record.is_object() ? record.find("assetIndex") : nullptr;
@@ -65,7 +65,7 @@ std::expected<void, ContextError> download_asset_index(const json::Value& record
   if (url == nullptr) return {};
   if (!trust::is_trusted_game_download_url(*url)) {
     return std::unexpected(
-        ContextError(fmt::format("Hôte non autorisé pour l'index des assets — téléchargement refusé: {}", *url)));
+        error::ContextError(fmt::format("Hôte non autorisé pour l'index des assets — téléchargement refusé: {}", *url)));
   }
   std::optional<std::string> expected;
   if (const auto* sha1 = index->find("sha1"); sha1 && sha1->is_string()) {
@@ -76,7 +76,7 @@ std::expected<void, ContextError> download_asset_index(const json::Value& record
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec) {
-    return std::unexpected(ContextError(fmt::format("mkdir indexes dir: {}", text::lossy_path_text(dir)),
+    return std::unexpected(error::ContextError(fmt::format("mkdir indexes dir: {}", text::lossy_path_text(dir)),
                                         platform::os_error_text(ec)));
   }
 
@@ -87,7 +87,7 @@ std::expected<void, ContextError> download_asset_index(const json::Value& record
   config.protocols = "https";
   auto client = http::make_http_client(std::move(config), std::move(test));
   if (!client) {
-    return std::unexpected(ContextError("Construction du client HTTP de l'index des assets impossible", client.error()));
+    return std::unexpected(error::ContextError("Construction du client HTTP de l'index des assets impossible", client.error()));
   }
   http::HttpRequest request;
   request.url = *url;
@@ -96,15 +96,15 @@ std::expected<void, ContextError> download_asset_index(const json::Value& record
   if (!response) {
     const auto context = response.error().kind == http::HttpErrorKind::transfer ? fmt::format("read body from {}", *url)
                                                                                  : fmt::format("GET {}", *url);
-    return std::unexpected(ContextError(context, response.error().message));
+    return std::unexpected(error::ContextError(context, response.error().message));
   }
   if (response->status < 200 || response->status > 299) {
-    return std::unexpected(ContextError(fmt::format("HTTP {} fetching assets index from {}",
+    return std::unexpected(error::ContextError(fmt::format("HTTP {} fetching assets index from {}",
                                                     http::status_text(response->status), *url)));
   }
   if (expected) {
     if (auto checked = verify_asset_index_sha1(response->body, *expected); !checked) {
-      return std::unexpected(ContextError(fmt::format("{} — index rejeté ({})", checked.error(), *url)));
+      return std::unexpected(error::ContextError(fmt::format("{} — index rejeté ({})", checked.error(), *url)));
     }
   } else {
     log::warn(log::kOrchestratorTarget,
@@ -112,7 +112,7 @@ std::expected<void, ContextError> download_asset_index(const json::Value& record
   }
   const auto shown = text::lossy_path_text(index_path);
   if (auto written = platform::write_file_atomically(index_path, response->body); !written) {
-    return std::unexpected(ContextError(fmt::format("write {}", shown), written.error()));
+    return std::unexpected(error::ContextError(fmt::format("write {}", shown), written.error()));
   }
   log::info(log::kOrchestratorTarget, "Assets index téléchargé: {}", shown);
   return {};

@@ -38,11 +38,11 @@ bool starts_with_key(std::string_view line, std::string_view key) {
   return line.size() > key.size() && line.starts_with(key) && line[key.size()] == ':';
 }
 
-std::expected<void, ContextError> make_parent(const std::filesystem::path& file) {
+std::expected<void, error::ContextError> make_parent(const std::filesystem::path& file) {
   const auto parent = file.parent_path();
   std::error_code ec;
   std::filesystem::create_directories(parent, ec);
-  if (ec) return std::unexpected(ContextError(fmt::format("mkdir {}", text::lossy_path_text(parent)),
+  if (ec) return std::unexpected(error::ContextError(fmt::format("mkdir {}", text::lossy_path_text(parent)),
                                               platform::os_error_text(ec)));
   return {};
 }
@@ -79,15 +79,15 @@ void replace_option_value(std::vector<std::string>& lines, std::string_view key,
   }
 }
 
-std::expected<void, ContextError> apply_default_options(const std::filesystem::path& game_dir) {
+std::expected<void, error::ContextError> apply_default_options(const std::filesystem::path& game_dir) {
   const auto path = game_dir / "options.txt";
   const auto shown = text::lossy_path_text(path);
   std::vector<std::string> lines;
   if (metadata_readable(path)) {
     auto bytes = platform::read_whole_file(path);
-    if (!bytes) return std::unexpected(ContextError(fmt::format("Lecture {}", shown), bytes.error()));
+    if (!bytes) return std::unexpected(error::ContextError(fmt::format("Lecture {}", shown), bytes.error()));
     if (!text::is_valid_utf8(*bytes)) {
-      return std::unexpected(ContextError(fmt::format("Lecture {}", shown), "stream did not contain valid UTF-8"));
+      return std::unexpected(error::ContextError(fmt::format("Lecture {}", shown), "stream did not contain valid UTF-8"));
     }
     lines = split_lines(*bytes);
   }
@@ -107,7 +107,7 @@ std::expected<void, ContextError> apply_default_options(const std::filesystem::p
   }
   if (auto made = make_parent(path); !made) return made;
   if (auto written = platform::write_file_atomically(path, text); !written) {
-    return std::unexpected(ContextError(fmt::format("write {}", shown), written.error()));
+    return std::unexpected(error::ContextError(fmt::format("write {}", shown), written.error()));
   }
   return {};
 }
@@ -158,7 +158,7 @@ std::expected<std::string, std::string> gzip_compress(std::string_view bytes) {
   return out;
 }
 
-std::expected<void, ContextError> ensure_default_server_entry(const std::filesystem::path& game_dir,
+std::expected<void, error::ContextError> ensure_default_server_entry(const std::filesystem::path& game_dir,
                                                               std::string_view server_address) {
   const auto path = game_dir / "servers.dat";
   // Anything at that name, even a dangling link, is the player's list.
@@ -166,16 +166,16 @@ std::expected<void, ContextError> ensure_default_server_entry(const std::filesys
   if (std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return {};
   if (auto made = make_parent(path); !made) return made;
   auto compressed = gzip_compress(default_servers_nbt(server_address));
-  if (!compressed) return std::unexpected(ContextError(compressed.error()));
+  if (!compressed) return std::unexpected(error::ContextError(compressed.error()));
   if (auto written = platform::write_file_atomically(path, *compressed); !written) {
-    return std::unexpected(ContextError(fmt::format("write {}", text::lossy_path_text(path)), written.error()));
+    return std::unexpected(error::ContextError(fmt::format("write {}", text::lossy_path_text(path)), written.error()));
   }
   log::info(log::kOrchestratorTarget, "Serveur Orvex Ulmar ajouté à la liste multijoueur par défaut: {}",
             server_address);
   return {};
 }
 
-std::expected<void, ContextError> ensure_default_server_entry(const std::filesystem::path& game_dir) {
+std::expected<void, error::ContextError> ensure_default_server_entry(const std::filesystem::path& game_dir) {
   return ensure_default_server_entry(game_dir, build::default_server_address);
 }
 

@@ -38,12 +38,12 @@ bool is_process_alive(std::uint32_t pid) {
   return platform::process_alive(static_cast<pid_t>(pid));
 }
 
-std::expected<fs::path, SessionLockError> session_lock_path(const platform::DataDir& data_dir) {
-  if (!data_dir) return std::unexpected(SessionLockError{data_dir.error(), {}});
+std::expected<fs::path, error::ContextError> session_lock_path(const platform::DataDir& data_dir) {
+  if (!data_dir) return std::unexpected(error::ContextError(data_dir.error()));
   return *data_dir / kSessionLockFileName;
 }
 
-std::expected<std::optional<records::MinecraftSessionLock>, SessionLockError> read_session_lock(
+std::expected<std::optional<records::MinecraftSessionLock>, error::ContextError> read_session_lock(
     const platform::DataDir& data_dir) {
   auto path = session_lock_path(data_dir);
   if (!path) return std::unexpected(std::move(path.error()));
@@ -51,13 +51,13 @@ std::expected<std::optional<records::MinecraftSessionLock>, SessionLockError> re
   (void)fs::symlink_status(*path, ec);
   if (ec || !fs::exists(*path, ec)) return std::nullopt;
   auto text = platform::read_whole_file(*path);
-  if (!text) return std::unexpected(SessionLockError{fmt::format("read {}", path->string()), text.error()});
+  if (!text) return std::unexpected(error::ContextError(fmt::format("read {}", path->string()), text.error()));
   auto lock = records::read_from_text<records::MinecraftSessionLock>(*text);
-  if (!lock) return std::unexpected(SessionLockError{fmt::format("parse {}", path->string()), lock.error()});
+  if (!lock) return std::unexpected(error::ContextError(fmt::format("parse {}", path->string()), lock.error()));
   return std::optional<records::MinecraftSessionLock>(std::move(*lock));
 }
 
-std::expected<void, SessionLockError> release_session_lock(const platform::DataDir& data_dir, std::uint32_t own_pid) {
+std::expected<void, error::ContextError> release_session_lock(const platform::DataDir& data_dir, std::uint32_t own_pid) {
   auto path = session_lock_path(data_dir);
   if (!path) return std::unexpected(std::move(path.error()));
   auto lock = read_session_lock(data_dir);
@@ -69,12 +69,12 @@ std::expected<void, SessionLockError> release_session_lock(const platform::DataD
   std::error_code ec;
   fs::remove(*path, ec);
   if (ec && ec != std::errc::no_such_file_or_directory) {
-    return std::unexpected(SessionLockError{fmt::format("remove {}", path->string()), platform::os_error_text(ec)});
+    return std::unexpected(error::ContextError(fmt::format("remove {}", path->string()), platform::os_error_text(ec)));
   }
   return {};
 }
 
-std::expected<bool, SessionLockError> check_session_lock(const platform::DataDir& data_dir) {
+std::expected<bool, error::ContextError> check_session_lock(const platform::DataDir& data_dir) {
   auto lock = read_session_lock(data_dir);
   if (!lock) return std::unexpected(std::move(lock.error()));
   if (!*lock) return false;

@@ -58,19 +58,19 @@ void collect_normalized_strings(const std::vector<records::ManifestFile>& files,
   }
 }
 
-std::expected<void, ContextError> list_files_recursive(const std::filesystem::path& dir,
+std::expected<void, error::ContextError> list_files_recursive(const std::filesystem::path& dir,
                                                        std::vector<std::filesystem::path>& out) {
   std::error_code ec;
   std::filesystem::directory_iterator it(dir, ec);
   if (ec) {
-    return std::unexpected(ContextError(fmt::format("read_dir {}", text::lossy_path_text(dir)),
+    return std::unexpected(error::ContextError(fmt::format("read_dir {}", text::lossy_path_text(dir)),
                                         platform::os_error_text(ec)));
   }
   for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
-    if (ec) return std::unexpected(ContextError(platform::os_error_text(ec)));
+    if (ec) return std::unexpected(error::ContextError(platform::os_error_text(ec)));
     std::error_code type_ec;
     const auto status = it->symlink_status(type_ec);
-    if (type_ec) return std::unexpected(ContextError(platform::os_error_text(type_ec)));
+    if (type_ec) return std::unexpected(error::ContextError(platform::os_error_text(type_ec)));
     if (std::filesystem::is_symlink(status)) continue;
     if (std::filesystem::is_directory(status)) {
       if (auto listed = list_files_recursive(it->path(), out); !listed) return listed;
@@ -78,11 +78,11 @@ std::expected<void, ContextError> list_files_recursive(const std::filesystem::pa
       out.push_back(it->path());
     }
   }
-  if (ec) return std::unexpected(ContextError(platform::os_error_text(ec)));
+  if (ec) return std::unexpected(error::ContextError(platform::os_error_text(ec)));
   return {};
 }
 
-std::expected<QuarantineResult, ContextError> quarantine_unknown_mods(const std::filesystem::path& game_dir,
+std::expected<QuarantineResult, error::ContextError> quarantine_unknown_mods(const std::filesystem::path& game_dir,
                                                                       const records::ModpackManifest& manifest,
                                                                       const platform::Clock& clock) {
   QuarantineResult result;
@@ -99,7 +99,7 @@ std::expected<QuarantineResult, ContextError> quarantine_unknown_mods(const std:
   for (const auto& jar : jars) {
     const auto relative = jar.lexically_relative(mods);
     if (relative.empty() || *relative.begin() == "..") {
-      return std::unexpected(ContextError(fmt::format("strip_prefix {} from {}", text::lossy_path_text(mods),
+      return std::unexpected(error::ContextError(fmt::format("strip_prefix {} from {}", text::lossy_path_text(mods),
                                                       text::lossy_path_text(jar))));
     }
     const auto& relative_text = relative.native();
