@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/codec/hex.hpp"
+#include "base/error/try.hpp"
 #include "base/logging/log.hpp"
 #include "base/logging/targets.hpp"
 #include "base/platform/atomic_file.hpp"
@@ -57,8 +58,8 @@ std::expected<void, std::string> verify_asset_index_sha1(std::string_view bytes,
 }
 
 std::expected<void, error::ContextError> download_asset_index(const json::Value& record,
-                                                       const std::filesystem::path& index_path,
-                                                       std::optional<http::TestSettings> test) {
+                                                              const std::filesystem::path& index_path,
+                                                              std::optional<http::TestSettings> test) {
   const auto* index = record.is_object() ? record.find("assetIndex") : nullptr;
   const auto* url_value = index && index->is_object() ? index->find("url") : nullptr;
   const auto* url = url_value ? url_value->if_string() : nullptr;
@@ -77,7 +78,7 @@ std::expected<void, error::ContextError> download_asset_index(const json::Value&
   std::filesystem::create_directories(dir, ec);
   if (ec) {
     return std::unexpected(error::ContextError(fmt::format("mkdir indexes dir: {}", text::lossy_path_text(dir)),
-                                        platform::os_error_text(ec)));
+                                               platform::os_error_text(ec)));
   }
 
   http::HttpClientConfig config;
@@ -85,14 +86,12 @@ std::expected<void, error::ContextError> download_asset_index(const json::Value&
   config.total_timeout = kAssetIndexTimeout;
   config.redirects = http::RedirectPolicy::none();
   config.protocols = "https";
-  auto client = http::make_http_client(std::move(config), std::move(test));
-  if (!client) {
-    return std::unexpected(error::ContextError("Construction du client HTTP de l'index des assets impossible", client.error()));
-  }
+  const auto client = ORVEX_TRY_CONTEXT("Construction du client HTTP de l'index des assets impossible",
+                                        http::make_http_client(std::move(config), std::move(test)));
   http::HttpRequest request;
   request.url = *url;
   request.guard = http::guard_for_hosts(asset_index_hosts());
-  auto response = (*client)->request(request);
+  auto response = client->request(request);
   if (!response) {
     const auto context = response.error().kind == http::HttpErrorKind::transfer ? fmt::format("read body from {}", *url)
                                                                                  : fmt::format("GET {}", *url);
@@ -100,7 +99,7 @@ std::expected<void, error::ContextError> download_asset_index(const json::Value&
   }
   if (response->status < 200 || response->status > 299) {
     return std::unexpected(error::ContextError(fmt::format("HTTP {} fetching assets index from {}",
-                                                    http::status_text(response->status), *url)));
+                                                           http::status_text(response->status), *url)));
   }
   if (expected) {
     if (auto checked = verify_asset_index_sha1(response->body, *expected); !checked) {
@@ -111,9 +110,7 @@ std::expected<void, error::ContextError> download_asset_index(const json::Value&
               "assetIndex.sha1 absent du version JSON — index accepté sur la seule foi de l'hôte allowlisté ({}).", *url);
   }
   const auto shown = text::lossy_path_text(index_path);
-  if (auto written = platform::write_file_atomically(index_path, response->body); !written) {
-    return std::unexpected(error::ContextError(fmt::format("write {}", shown), written.error()));
-  }
+  ORVEX_TRY_CONTEXT(fmt::format("write {}", shown), platform::write_file_atomically(index_path, response->body));
   log::info(log::kOrchestratorTarget, "Assets index téléchargé: {}", shown);
   return {};
 }

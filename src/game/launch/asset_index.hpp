@@ -20,7 +20,7 @@ std::expected<void, std::string> verify_asset_index_sha1(std::string_view bytes,
 // final name only once accepted, through a temporary name, so an interrupted write never leaves a
 // truncated index that would not be fetched again.
 std::expected<void, error::ContextError> download_asset_index(const json::Value& record,
-                                                       const std::filesystem::path& index_path,
-                                                       std::optional<http::TestSettings> test = std::nullopt);
+                                                              const std::filesystem::path& index_path,
+                                                              std::optional<http::TestSettings> test = std::nullopt);
 
 }  // namespace orvex::launch

@@ -24,7 +24,7 @@ void replace_option_value(std::vector<std::string>& lines, std::string_view key,
 
 // Creates the list with one entry when no `servers.dat` exists; an existing one is never touched.
 std::expected<void, error::ContextError> ensure_default_server_entry(const std::filesystem::path& game_dir,
-                                                              std::string_view server_address);
+                                                                     std::string_view server_address);
 std::expected<void, error::ContextError> ensure_default_server_entry(const std::filesystem::path& game_dir);
 
 // The uncompressed document of a new server list.

@@ -4,6 +4,7 @@
 
 #include <system_error>
 
+#include "base/error/try.hpp"
 #include "base/text/path_text.hpp"
 #include "base/text/unicode_trim.hpp"
 #include "game/launch/launch_paths.hpp"
@@ -54,9 +55,9 @@ std::filesystem::path natives_dir_of(const LaunchPlanInput& input) {
 std::expected<LaunchPlan, error::ContextError> build_vanilla_launch_plan(const LaunchPlanInput& input) {
   const auto& platform = input.platform;
   const auto libraries_dir = input.install_root / "libraries";
-  auto relative = resolve_library_paths(input.record, platform.os, platform.arch);
-  if (!relative) return std::unexpected(error::ContextError("Extraction des bibliothèques", relative.error()));
-  auto entries = existing_classpath_entries(*relative, libraries_dir);
+  const auto relative = ORVEX_TRY_CONTEXT("Extraction des bibliothèques",
+                                          resolve_library_paths(input.record, platform.os, platform.arch));
+  auto entries = existing_classpath_entries(relative, libraries_dir);
   if (!entries.missing.empty()) {
     return std::unexpected(error::ContextError(
         fmt::format("{} bibliothèque(s) Minecraft manquante(s). Synchronisez le modpack.", entries.missing.size())));
@@ -70,7 +71,7 @@ std::expected<LaunchPlan, error::ContextError> build_vanilla_launch_plan(const L
   const auto main_jar = main_jar_path(input.install_root, jar_id);
   if (!metadata_readable(main_jar)) {
     return std::unexpected(error::ContextError(fmt::format("JAR principal absent: {} (synchronisez le modpack)",
-                                                    text::lossy_path_text(main_jar))));
+                                                           text::lossy_path_text(main_jar))));
   }
   LaunchPlan plan;
   plan.class_path = std::move(entries.present);
@@ -89,12 +90,12 @@ std::expected<LaunchPlan, error::ContextError> build_vanilla_launch_plan(const L
 std::expected<LaunchPlan, error::ContextError> build_forge_launch_plan(const LaunchPlanInput& input) {
   const auto& platform = input.platform;
   const auto libraries_dir = input.install_root / "libraries";
-  auto relative = resolve_library_paths(input.record, platform.os, platform.arch);
-  if (!relative) return std::unexpected(error::ContextError("Extraction des bibliothèques Forge", relative.error()));
-  auto entries = existing_classpath_entries(*relative, libraries_dir);
+  const auto relative = ORVEX_TRY_CONTEXT("Extraction des bibliothèques Forge",
+                                          resolve_library_paths(input.record, platform.os, platform.arch));
+  auto entries = existing_classpath_entries(relative, libraries_dir);
   if (!entries.missing.empty()) {
     return std::unexpected(error::ContextError(fmt::format("{} bibliothèque(s) Forge manquante(s) sous {}. Synchronisez le modpack.",
-                                                    entries.missing.size(), text::lossy_path_text(libraries_dir))));
+                                                           entries.missing.size(), text::lossy_path_text(libraries_dir))));
   }
   const auto jar_id = jar_id_of(input, true);
   if (is_unsafe_jar_id(jar_id)) {
@@ -103,7 +104,7 @@ std::expected<LaunchPlan, error::ContextError> build_forge_launch_plan(const Lau
   const auto main_jar = main_jar_path(input.install_root, jar_id);
   if (!metadata_readable(main_jar)) {
     return std::unexpected(error::ContextError(fmt::format("JAR Minecraft principal absent: {}. Synchronisez le modpack.",
-                                                    text::lossy_path_text(main_jar))));
+                                                           text::lossy_path_text(main_jar))));
   }
   LaunchPlan plan;
   plan.class_path = std::move(entries.present);

@@ -23,12 +23,12 @@ struct QuarantineResult {
 };
 
 std::expected<QuarantineResult, error::ContextError> quarantine_unknown_mods(const std::filesystem::path& game_dir,
-                                                                      const records::ModpackManifest& manifest,
-                                                                      const platform::Clock& clock);
+                                                                             const records::ModpackManifest& manifest,
+                                                                             const platform::Clock& clock);
 
 // Every jar below `dir`, depth first in listing order; links are neither listed nor entered.
 std::expected<void, error::ContextError> list_files_recursive(const std::filesystem::path& dir,
-                                                       std::vector<std::filesystem::path>& out);
+                                                              std::vector<std::filesystem::path>& out);
 
 // The manifest's "mods/...jar" paths, "\" as "/", ASCII lower case.
 void collect_normalized_strings(const std::vector<records::ManifestFile>& files, std::set<std::string>& out);

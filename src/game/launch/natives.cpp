@@ -118,10 +118,10 @@ std::vector<std::filesystem::path> collect_native_jars(const json::Value& record
 }
 
 std::expected<std::size_t, error::ContextError> extract_natives(const json::Value& record,
-                                                         const std::filesystem::path& install_dir,
-                                                         const std::filesystem::path& libraries_dir,
-                                                         const std::filesystem::path& natives_dir,
-                                                         const LaunchPlatform& platform) {
+                                                                const std::filesystem::path& install_dir,
+                                                                const std::filesystem::path& libraries_dir,
+                                                                const std::filesystem::path& natives_dir,
+                                                                const LaunchPlatform& platform) {
   const auto jars = collect_native_jars(record, libraries_dir, platform);
   if (jars.empty()) return 0;
 
@@ -131,7 +131,7 @@ std::expected<std::size_t, error::ContextError> extract_natives(const json::Valu
     const auto install_canonical = std::filesystem::canonical(install_dir, ec);
     if (ec) {
       return std::unexpected(error::ContextError(fmt::format("canonicalize install dir {}", text::lossy_path_text(install_dir)),
-                                          platform::os_error_text(ec)));
+                                                 platform::os_error_text(ec)));
     }
     const auto natives_canonical = std::filesystem::canonical(natives_dir, ec);
     if (ec) {
@@ -146,7 +146,7 @@ std::expected<std::size_t, error::ContextError> extract_natives(const json::Valu
     std::filesystem::remove_all(natives_canonical, ec);
     if (ec) {
       return std::unexpected(error::ContextError(fmt::format("remove_dir_all {}", text::lossy_path_text(natives_canonical)),
-                                          platform::os_error_text(ec)));
+                                                 platform::os_error_text(ec)));
     }
   }
   std::filesystem::create_directories(natives_dir, ec);
