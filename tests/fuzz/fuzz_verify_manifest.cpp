@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const bool require = size > 0 && (data[0] & 1) != 0;
   const auto direct = manifest::verify_signed_manifest(text, signer().public_hex, require);
-  if (!direct && direct.error().message.empty()) std::abort();
+  if (!direct && direct.error().outermost().empty()) std::abort();
 
   auto value = json::parse(text);
   if (!value || !value->is_object()) return 0;
@@ -86,6 +86,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (*value->if_object())["signature"] = json::Value(sig);
   const std::string rewritten = json::to_pretty(*value);
   const auto checked = manifest::verify_signed_manifest(rewritten, signer().public_hex, true);
-  if (!checked && checked.error().message.rfind("Désérialisation du manifest après vérification", 0) != 0) std::abort();
+  if (!checked && checked.error().outermost().rfind("Désérialisation du manifest après vérification", 0) != 0) std::abort();
   return 0;
 }

@@ -20,7 +20,7 @@ modpack_sync::SyncServices sync_services(const AppHandle& app) {
   services.emit = [&app](std::string_view event, const json::Value& payload) { return app.emit(event, payload); };
   services.check_session_lock = [data_dir = services.data_dir]() -> std::expected<bool, std::string> {
     auto running = launch::check_session_lock(data_dir);
-    if (!running) return std::unexpected(std::move(running.error().context));
+    if (!running) return std::unexpected(running.error().outermost());
     return *running;
   };
   services.sync_lock = app.app_state->sync_lock;

@@ -7,10 +7,18 @@
 // std::unexpected, from the enclosing function (whose error type must be constructible from it
 // without an explicit conversion); on success the macro's value is the expected's value, moved.
 // It is a GNU statement expression (GCC and clang), marked __extension__ for -Wpedantic.
+//
+//   auto text = ORVEX_TRY_CONTEXT(fmt::format("read {}", shown), platform::read_whole_file(path));
+//
+// The same, the error returned as an error::ContextError under that context: a text error becomes
+// its cause, a ContextError is wrapped. The context is evaluated only on failure.
 #pragma once
 
 #include <expected>
+#include <string>
 #include <utility>
+
+#include "base/error/context_error.hpp"
 
 namespace orvex::error::detail {
 
@@ -22,6 +30,14 @@ T take_value(std::expected<T, E>&& result) {
 template <class E>
 void take_value(std::expected<void, E>&&) {}
 
+inline ContextError in_context(std::string context, std::string cause) {
+  return ContextError(std::move(context), std::move(cause));
+}
+
+inline ContextError in_context(std::string context, ContextError cause) {
+  return std::move(cause).wrapped(std::move(context));
+}
+
 }  // namespace orvex::error::detail
 
 #define ORVEX_TRY(...)                                                                       \
@@ -29,4 +45,14 @@ void take_value(std::expected<void, E>&&) {}
     auto&& orvex_try_result_ = (__VA_ARGS__);                                                \
     if (!orvex_try_result_) return ::std::unexpected(::std::move(orvex_try_result_).error()); \
     ::orvex::error::detail::take_value(::std::move(orvex_try_result_));                      \
+  })
+
+#define ORVEX_TRY_CONTEXT(context, ...)                                                        \
+  __extension__({                                                                              \
+    auto&& orvex_try_result_ = (__VA_ARGS__);                                                  \
+    if (!orvex_try_result_) {                                                                  \
+      return ::std::unexpected(                                                                \
+          ::orvex::error::detail::in_context((context), ::std::move(orvex_try_result_).error())); \
+    }                                                                                          \
+    ::orvex::error::detail::take_value(::std::move(orvex_try_result_));                        \
   })

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/codec/hex.hpp"
+#include "base/error/try.hpp"
 #include "base/logging/log.hpp"
 #include "base/logging/targets.hpp"
 #include "base/platform/atomic_file.hpp"
@@ -57,16 +58,16 @@ std::expected<void, std::string> verify_asset_index_sha1(std::string_view bytes,
   return std::unexpected(fmt::format("SHA-1 de l'index des assets invalide (attendu {}, obtenu {})", trimmed, actual));
 }
 
-std::expected<void, ContextError> download_asset_index(const json::Value& record,
-                                                       const std::filesystem::path& index_path,
-                                                       std::optional<http::TestSettings> test) {
+std::expected<void, error::ContextError> download_asset_index(const json::Value& record,
+                                                              const std::filesystem::path& index_path,
+                                                              std::optional<http::TestSettings> test) {
   const auto* index = record.is_object() ? record.find("assetIndex") : nullptr;
   const auto* url_value = index && index->is_object() ? index->find("url") : nullptr;
   const auto* url = url_value ? url_value->if_string() : nullptr;
   if (url == nullptr) return {};
   if (!trust::is_trusted_game_download_url(*url)) {
     return std::unexpected(
-        ContextError(fmt::format("Hôte non autorisé pour l'index des assets — téléchargement refusé: {}", *url)));
+        error::ContextError(fmt::format("Hôte non autorisé pour l'index des assets — téléchargement refusé: {}", *url)));
   }
   std::optional<std::string> expected;
   if (const auto* sha1 = index->find("sha1"); sha1 && sha1->is_string()) {
@@ -77,8 +78,8 @@ std::expected<void, ContextError> download_asset_index(const json::Value& record
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec) {
-    return std::unexpected(ContextError(fmt::format("mkdir indexes dir: {}", text::lossy_path_text(dir)),
-                                        platform::os_error_text(ec)));
+    return std::unexpected(error::ContextError(fmt::format("mkdir indexes dir: {}", text::lossy_path_text(dir)),
+                                               platform::os_error_text(ec)));
   }
 
   http::HttpClientConfig config;
@@ -86,35 +87,31 @@ std::expected<void, ContextError> download_asset_index(const json::Value& record
   config.total_timeout = kAssetIndexTimeout;
   config.redirects = http::RedirectPolicy::none();
   config.protocols = "https";
-  auto client = http::make_http_client(std::move(config), std::move(test));
-  if (!client) {
-    return std::unexpected(ContextError("Construction du client HTTP de l'index des assets impossible", client.error()));
-  }
+  const auto client = ORVEX_TRY_CONTEXT("Construction du client HTTP de l'index des assets impossible",
+                                        http::make_http_client(std::move(config), std::move(test)));
   http::HttpRequest request;
   request.url = *url;
   request.guard = http::guard_for_hosts(asset_index_hosts());
-  auto response = (*client)->request(request);
+  auto response = client->request(request);
   if (!response) {
     const auto context = response.error().kind == http::HttpErrorKind::transfer ? fmt::format("read body from {}", *url)
                                                                                  : fmt::format("GET {}", *url);
-    return std::unexpected(ContextError(context, response.error().message));
+    return std::unexpected(error::ContextError(context, response.error().message));
   }
   if (response->status < 200 || response->status > 299) {
-    return std::unexpected(ContextError(fmt::format("HTTP {} fetching assets index from {}",
-                                                    http::status_text(response->status), *url)));
+    return std::unexpected(error::ContextError(fmt::format("HTTP {} fetching assets index from {}",
+                                                           http::status_text(response->status), *url)));
   }
   if (expected) {
     if (auto checked = verify_asset_index_sha1(response->body, *expected); !checked) {
-      return std::unexpected(ContextError(fmt::format("{} — index rejeté ({})", checked.error(), *url)));
+      return std::unexpected(error::ContextError(fmt::format("{} — index rejeté ({})", checked.error(), *url)));
     }
   } else {
     log::warn(log::kOrchestratorTarget,
               "assetIndex.sha1 absent du version JSON — index accepté sur la seule foi de l'hôte allowlisté ({}).", *url);
   }
   const auto shown = text::lossy_path_text(index_path);
-  if (auto written = platform::write_file_atomically(index_path, response->body); !written) {
-    return std::unexpected(ContextError(fmt::format("write {}", shown), written.error()));
-  }
+  ORVEX_TRY_CONTEXT(fmt::format("write {}", shown), platform::write_file_atomically(index_path, response->body));
   log::info(log::kOrchestratorTarget, "Assets index téléchargé: {}", shown);
   return {};
 }

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "base/json/value.hpp"
-#include "game/launch/context_error.hpp"
+#include "base/error/context_error.hpp"
 #include "net/http/test_settings.hpp"
 
 namespace orvex::launch {
@@ -19,8 +19,8 @@ std::expected<void, std::string> verify_asset_index_sha1(std::string_view bytes,
 // Without an "assetIndex"."url" nothing is fetched and nothing fails. The index is written under its
 // final name only once accepted, through a temporary name, so an interrupted write never leaves a
 // truncated index that would not be fetched again.
-std::expected<void, ContextError> download_asset_index(const json::Value& record,
-                                                       const std::filesystem::path& index_path,
-                                                       std::optional<http::TestSettings> test = std::nullopt);
+std::expected<void, error::ContextError> download_asset_index(const json::Value& record,
+                                                              const std::filesystem::path& index_path,
+                                                              std::optional<http::TestSettings> test = std::nullopt);
 
 }  // namespace orvex::launch

@@ -6,6 +6,7 @@
 #include <memory>
 #include <system_error>
 
+#include "base/error/try.hpp"
 #include "base/logging/log.hpp"
 #include "base/logging/targets.hpp"
 #include "base/platform/atomic_file.hpp"
@@ -38,12 +39,12 @@ bool starts_with_key(std::string_view line, std::string_view key) {
   return line.size() > key.size() && line.starts_with(key) && line[key.size()] == ':';
 }
 
-std::expected<void, ContextError> make_parent(const std::filesystem::path& file) {
+std::expected<void, error::ContextError> make_parent(const std::filesystem::path& file) {
   const auto parent = file.parent_path();
   std::error_code ec;
   std::filesystem::create_directories(parent, ec);
-  if (ec) return std::unexpected(ContextError(fmt::format("mkdir {}", text::lossy_path_text(parent)),
-                                              platform::os_error_text(ec)));
+  if (ec) return std::unexpected(error::ContextError(fmt::format("mkdir {}", text::lossy_path_text(parent)),
+                                                     platform::os_error_text(ec)));
   return {};
 }
 
@@ -79,17 +80,16 @@ void replace_option_value(std::vector<std::string>& lines, std::string_view key,
   }
 }
 
-std::expected<void, ContextError> apply_default_options(const std::filesystem::path& game_dir) {
+std::expected<void, error::ContextError> apply_default_options(const std::filesystem::path& game_dir) {
   const auto path = game_dir / "options.txt";
   const auto shown = text::lossy_path_text(path);
   std::vector<std::string> lines;
   if (metadata_readable(path)) {
-    auto bytes = platform::read_whole_file(path);
-    if (!bytes) return std::unexpected(ContextError(fmt::format("Lecture {}", shown), bytes.error()));
-    if (!text::is_valid_utf8(*bytes)) {
-      return std::unexpected(ContextError(fmt::format("Lecture {}", shown), "stream did not contain valid UTF-8"));
+    const auto bytes = ORVEX_TRY_CONTEXT(fmt::format("Lecture {}", shown), platform::read_whole_file(path));
+    if (!text::is_valid_utf8(bytes)) {
+      return std::unexpected(error::ContextError(fmt::format("Lecture {}", shown), "stream did not contain valid UTF-8"));
     }
-    lines = split_lines(*bytes);
+    lines = split_lines(bytes);
   }
   set_option_default(lines, "lang", "fr_fr");
   replace_option_value(lines, "lang", "en_us", "fr_fr");
@@ -105,10 +105,8 @@ std::expected<void, ContextError> apply_default_options(const std::filesystem::p
     text += line;
     text += '\n';
   }
-  if (auto made = make_parent(path); !made) return made;
-  if (auto written = platform::write_file_atomically(path, text); !written) {
-    return std::unexpected(ContextError(fmt::format("write {}", shown), written.error()));
-  }
+  ORVEX_TRY(make_parent(path));
+  ORVEX_TRY_CONTEXT(fmt::format("write {}", shown), platform::write_file_atomically(path, text));
   return {};
 }
 
@@ -158,24 +156,23 @@ std::expected<std::string, std::string> gzip_compress(std::string_view bytes) {
   return out;
 }
 
-std::expected<void, ContextError> ensure_default_server_entry(const std::filesystem::path& game_dir,
-                                                              std::string_view server_address) {
+std::expected<void, error::ContextError> ensure_default_server_entry(const std::filesystem::path& game_dir,
+                                                                     std::string_view server_address) {
   const auto path = game_dir / "servers.dat";
   // Anything at that name, even a dangling link, is the player's list.
   std::error_code ec;
   if (std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return {};
-  if (auto made = make_parent(path); !made) return made;
+  ORVEX_TRY(make_parent(path));
   auto compressed = gzip_compress(default_servers_nbt(server_address));
-  if (!compressed) return std::unexpected(ContextError(compressed.error()));
-  if (auto written = platform::write_file_atomically(path, *compressed); !written) {
-    return std::unexpected(ContextError(fmt::format("write {}", text::lossy_path_text(path)), written.error()));
-  }
+  if (!compressed) return std::unexpected(error::ContextError(compressed.error()));
+  ORVEX_TRY_CONTEXT(fmt::format("write {}", text::lossy_path_text(path)),
+                    platform::write_file_atomically(path, *compressed));
   log::info(log::kOrchestratorTarget, "Serveur Orvex Ulmar ajouté à la liste multijoueur par défaut: {}",
             server_address);
   return {};
 }
 
-std::expected<void, ContextError> ensure_default_server_entry(const std::filesystem::path& game_dir) {
+std::expected<void, error::ContextError> ensure_default_server_entry(const std::filesystem::path& game_dir) {
   return ensure_default_server_entry(game_dir, build::default_server_address);
 }
 

@@ -8,13 +8,13 @@
 #include <string_view>
 #include <vector>
 
-#include "game/launch/context_error.hpp"
+#include "base/error/context_error.hpp"
 
 namespace orvex::launch {
 
 // Adds the missing defaults and corrects two values; every other line stays as it was. The file is
 // replaced whole (temporary name, then rename), so a crash leaves the old options or the new ones.
-std::expected<void, ContextError> apply_default_options(const std::filesystem::path& game_dir);
+std::expected<void, error::ContextError> apply_default_options(const std::filesystem::path& game_dir);
 
 // Appends "<key>:<value>" when no line starts with "<key>:".
 void set_option_default(std::vector<std::string>& lines, std::string_view key, std::string_view value);
@@ -23,9 +23,9 @@ void replace_option_value(std::vector<std::string>& lines, std::string_view key,
                           std::string_view new_value);
 
 // Creates the list with one entry when no `servers.dat` exists; an existing one is never touched.
-std::expected<void, ContextError> ensure_default_server_entry(const std::filesystem::path& game_dir,
-                                                              std::string_view server_address);
-std::expected<void, ContextError> ensure_default_server_entry(const std::filesystem::path& game_dir);
+std::expected<void, error::ContextError> ensure_default_server_entry(const std::filesystem::path& game_dir,
+                                                                     std::string_view server_address);
+std::expected<void, error::ContextError> ensure_default_server_entry(const std::filesystem::path& game_dir);
 
 // The uncompressed document of a new server list.
 std::string default_servers_nbt(std::string_view server_address);

@@ -4,6 +4,7 @@
 
 #include <system_error>
 
+#include "base/error/try.hpp"
 #include "base/text/ascii.hpp"
 #include "base/text/path_text.hpp"
 #include "base/text/unicode_trim.hpp"
@@ -52,32 +53,32 @@ std::filesystem::path natives_dir_of(const LaunchPlanInput& input) {
 
 }  // namespace
 
-std::expected<LaunchPlan, ContextError> build_vanilla_launch_plan(const LaunchPlanInput& input) {
+std::expected<LaunchPlan, error::ContextError> build_vanilla_launch_plan(const LaunchPlanInput& input) {
   const auto& platform = input.platform;
   const auto libraries_dir = input.install_root / "libraries";
-  auto relative = resolve_library_paths(input.record, platform.os, platform.arch);
-  if (!relative) return std::unexpected(ContextError("Extraction des bibliothèques", relative.error()));
-  auto entries = existing_classpath_entries(*relative, libraries_dir);
+  const auto relative = ORVEX_TRY_CONTEXT("Extraction des bibliothèques",
+                                          resolve_library_paths(input.record, platform.os, platform.arch));
+  auto entries = existing_classpath_entries(relative, libraries_dir);
   if (!entries.missing.empty()) {
-    return std::unexpected(ContextError(
+    return std::unexpected(error::ContextError(
         fmt::format("{} bibliothèque(s) Minecraft manquante(s). Synchronisez le modpack.", entries.missing.size())));
   }
   const auto jar_id = jar_id_of(input, false);
   // Checked here too: a "../x" id would put on the classpath a jar that no manifest lists, so that
   // the jar check never hashes it.
   if (is_unsafe_jar_id(jar_id)) {
-    return std::unexpected(ContextError(fmt::format("Nom de version JAR invalide dans le version JSON: {}", jar_id)));
+    return std::unexpected(error::ContextError(fmt::format("Nom de version JAR invalide dans le version JSON: {}", jar_id)));
   }
   const auto main_jar = main_jar_path(input.install_root, jar_id);
   if (!metadata_readable(main_jar)) {
-    return std::unexpected(ContextError(fmt::format("JAR principal absent: {} (synchronisez le modpack)",
-                                                    text::lossy_path_text(main_jar))));
+    return std::unexpected(error::ContextError(fmt::format("JAR principal absent: {} (synchronisez le modpack)",
+                                                           text::lossy_path_text(main_jar))));
   }
   LaunchPlan plan;
   plan.class_path = std::move(entries.present);
   plan.class_path.push_back(main_jar);
   auto main_class = main_class_of(input);
-  if (!main_class) return std::unexpected(ContextError("mainClass introuvable dans la version"));
+  if (!main_class) return std::unexpected(error::ContextError("mainClass introuvable dans la version"));
   plan.main_class = std::move(*main_class);
   const auto map = plan_map(input, plan.class_path);
   plan.jvm_args = substitute_all_placeholders(map, version_arguments(input.record, "jvm", platform.os, platform.arch));
@@ -87,30 +88,30 @@ std::expected<LaunchPlan, ContextError> build_vanilla_launch_plan(const LaunchPl
   return plan;
 }
 
-std::expected<LaunchPlan, ContextError> build_forge_launch_plan(const LaunchPlanInput& input) {
+std::expected<LaunchPlan, error::ContextError> build_forge_launch_plan(const LaunchPlanInput& input) {
   const auto& platform = input.platform;
   const auto libraries_dir = input.install_root / "libraries";
-  auto relative = resolve_library_paths(input.record, platform.os, platform.arch);
-  if (!relative) return std::unexpected(ContextError("Extraction des bibliothèques Forge", relative.error()));
-  auto entries = existing_classpath_entries(*relative, libraries_dir);
+  const auto relative = ORVEX_TRY_CONTEXT("Extraction des bibliothèques Forge",
+                                          resolve_library_paths(input.record, platform.os, platform.arch));
+  auto entries = existing_classpath_entries(relative, libraries_dir);
   if (!entries.missing.empty()) {
-    return std::unexpected(ContextError(fmt::format("{} bibliothèque(s) Forge manquante(s) sous {}. Synchronisez le modpack.",
-                                                    entries.missing.size(), text::lossy_path_text(libraries_dir))));
+    return std::unexpected(error::ContextError(fmt::format("{} bibliothèque(s) Forge manquante(s) sous {}. Synchronisez le modpack.",
+                                                           entries.missing.size(), text::lossy_path_text(libraries_dir))));
   }
   const auto jar_id = jar_id_of(input, true);
   if (is_unsafe_jar_id(jar_id)) {
-    return std::unexpected(ContextError(fmt::format("Nom de version JAR invalide dans le version JSON: {}", jar_id)));
+    return std::unexpected(error::ContextError(fmt::format("Nom de version JAR invalide dans le version JSON: {}", jar_id)));
   }
   const auto main_jar = main_jar_path(input.install_root, jar_id);
   if (!metadata_readable(main_jar)) {
-    return std::unexpected(ContextError(fmt::format("JAR Minecraft principal absent: {}. Synchronisez le modpack.",
-                                                    text::lossy_path_text(main_jar))));
+    return std::unexpected(error::ContextError(fmt::format("JAR Minecraft principal absent: {}. Synchronisez le modpack.",
+                                                           text::lossy_path_text(main_jar))));
   }
   LaunchPlan plan;
   plan.class_path = std::move(entries.present);
   plan.class_path.push_back(main_jar);
   auto main_class = main_class_of(input);
-  if (!main_class) return std::unexpected(ContextError("mainClass Forge introuvable"));
+  if (!main_class) return std::unexpected(error::ContextError("mainClass Forge introuvable"));
   plan.main_class = std::move(*main_class);
 
   if (plan.main_class != kBootstrapLauncherClass) {
@@ -144,28 +145,28 @@ namespace {
 class VanillaProfile final : public ModLoaderProfile {
  public:
   std::string_view name() const override { return "vanilla"; }
-  std::expected<LaunchPlan, ContextError> build(const LaunchPlanInput& in) const override {
+  std::expected<LaunchPlan, error::ContextError> build(const LaunchPlanInput& in) const override {
     return build_vanilla_launch_plan(in);
   }
 };
 class FabricProfile final : public ModLoaderProfile {
  public:
   std::string_view name() const override { return "fabric"; }
-  std::expected<LaunchPlan, ContextError> build(const LaunchPlanInput& in) const override {
+  std::expected<LaunchPlan, error::ContextError> build(const LaunchPlanInput& in) const override {
     return build_vanilla_launch_plan(in);
   }
 };
 class ForgeProfile final : public ModLoaderProfile {
  public:
   std::string_view name() const override { return "forge"; }
-  std::expected<LaunchPlan, ContextError> build(const LaunchPlanInput& in) const override {
+  std::expected<LaunchPlan, error::ContextError> build(const LaunchPlanInput& in) const override {
     return build_forge_launch_plan(in);
   }
 };
 class NeoForgeProfile final : public ModLoaderProfile {
  public:
   std::string_view name() const override { return "neoforge"; }
-  std::expected<LaunchPlan, ContextError> build(const LaunchPlanInput& in) const override {
+  std::expected<LaunchPlan, error::ContextError> build(const LaunchPlanInput& in) const override {
     return build_forge_launch_plan(in);
   }
 };

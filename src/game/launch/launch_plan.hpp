@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/json/value.hpp"
-#include "game/launch/context_error.hpp"
+#include "base/error/context_error.hpp"
 #include "game/launch/launch_platform.hpp"
 #include "game/launch/placeholders.hpp"
 #include "sync/manifest/manifest.hpp"
@@ -38,14 +38,14 @@ struct LaunchPlanInput {
   const LaunchPlatform& platform;
 };
 
-std::expected<LaunchPlan, ContextError> build_vanilla_launch_plan(const LaunchPlanInput& input);
-std::expected<LaunchPlan, ContextError> build_forge_launch_plan(const LaunchPlanInput& input);
+std::expected<LaunchPlan, error::ContextError> build_vanilla_launch_plan(const LaunchPlanInput& input);
+std::expected<LaunchPlan, error::ContextError> build_forge_launch_plan(const LaunchPlanInput& input);
 
 class ModLoaderProfile {
  public:
   virtual ~ModLoaderProfile() = default;
   virtual std::string_view name() const = 0;
-  virtual std::expected<LaunchPlan, ContextError> build(const LaunchPlanInput& input) const = 0;
+  virtual std::expected<LaunchPlan, error::ContextError> build(const LaunchPlanInput& input) const = 0;
 };
 
 // From "modLoader"."type", ASCII letters lower-cased, compared exactly; anything else is vanilla.

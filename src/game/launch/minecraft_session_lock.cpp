@@ -5,6 +5,7 @@
 #include <limits>
 #include <system_error>
 
+#include "base/error/try.hpp"
 #include "base/platform/os_error.hpp"
 #include "base/platform/process_info.hpp"
 #include "base/platform/process_start_time.hpp"
@@ -38,48 +39,42 @@ bool is_process_alive(std::uint32_t pid) {
   return platform::process_alive(static_cast<pid_t>(pid));
 }
 
-std::expected<fs::path, SessionLockError> session_lock_path(const platform::DataDir& data_dir) {
-  if (!data_dir) return std::unexpected(SessionLockError{data_dir.error(), {}});
+std::expected<fs::path, error::ContextError> session_lock_path(const platform::DataDir& data_dir) {
+  if (!data_dir) return std::unexpected(error::ContextError(data_dir.error()));
   return *data_dir / kSessionLockFileName;
 }
 
-std::expected<std::optional<records::MinecraftSessionLock>, SessionLockError> read_session_lock(
+std::expected<std::optional<records::MinecraftSessionLock>, error::ContextError> read_session_lock(
     const platform::DataDir& data_dir) {
-  auto path = session_lock_path(data_dir);
-  if (!path) return std::unexpected(std::move(path.error()));
+  const auto path = ORVEX_TRY(session_lock_path(data_dir));
   std::error_code ec;
-  (void)fs::symlink_status(*path, ec);
-  if (ec || !fs::exists(*path, ec)) return std::nullopt;
-  auto text = platform::read_whole_file(*path);
-  if (!text) return std::unexpected(SessionLockError{fmt::format("read {}", path->string()), text.error()});
-  auto lock = records::read_from_text<records::MinecraftSessionLock>(*text);
-  if (!lock) return std::unexpected(SessionLockError{fmt::format("parse {}", path->string()), lock.error()});
-  return std::optional<records::MinecraftSessionLock>(std::move(*lock));
+  (void)fs::symlink_status(path, ec);
+  if (ec || !fs::exists(path, ec)) return std::nullopt;
+  const auto text = ORVEX_TRY_CONTEXT(fmt::format("read {}", path.string()), platform::read_whole_file(path));
+  auto lock = ORVEX_TRY_CONTEXT(fmt::format("parse {}", path.string()),
+                                records::read_from_text<records::MinecraftSessionLock>(text));
+  return std::optional<records::MinecraftSessionLock>(std::move(lock));
 }
 
-std::expected<void, SessionLockError> release_session_lock(const platform::DataDir& data_dir, std::uint32_t own_pid) {
-  auto path = session_lock_path(data_dir);
-  if (!path) return std::unexpected(std::move(path.error()));
-  auto lock = read_session_lock(data_dir);
-  if (!lock) return std::unexpected(std::move(lock.error()));
-  if (*lock && (*lock)->pid != own_pid && is_process_alive((*lock)->pid) &&
-      !started_after_lock((*lock)->pid, (*lock)->startedAt)) {
+std::expected<void, error::ContextError> release_session_lock(const platform::DataDir& data_dir, std::uint32_t own_pid) {
+  const auto path = ORVEX_TRY(session_lock_path(data_dir));
+  const auto lock = ORVEX_TRY(read_session_lock(data_dir));
+  if (lock && lock->pid != own_pid && is_process_alive(lock->pid) && !started_after_lock(lock->pid, lock->startedAt)) {
     return {};
   }
   std::error_code ec;
-  fs::remove(*path, ec);
+  fs::remove(path, ec);
   if (ec && ec != std::errc::no_such_file_or_directory) {
-    return std::unexpected(SessionLockError{fmt::format("remove {}", path->string()), platform::os_error_text(ec)});
+    return std::unexpected(error::ContextError(fmt::format("remove {}", path.string()), platform::os_error_text(ec)));
   }
   return {};
 }
 
-std::expected<bool, SessionLockError> check_session_lock(const platform::DataDir& data_dir) {
-  auto lock = read_session_lock(data_dir);
-  if (!lock) return std::unexpected(std::move(lock.error()));
-  if (!*lock) return false;
-  if (is_process_alive((*lock)->pid) && !started_after_lock((*lock)->pid, (*lock)->startedAt)) return true;
-  (void)release_session_lock(data_dir, (*lock)->pid);
+std::expected<bool, error::ContextError> check_session_lock(const platform::DataDir& data_dir) {
+  const auto lock = ORVEX_TRY(read_session_lock(data_dir));
+  if (!lock) return false;
+  if (is_process_alive(lock->pid) && !started_after_lock(lock->pid, lock->startedAt)) return true;
+  (void)release_session_lock(data_dir, lock->pid);
   return false;
 }
 

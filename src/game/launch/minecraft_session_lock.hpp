@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "base/error/context_error.hpp"
 #include "base/platform/dirs.hpp"
 #include "base/records/record.hpp"
 #include "base/records/rfc3339.hpp"
@@ -32,26 +33,21 @@ namespace orvex::launch {
 
 inline constexpr const char* kSessionLockFileName = "minecraft-session.json";
 
-// A failure of the lock file: its context ("read <path>", "parse <path>", "remove <path>") is what
-// is shown; the cause is kept beside it.
-struct SessionLockError {
-  std::string context;
-  std::string cause;
-};
-
-std::expected<std::filesystem::path, SessionLockError> session_lock_path(const platform::DataDir& data_dir);
+// A failure of the lock file is an error::ContextError: its outermost text ("read <path>",
+// "parse <path>", "remove <path>") is what is shown; the cause is kept under it.
+std::expected<std::filesystem::path, error::ContextError> session_lock_path(const platform::DataDir& data_dir);
 
 // Nothing recorded when the file's metadata cannot be read (normally: there is none).
-std::expected<std::optional<records::MinecraftSessionLock>, SessionLockError> read_session_lock(
+std::expected<std::optional<records::MinecraftSessionLock>, error::ContextError> read_session_lock(
     const platform::DataDir& data_dir);
 
 // Removes the lock unless it names another live game.
-std::expected<void, SessionLockError> release_session_lock(const platform::DataDir& data_dir, std::uint32_t own_pid);
+std::expected<void, error::ContextError> release_session_lock(const platform::DataDir& data_dir, std::uint32_t own_pid);
 
 // True when the lock names a live process that can be the recorded game. A dead process, or a live
 // one that started after the lock was written (its id was reused after a crash and a reboot), makes
 // the lock stale: it is removed and the answer is false.
-std::expected<bool, SessionLockError> check_session_lock(const platform::DataDir& data_dir);
+std::expected<bool, error::ContextError> check_session_lock(const platform::DataDir& data_dir);
 
 // Whether a process with that id exists; ids above 2^31 - 1 never do.
 bool is_process_alive(std::uint32_t pid);

@@ -5,6 +5,7 @@
 
 #include <system_error>
 
+#include "base/error/try.hpp"
 #include "base/logging/log.hpp"
 #include "base/logging/targets.hpp"
 #include "base/platform/os_error.hpp"
@@ -58,19 +59,19 @@ void collect_normalized_strings(const std::vector<records::ManifestFile>& files,
   }
 }
 
-std::expected<void, ContextError> list_files_recursive(const std::filesystem::path& dir,
-                                                       std::vector<std::filesystem::path>& out) {
+std::expected<void, error::ContextError> list_files_recursive(const std::filesystem::path& dir,
+                                                              std::vector<std::filesystem::path>& out) {
   std::error_code ec;
   std::filesystem::directory_iterator it(dir, ec);
   if (ec) {
-    return std::unexpected(ContextError(fmt::format("read_dir {}", text::lossy_path_text(dir)),
-                                        platform::os_error_text(ec)));
+    return std::unexpected(error::ContextError(fmt::format("read_dir {}", text::lossy_path_text(dir)),
+                                               platform::os_error_text(ec)));
   }
   for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
-    if (ec) return std::unexpected(ContextError(platform::os_error_text(ec)));
+    if (ec) return std::unexpected(error::ContextError(platform::os_error_text(ec)));
     std::error_code type_ec;
     const auto status = it->symlink_status(type_ec);
-    if (type_ec) return std::unexpected(ContextError(platform::os_error_text(type_ec)));
+    if (type_ec) return std::unexpected(error::ContextError(platform::os_error_text(type_ec)));
     if (std::filesystem::is_symlink(status)) continue;
     if (std::filesystem::is_directory(status)) {
       if (auto listed = list_files_recursive(it->path(), out); !listed) return listed;
@@ -78,13 +79,13 @@ std::expected<void, ContextError> list_files_recursive(const std::filesystem::pa
       out.push_back(it->path());
     }
   }
-  if (ec) return std::unexpected(ContextError(platform::os_error_text(ec)));
+  if (ec) return std::unexpected(error::ContextError(platform::os_error_text(ec)));
   return {};
 }
 
-std::expected<QuarantineResult, ContextError> quarantine_unknown_mods(const std::filesystem::path& game_dir,
-                                                                      const records::ModpackManifest& manifest,
-                                                                      const platform::Clock& clock) {
+std::expected<QuarantineResult, error::ContextError> quarantine_unknown_mods(const std::filesystem::path& game_dir,
+                                                                             const records::ModpackManifest& manifest,
+                                                                             const platform::Clock& clock) {
   QuarantineResult result;
   const auto mods = game_dir / "mods";
   std::error_code ec;
@@ -93,14 +94,14 @@ std::expected<QuarantineResult, ContextError> quarantine_unknown_mods(const std:
   std::set<std::string> allowed;
   collect_normalized_strings(manifest.files, allowed);
   std::vector<std::filesystem::path> jars;
-  if (auto listed = list_files_recursive(mods, jars); !listed) return std::unexpected(listed.error());
+  ORVEX_TRY(list_files_recursive(mods, jars));
 
   std::optional<std::filesystem::path> quarantine;
   for (const auto& jar : jars) {
     const auto relative = jar.lexically_relative(mods);
     if (relative.empty() || *relative.begin() == "..") {
-      return std::unexpected(ContextError(fmt::format("strip_prefix {} from {}", text::lossy_path_text(mods),
-                                                      text::lossy_path_text(jar))));
+      return std::unexpected(error::ContextError(fmt::format("strip_prefix {} from {}", text::lossy_path_text(mods),
+                                                             text::lossy_path_text(jar))));
     }
     const auto& relative_text = relative.native();
     if (!text::is_valid_utf8(relative_text)) {

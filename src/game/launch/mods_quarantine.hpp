@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/platform/clock.hpp"
-#include "game/launch/context_error.hpp"
+#include "base/error/context_error.hpp"
 #include "sync/manifest/manifest.hpp"
 
 namespace orvex::launch {
@@ -22,13 +22,13 @@ struct QuarantineResult {
   std::size_t moved = 0;
 };
 
-std::expected<QuarantineResult, ContextError> quarantine_unknown_mods(const std::filesystem::path& game_dir,
-                                                                      const records::ModpackManifest& manifest,
-                                                                      const platform::Clock& clock);
+std::expected<QuarantineResult, error::ContextError> quarantine_unknown_mods(const std::filesystem::path& game_dir,
+                                                                             const records::ModpackManifest& manifest,
+                                                                             const platform::Clock& clock);
 
 // Every jar below `dir`, depth first in listing order; links are neither listed nor entered.
-std::expected<void, ContextError> list_files_recursive(const std::filesystem::path& dir,
-                                                       std::vector<std::filesystem::path>& out);
+std::expected<void, error::ContextError> list_files_recursive(const std::filesystem::path& dir,
+                                                              std::vector<std::filesystem::path>& out);
 
 // The manifest's "mods/...jar" paths, "\" as "/", ASCII lower case.
 void collect_normalized_strings(const std::vector<records::ManifestFile>& files, std::set<std::string>& out);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/json/value.hpp"
-#include "game/launch/context_error.hpp"
+#include "base/error/context_error.hpp"
 #include "game/launch/launch_platform.hpp"
 
 namespace orvex::launch {
@@ -22,11 +22,11 @@ std::vector<std::filesystem::path> collect_native_jars(const json::Value& record
 
 // Empties and recreates the natives folder (only when it lies strictly inside the install folder)
 // and writes every native library of those jars flat into it; answers how many files it wrote.
-std::expected<std::size_t, ContextError> extract_natives(const json::Value& record,
-                                                         const std::filesystem::path& install_dir,
-                                                         const std::filesystem::path& libraries_dir,
-                                                         const std::filesystem::path& natives_dir,
-                                                         const LaunchPlatform& platform);
+std::expected<std::size_t, error::ContextError> extract_natives(const json::Value& record,
+                                                                const std::filesystem::path& install_dir,
+                                                                const std::filesystem::path& libraries_dir,
+                                                                const std::filesystem::path& natives_dir,
+                                                                const LaunchPlatform& platform);
 
 // The name after the last "/" or "\"; none for "", "." and "..".
 std::optional<std::string> native_entry_file_name(std::string_view entry_name);

@@ -17,8 +17,12 @@
 namespace orvex::manifest {
 namespace {
 
-std::unexpected<ManifestError> fail(std::string message, std::optional<std::string> cause = std::nullopt) {
-  return std::unexpected(ManifestError{std::move(message), std::move(cause)});
+std::unexpected<error::ContextError> fail(std::string message) {
+  return std::unexpected(error::ContextError(std::move(message)));
+}
+
+std::unexpected<error::ContextError> fail(std::string message, std::string cause) {
+  return std::unexpected(error::ContextError(std::move(message), std::move(cause)));
 }
 
 // The trimmed signature text, or none when the manifest counts as unsigned.
@@ -37,7 +41,7 @@ bool demands_signature(const json::Value& value) {
   return member != nullptr && member->if_bool() != nullptr && *member->if_bool();
 }
 
-std::expected<records::ModpackManifest, ManifestError> read_unsigned(std::string_view raw) {
+std::expected<records::ModpackManifest, error::ContextError> read_unsigned(std::string_view raw) {
   log::warn(log::kLaunchSecurityTarget, "Manifest non signé — vérification sautée (mode développement).");
   auto manifest = records::parse_modpack_manifest(raw);
   if (!manifest) return fail("Désérialisation du manifest non signé", std::move(manifest.error()));
@@ -46,9 +50,9 @@ std::expected<records::ModpackManifest, ManifestError> read_unsigned(std::string
 
 }  // namespace
 
-std::expected<records::ModpackManifest, ManifestError> verify_signed_manifest(std::string_view raw,
-                                                                              std::string_view public_key_hex,
-                                                                              bool require) {
+std::expected<records::ModpackManifest, error::ContextError> verify_signed_manifest(std::string_view raw,
+                                                                                    std::string_view public_key_hex,
+                                                                                    bool require) {
   auto value = json::parse(raw);
   if (!value) return fail("Manifest JSON invalide", value.error().to_string());
 

@@ -9,16 +9,16 @@
 #include <expected>
 #include <string_view>
 
+#include "base/error/context_error.hpp"
 #include "sync/manifest/manifest.hpp"
-#include "sync/manifest/manifest_error.hpp"
 
 namespace orvex::manifest {
 
-
 // `public_key_hex`: 64 hexadecimal digits (a 32-byte Ed25519 key), either case. It is looked at
-// only for a signed manifest.
-std::expected<records::ModpackManifest, ManifestError> verify_signed_manifest(std::string_view raw,
-                                                                              std::string_view public_key_hex,
-                                                                              bool require);
+// only for a signed manifest. A refusal's outermost text is what callers display; the fault under
+// it, when there is one, is kept for diagnostics.
+std::expected<records::ModpackManifest, error::ContextError> verify_signed_manifest(std::string_view raw,
+                                                                                    std::string_view public_key_hex,
+                                                                                    bool require);
 
 }  // namespace orvex::manifest

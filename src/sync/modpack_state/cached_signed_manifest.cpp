@@ -24,13 +24,13 @@ std::expected<records::ModpackManifest, std::string> verify_with_build_key(std::
   for (const std::string_view key : build::manifest_public_keys) {
     auto manifest = manifest::verify_signed_manifest(raw, key, true);
     if (manifest) return std::move(*manifest);
-    if (!first_error) first_error = manifest.error().to_string();
+    if (!first_error) first_error = manifest.error().outermost();
   }
   if (first_error) return std::unexpected(std::move(*first_error));
   // No key in this build: nothing can verify.
   auto refused = manifest::verify_signed_manifest(raw, "", true);
   if (refused) return std::unexpected(std::string("Chargement de la clé publique Ed25519: Invalid public key"));
-  return std::unexpected(refused.error().to_string());
+  return std::unexpected(refused.error().outermost());
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ class AssetIndexTest : public ::testing::Test {
   }
   std::string url(std::string_view path, std::string_view host = "piston.game.test") { return server_.url(host, path); }
 
-  std::expected<void, ContextError> download(const json::Value& rec) {
+  std::expected<void, error::ContextError> download(const json::Value& rec) {
     auto settings = server_.test_settings();
     settings.timeout_override = std::chrono::milliseconds(500);
     return download_asset_index(rec, index_path_, settings);

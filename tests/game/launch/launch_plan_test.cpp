@@ -29,10 +29,10 @@ class LaunchPlanTest : public ::testing::Test {
     return loaded ? *loaded : json::Value();
   }
 
-  std::expected<LaunchPlan, ContextError> forge(const json::Value& rec, const LaunchPlatform& platform) {
+  std::expected<LaunchPlan, error::ContextError> forge(const json::Value& rec, const LaunchPlatform& platform) {
     return build_forge_launch_plan({dir_.path(), install_.manifest, rec, placeholders_, platform});
   }
-  std::expected<LaunchPlan, ContextError> vanilla(const json::Value& rec, const LaunchPlatform& platform) {
+  std::expected<LaunchPlan, error::ContextError> vanilla(const json::Value& rec, const LaunchPlatform& platform) {
     return build_vanilla_launch_plan({dir_.path(), install_.manifest, rec, placeholders_, platform});
   }
 

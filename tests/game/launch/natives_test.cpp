@@ -64,7 +64,7 @@ class ExtractNativesTest : public ::testing::Test {
     test::write_zip(libs_ / "net/java/jinput/2.0.5/jinput-2.0.5-natives-linux.jar", {{"libjinput.so", "j"}});
   }
 
-  std::expected<std::size_t, ContextError> extract(const std::filesystem::path& natives) {
+  std::expected<std::size_t, error::ContextError> extract(const std::filesystem::path& natives) {
     return extract_natives(parse(kRecord), dir_.path(), libs_, natives, host_launch_platform());
   }
 

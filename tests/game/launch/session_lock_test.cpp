@@ -54,7 +54,7 @@ TEST(SessionLock, CheckByProcessAndItsStartTime) {
     fs::remove(data / kSessionLockFileName);
     if (!c.text.empty()) data.write_file(kSessionLockFileName, c.text);
     auto running = check_session_lock(dir);
-    ASSERT_TRUE(running) << running.error().context;
+    ASSERT_TRUE(running) << running.error().outermost();
     EXPECT_EQ(*running, c.running);
     EXPECT_EQ(fs::exists(data / kSessionLockFileName), c.kept);
   }
@@ -67,14 +67,14 @@ TEST(SessionLock, UnreadableLocksAreErrorsAndStay) {
   data.write_file(kSessionLockFileName, "{\"pid\": 1");
   auto running = check_session_lock(dir);
   ASSERT_FALSE(running);
-  EXPECT_EQ(running.error().context, "parse " + path.string());
+  EXPECT_EQ(running.error().outermost(), "parse " + path.string());
   EXPECT_TRUE(fs::exists(path));
 
   fs::remove(path);
   fs::create_directory(path);  // a folder where the file should be
   running = check_session_lock(dir);
   ASSERT_FALSE(running);
-  EXPECT_EQ(running.error().context, "read " + path.string());
+  EXPECT_EQ(running.error().outermost(), "read " + path.string());
   EXPECT_TRUE(fs::exists(path));
 }
 

@@ -90,12 +90,11 @@ class VerifySignedManifest : public testing::Test {
   static std::string signed_manifest() { return manifest_with(json_string(signature_)); }
   static std::string key_hex() { return key_->public_key_hex(); }
 
-  static void expect_error(const std::expected<records::ModpackManifest, ManifestError>& got, std::string_view message,
+  static void expect_error(const std::expected<records::ModpackManifest, error::ContextError>& got, std::string_view message,
                            bool with_cause) {
     ASSERT_FALSE(got.has_value());
-    EXPECT_EQ(got.error().message, message);
-    EXPECT_EQ(got.error().to_string(), message);
-    EXPECT_EQ(got.error().cause.has_value(), with_cause) << got.error().cause.value_or("");
+    EXPECT_EQ(got.error().outermost(), message);
+    EXPECT_EQ(got.error().cause().has_value(), with_cause) << got.error().cause().value_or("");
   }
 
   test::LogCapture quiet_;
@@ -106,7 +105,7 @@ class VerifySignedManifest : public testing::Test {
 TEST_F(VerifySignedManifest, SignedBytesAreTheCanonicalForm) {
   test::LogCapture capture;
   const auto got = verify_signed_manifest(signed_manifest(), key_hex(), true);
-  ASSERT_TRUE(got.has_value()) << got.error().message << ": " << got.error().cause.value_or("");
+  ASSERT_TRUE(got.has_value()) << got.error().full_text();
   EXPECT_EQ(got->name, "Caf\xc3\xa9 \xc3\xa9");
   EXPECT_EQ(got->signature, signature_);
   EXPECT_TRUE(got->requireSignature);
@@ -130,7 +129,7 @@ TEST_F(VerifySignedManifest, LayoutAndEscapesDoNotMatter) {
   for (std::size_t i = 0; i < variants.size() - 1; ++i) {
     SCOPED_TRACE(i);
     const auto got = verify_signed_manifest(variants[i], key_hex(), true);
-    EXPECT_TRUE(got.has_value()) << got.error().message;
+    EXPECT_TRUE(got.has_value()) << got.error().outermost();
   }
   // The signature holds for the repetition; the typed read then refuses it.
   expect_error(verify_signed_manifest(variants.back(), key_hex(), true),
@@ -196,7 +195,7 @@ TEST_F(VerifySignedManifest, SignatureText) {
     SCOPED_TRACE(c.signature_json);
     const auto got = verify_signed_manifest(manifest_with(c.signature_json), key_hex(), true);
     if (!c.error) {
-      ASSERT_TRUE(got.has_value()) << got.error().message << ": " << got.error().cause.value_or("");
+      ASSERT_TRUE(got.has_value()) << got.error().full_text();
       // The record keeps the text as it stood, untrimmed.
       EXPECT_EQ(got->signature, *json::parse(c.signature_json)->if_string());
       continue;
@@ -230,8 +229,8 @@ TEST_F(VerifySignedManifest, PublicKeyText) {
       continue;
     }
     ASSERT_FALSE(got.has_value());
-    EXPECT_EQ(got.error().message, *c.error);
-    EXPECT_EQ(got.error().cause, c.cause);
+    EXPECT_EQ(got.error().outermost(), *c.error);
+    EXPECT_EQ(got.error().cause(), c.cause);
   }
 }
 
@@ -273,7 +272,7 @@ TEST_F(VerifySignedManifest, UnsignedManifests) {
     const auto got = verify_signed_manifest(c.raw, "not a key", c.require);
     const bool warned = capture.lines() == std::vector<std::string>{fmt::format("WARN {}: {}", log::kLaunchSecurityTarget, unsigned_line)};
     if (!c.error) {
-      ASSERT_TRUE(got.has_value()) << got.error().message << ": " << got.error().cause.value_or("");
+      ASSERT_TRUE(got.has_value()) << got.error().full_text();
       EXPECT_TRUE(warned);
       continue;
     }

@@ -1,12 +1,16 @@
-// An error of the launch steps: a chain of context texts, outermost first. What the player or a WARN
-// line sees is the outermost text alone; the causes under it stay available for the debug log.
+// An error as a chain of context texts, outermost first. What the player or a WARN line sees is the
+// outermost text alone; the causes under it stay available for the debug log.
+//
+//   return std::unexpected(error::ContextError(fmt::format("write {}", shown), written.error()));
+//   return std::unexpected(std::move(step.error()).wrapped("Préparation du lancement"));
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-namespace orvex::launch {
+namespace orvex::error {
 
 class ContextError {
  public:
@@ -24,18 +28,27 @@ class ContextError {
 
   const std::string& outermost() const { return messages_.front(); }
   const std::vector<std::string>& messages() const { return messages_; }
+
+  // The texts under the outermost, joined with ": "; none when the error is a single text.
+  std::optional<std::string> cause() const {
+    if (messages_.size() < 2) return std::nullopt;
+    return join(1);
+  }
+
   // Every text, outermost first, joined with ": ".
-  std::string full_text() const {
+  std::string full_text() const { return join(0); }
+
+ private:
+  std::string join(std::size_t first) const {
     std::string out;
-    for (const auto& m : messages_) {
+    for (std::size_t i = first; i < messages_.size(); ++i) {
       if (!out.empty()) out += ": ";
-      out += m;
+      out += messages_[i];
     }
     return out;
   }
 
- private:
   std::vector<std::string> messages_;
 };
 
-}  // namespace orvex::launch
+}  // namespace orvex::error
