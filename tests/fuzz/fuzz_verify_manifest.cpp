@@ -20,6 +20,7 @@
 #include "sync/manifest/verify_signed_manifest.hpp"
 
 namespace json = orvex::json;
+namespace manifest = orvex::manifest;
 namespace trust = orvex::trust;
 
 // The logger is no part of this harness: every line is dropped.
