@@ -7,6 +7,7 @@
 #include "app/support/support_report.hpp"
 #include "app/support/support_upload.hpp"
 #include "app/support/system_info.hpp"
+#include "base/error/try.hpp"
 #include "base/records/command_arg.hpp"
 
 namespace orvex::commands {
@@ -19,9 +20,8 @@ void add_support_commands(CommandTable& table) {
             [](const std::string& zip_path, const Call& call,
                const AppHandle& app) -> std::expected<records::SupportUploadResult, std::string> {
               auto mc_username =
-                  records::read_optional_arg<std::string>("upload_support_report", "mcUsername", call.args);
-              if (!mc_username) return std::unexpected(std::move(mc_username.error()));
-              return support::upload_support_report(allowed_roots(app), zip_path, std::move(*mc_username));
+                  ORVEX_TRY(records::read_optional_arg<std::string>("upload_support_report", "mcUsername", call.args));
+              return support::upload_support_report(allowed_roots(app), zip_path, std::move(mc_username));
             });
   table.add("system_info", Mode::async, [] { return support::read_system_info(); });
   table.add("get_detailed_system_info", Mode::async, [] { return support::read_detailed_system_info(); });

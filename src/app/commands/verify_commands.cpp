@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/commands/command_table.hpp"
+#include "base/error/try.hpp"
 #include "sync/modpack_state/signed_manifest_gate.hpp"
 #include "base/records/command_arg.hpp"
 #include "base/records/record.hpp"
@@ -18,18 +19,15 @@ void add_verify_commands(CommandTable& table) {
   table.add("verify_modpack", Mode::async, {"request"},
             [](const records::VerifyRequest& request) -> std::expected<records::VerificationResult, std::string> {
               // The manifest checked is the one read from the signed raw text, never the page's object.
-              auto gated = modpack_state::require_signed_manifest(request.manifestRaw);
-              if (!gated) return std::unexpected(std::move(gated.error()));
+              auto gated = ORVEX_TRY(modpack_state::require_signed_manifest(request.manifestRaw));
 
               // Hashing a whole install can take minutes: keep it off the command tasks' threads.
-              auto verification = runtime::spawn_blocking([manifest = std::move(gated->manifest),
+              auto verification = runtime::spawn_blocking([manifest = std::move(gated.manifest),
                                                            root = std::filesystem::path(request.installPath),
                                                            platform = request.platform] {
                 return verify::verify_installation(manifest, root, platform, true);
               });
-              auto outcome = verification.join();
-              if (!outcome) return std::unexpected(std::move(outcome.error()));
-              return std::move(*outcome);
+              return ORVEX_TRY(verification.join());
             });
 }
 

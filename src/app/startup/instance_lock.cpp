@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 
+#include "base/error/try.hpp"
 #include "base/platform/fd_write.hpp"
 #include "base/text/path_text.hpp"
 #include "app/startup/instance_lock_age.hpp"
@@ -47,9 +48,8 @@ Attempt create_directly(const fs::path& lock, const records::LauncherLock& recor
   platform::UniqueFd file(::open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
   if (!file) return std::unexpected(errno);
   lock_exclusive(file.get());
-  auto written = write_lock_file(std::move(file), records::to_compact(record));
-  if (!written) return std::unexpected(written.error());
-  return hold(std::move(*written), lock);
+  auto written = ORVEX_TRY(write_lock_file(std::move(file), records::to_compact(record)));
+  return hold(std::move(written), lock);
 }
 
 Attempt create_lock(const fs::path& dir, const fs::path& lock, const InstanceLockOptions& self) {
@@ -104,13 +104,12 @@ std::expected<platform::UniqueFd, std::string> open_instance_lock(const fs::path
 
 std::expected<void, std::string> acquire_instance_lock(const fs::path& dir, AppState& state,
                                                        const InstanceLockOptions& self) {
-  auto file = open_instance_lock(dir, self);
-  if (!file) return std::unexpected(std::move(file.error()));
+  auto file = ORVEX_TRY(open_instance_lock(dir, self));
   if (!state.instance_lock) return std::unexpected(std::string(kLauncherLockStatePoisoned));
   auto guard = state.instance_lock->lock();
   // The file closes on the way out; the lock left on disk names an ended launcher: stale.
   if (!guard) return std::unexpected(std::string(kLauncherLockStatePoisoned));
-  **guard = std::move(*file);
+  **guard = std::move(file);
   return {};
 }
 

@@ -1,5 +1,6 @@
 #include "app/store/store.hpp"
 
+#include "base/error/try.hpp"
 #include "base/json/writer.hpp"
 #include "base/logging/log.hpp"
 #include "base/logging/targets.hpp"
@@ -13,10 +14,9 @@ namespace {
 }
 
 std::expected<std::unique_ptr<Store>, std::string> Store::open(fs::path file, StoreConfig config) {
-  auto data = read_store_file(file);
-  if (!data) return std::unexpected(std::move(data.error()));
+  auto data = ORVEX_TRY(read_store_file(file));
   if (!config.writer) config.writer = write_private_file_atomically;
-  return std::make_unique<Store>(Key(), std::move(file), std::move(*data), std::move(config));
+  return std::make_unique<Store>(Key(), std::move(file), std::move(data), std::move(config));
 }
 
 Store::Store(Key, fs::path file, json::Object data, StoreConfig config)

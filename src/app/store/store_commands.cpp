@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "app/store/store_name.hpp"
+#include "base/error/try.hpp"
 
 namespace orvex::store {
 
@@ -10,7 +11,7 @@ StoreCommands::StoreCommands(StoreRegistry& stores, std::set<std::string, std::l
     : stores_(stores), page_files_(std::move(page_files)) {}
 
 std::expected<void, std::string> StoreCommands::check_page_file(const std::string& path) const {
-  if (auto checked = check_store_name(path); !checked) return checked;
+  ORVEX_TRY(check_store_name(path));
   if (!page_files_.contains(path)) return std::unexpected(fmt::format("store file {} is not open to the page", path));
   return {};
 }
@@ -23,20 +24,19 @@ std::expected<std::shared_ptr<Store>, std::string> StoreCommands::store_of(std::
 }
 
 std::expected<std::uint32_t, std::string> StoreCommands::load(const std::string& path) {
-  if (auto checked = check_page_file(path); !checked) return std::unexpected(std::move(checked.error()));
-  auto store = stores_.open(path);
-  if (!store) return std::unexpected(std::move(store.error()));
+  ORVEX_TRY(check_page_file(path));
+  auto store = ORVEX_TRY(stores_.open(path));
   std::lock_guard lock(mutex_);
   auto [it, added] = rid_of_file_.try_emplace(path, next_rid_);
   if (added) {
-    store_of_rid_.emplace(next_rid_, std::move(*store));
+    store_of_rid_.emplace(next_rid_, std::move(store));
     ++next_rid_;
   }
   return it->second;
 }
 
 std::expected<std::optional<std::uint32_t>, std::string> StoreCommands::get_store(const std::string& path) {
-  if (auto checked = check_page_file(path); !checked) return std::unexpected(std::move(checked.error()));
+  ORVEX_TRY(check_page_file(path));
   std::lock_guard lock(mutex_);
   auto it = rid_of_file_.find(path);
   if (it == rid_of_file_.end()) return std::nullopt;
@@ -44,42 +44,36 @@ std::expected<std::optional<std::uint32_t>, std::string> StoreCommands::get_stor
 }
 
 std::expected<json::Value, std::string> StoreCommands::get(std::uint32_t rid, const std::string& key) {
-  auto store = store_of(rid);
-  if (!store) return std::unexpected(std::move(store.error()));
-  auto value = (*store)->get(key);
+  const auto store = ORVEX_TRY(store_of(rid));
+  auto value = store->get(key);
   const bool exists = value.has_value();
   return json::Value(json::Array{value ? std::move(*value) : json::Value(), json::Value(exists)});
 }
 
 std::expected<void, std::string> StoreCommands::set(std::uint32_t rid, const std::string& key, json::Value value) {
-  auto store = store_of(rid);
-  if (!store) return std::unexpected(std::move(store.error()));
-  (*store)->set(key, std::move(value));
+  const auto store = ORVEX_TRY(store_of(rid));
+  store->set(key, std::move(value));
   return {};
 }
 
 std::expected<bool, std::string> StoreCommands::has(std::uint32_t rid, const std::string& key) {
-  auto store = store_of(rid);
-  if (!store) return std::unexpected(std::move(store.error()));
-  return (*store)->has(key);
+  const auto store = ORVEX_TRY(store_of(rid));
+  return store->has(key);
 }
 
 std::expected<bool, std::string> StoreCommands::remove(std::uint32_t rid, const std::string& key) {
-  auto store = store_of(rid);
-  if (!store) return std::unexpected(std::move(store.error()));
-  return (*store)->remove(key);
+  const auto store = ORVEX_TRY(store_of(rid));
+  return store->remove(key);
 }
 
 std::expected<std::vector<std::string>, std::string> StoreCommands::keys(std::uint32_t rid) {
-  auto store = store_of(rid);
-  if (!store) return std::unexpected(std::move(store.error()));
-  return (*store)->keys();
+  const auto store = ORVEX_TRY(store_of(rid));
+  return store->keys();
 }
 
 std::expected<void, std::string> StoreCommands::save(std::uint32_t rid) {
-  auto store = store_of(rid);
-  if (!store) return std::unexpected(std::move(store.error()));
-  return (*store)->save();
+  const auto store = ORVEX_TRY(store_of(rid));
+  return store->save();
 }
 
 StoreCommands& page_store_commands() {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/error/try.hpp"
 #include "base/logging/log.hpp"
 #include "base/logging/targets.hpp"
 #include "base/platform/dirs.hpp"
@@ -24,7 +25,7 @@ StoreRegistry::StoreRegistry(FolderResolver folder, StoreConfig config)
 StoreRegistry::~StoreRegistry() = default;
 
 std::expected<fs::path, std::string> StoreRegistry::file_path(std::string_view name) const {
-  if (auto checked = check_store_name(name); !checked) return std::unexpected(std::move(checked.error()));
+  ORVEX_TRY(check_store_name(name));
   auto folder = folder_();
   if (!folder) return std::unexpected(fmt::format("app_data_dir unavailable: {}", folder.error()));
   return *folder / std::string(name);
@@ -33,11 +34,8 @@ std::expected<fs::path, std::string> StoreRegistry::file_path(std::string_view n
 std::expected<std::shared_ptr<Store>, std::string> StoreRegistry::open(std::string_view name) {
   std::lock_guard lock(mutex_);
   if (auto it = stores_.find(name); it != stores_.end()) return it->second;
-  auto file = file_path(name);
-  if (!file) return std::unexpected(std::move(file.error()));
-  auto opened = Store::open(std::move(*file), config_);
-  if (!opened) return std::unexpected(std::move(opened.error()));
-  std::shared_ptr<Store> store = std::move(*opened);
+  auto file = ORVEX_TRY(file_path(name));
+  std::shared_ptr<Store> store = ORVEX_TRY(Store::open(std::move(file), config_));
   stores_.emplace(std::string(name), store);
   return store;
 }

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "app/token/custom_token_check.hpp"
+#include "base/error/try.hpp"
 
 namespace orvex::token {
 
@@ -17,9 +18,8 @@ std::string token_status_text(const CustomTokenValidation& validation) {
 
 std::expected<std::string, std::string> get_token_status(std::string_view blob_text, const platform::DataDir& data_dir,
                                                          const platform::Clock& clock) {
-  auto validation = check_custom_token(blob_text, data_dir, clock);
-  if (!validation) return std::unexpected(validation.error());
-  return token_status_text(*validation);
+  const auto validation = ORVEX_TRY(check_custom_token(blob_text, data_dir, clock));
+  return token_status_text(validation);
 }
 
 }  // namespace orvex::token

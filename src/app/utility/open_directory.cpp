@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "base/error/try.hpp"
 #include "base/platform/process_spawn.hpp"
 
 namespace orvex::utility {
@@ -11,14 +12,12 @@ namespace orvex::utility {
 namespace fs = std::filesystem;
 
 std::expected<void, std::string> open_directory(const paths::AllowedRoots& roots, std::string_view path) {
-  auto confined = paths::confine_to_allowed_roots(roots, path, true);
-  if (!confined) return std::unexpected(confined.error());
+  const auto confined = ORVEX_TRY(paths::confine_to_allowed_roots(roots, path, true));
   std::error_code ec;
-  if (!fs::is_directory(*confined, ec)) return std::unexpected(fmt::format("Le dossier n'existe pas: {}", path));
+  if (!fs::is_directory(confined, ec)) return std::unexpected(fmt::format("Le dossier n'existe pas: {}", path));
 
-  auto code = platform::run_detached(kFolderOpenerProgram, {confined->string()});
-  if (!code) return std::unexpected(code.error());
-  if (*code != 0) return std::unexpected(fmt::format("Impossible d'ouvrir le dossier {}", path));
+  const auto code = ORVEX_TRY(platform::run_detached(kFolderOpenerProgram, {confined.string()}));
+  if (code != 0) return std::unexpected(fmt::format("Impossible d'ouvrir le dossier {}", path));
   return {};
 }
 

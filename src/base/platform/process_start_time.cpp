@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "base/error/try.hpp"
 #include "base/platform/read_file.hpp"
 
 namespace orvex::platform {
@@ -15,9 +16,8 @@ namespace orvex::platform {
 namespace {
 
 std::expected<std::uint64_t, std::string> boot_time_seconds() {
-  auto stat = read_whole_file("/proc/stat");
-  if (!stat) return std::unexpected(std::move(stat.error()));
-  std::istringstream lines(*stat);
+  const auto stat = ORVEX_TRY(read_whole_file("/proc/stat"));
+  std::istringstream lines(stat);
   std::string line;
   while (std::getline(lines, line)) {
     if (line.rfind("btime ", 0) == 0) {
@@ -33,11 +33,10 @@ std::expected<std::uint64_t, std::string> boot_time_seconds() {
 // Field 22 of /proc/<pid>/stat, counted after the command name, which may hold blanks and ")".
 std::expected<std::uint64_t, std::string> start_ticks(pid_t pid) {
   const std::string path = fmt::format("/proc/{}/stat", pid);
-  auto stat = read_whole_file(path);
-  if (!stat) return std::unexpected(std::move(stat.error()));
-  const auto close = stat->rfind(')');
+  const auto stat = ORVEX_TRY(read_whole_file(path));
+  const auto close = stat.rfind(')');
   if (close == std::string::npos) return std::unexpected(fmt::format("{}: unreadable", path));
-  std::istringstream fields(stat->substr(close + 1));
+  std::istringstream fields(stat.substr(close + 1));
   std::string field;
   // After ")": field 3 (state) is the first; starttime is field 22.
   for (int index = 3; index <= 22; ++index) {
@@ -53,15 +52,13 @@ std::expected<std::uint64_t, std::string> start_ticks(pid_t pid) {
 
 std::expected<std::chrono::system_clock::time_point, std::string> process_start_time(pid_t pid) {
   if (pid <= 0) return std::unexpected(fmt::format("invalid pid {}", pid));
-  auto ticks = start_ticks(pid);
-  if (!ticks) return std::unexpected(std::move(ticks.error()));
-  auto boot = boot_time_seconds();
-  if (!boot) return std::unexpected(std::move(boot.error()));
+  const auto ticks = ORVEX_TRY(start_ticks(pid));
+  const auto boot = ORVEX_TRY(boot_time_seconds());
   const long hz = ::sysconf(_SC_CLK_TCK);
   if (hz <= 0) return std::unexpected(std::string("sysconf(_SC_CLK_TCK) failed"));
   const auto since_boot = std::chrono::duration_cast<std::chrono::system_clock::duration>(
-      std::chrono::duration<double>(static_cast<double>(*ticks) / static_cast<double>(hz)));
-  return std::chrono::system_clock::time_point(std::chrono::seconds(*boot)) + since_boot;
+      std::chrono::duration<double>(static_cast<double>(ticks) / static_cast<double>(hz)));
+  return std::chrono::system_clock::time_point(std::chrono::seconds(boot)) + since_boot;
 }
 
 }  // namespace orvex::platform

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "base/error/try.hpp"
+
 namespace orvex::records {
 
 namespace {
@@ -90,28 +92,22 @@ class Cursor {
 
 std::expected<UtcTime, std::string_view> parse(std::string_view text) {
   Cursor in(text);
-  const auto year = in.digits(4);
-  if (!year) return std::unexpected(year.error());
-  if (auto ok = in.expect('-'); !ok) return std::unexpected(ok.error());
-  const auto month = in.digits(2);
-  if (!month) return std::unexpected(month.error());
-  if (auto ok = in.expect('-'); !ok) return std::unexpected(ok.error());
-  const auto day = in.digits(2);
-  if (!day) return std::unexpected(day.error());
+  const auto year = ORVEX_TRY(in.digits(4));
+  ORVEX_TRY(in.expect('-'));
+  const auto month = ORVEX_TRY(in.digits(2));
+  ORVEX_TRY(in.expect('-'));
+  const auto day = ORVEX_TRY(in.digits(2));
 
   const int sep = in.peek();
   if (sep < 0) return std::unexpected(kTooShort);
   if (sep != 'T' && sep != 't' && sep != ' ') return std::unexpected(kInvalid);
   in.skip();
 
-  const auto hour = in.digits(2);
-  if (!hour) return std::unexpected(hour.error());
-  if (auto ok = in.expect(':'); !ok) return std::unexpected(ok.error());
-  const auto minute = in.digits(2);
-  if (!minute) return std::unexpected(minute.error());
-  if (auto ok = in.expect(':'); !ok) return std::unexpected(ok.error());
-  const auto second = in.digits(2);
-  if (!second) return std::unexpected(second.error());
+  const auto hour = ORVEX_TRY(in.digits(2));
+  ORVEX_TRY(in.expect(':'));
+  const auto minute = ORVEX_TRY(in.digits(2));
+  ORVEX_TRY(in.expect(':'));
+  const auto second = ORVEX_TRY(in.digits(2));
 
   std::uint32_t nanos = 0;
   if (in.peek() == '.') {
@@ -133,24 +129,22 @@ std::expected<UtcTime, std::string_view> parse(std::string_view text) {
     in.skip();
   } else if (zone == '+' || zone == '-') {
     in.skip();
-    const auto oh = in.digits(2);
-    if (!oh) return std::unexpected(oh.error());
-    if (auto ok = in.expect(':'); !ok) return std::unexpected(ok.error());
-    const auto om = in.digits(2);
-    if (!om) return std::unexpected(om.error());
-    if (*oh > 23 || *om > 59) return std::unexpected(kOutOfRange);
-    offset_seconds = (zone == '+' ? 1 : -1) * static_cast<std::int64_t>(*oh * 3600 + *om * 60);
+    const auto oh = ORVEX_TRY(in.digits(2));
+    ORVEX_TRY(in.expect(':'));
+    const auto om = ORVEX_TRY(in.digits(2));
+    if (oh > 23 || om > 59) return std::unexpected(kOutOfRange);
+    offset_seconds = (zone == '+' ? 1 : -1) * static_cast<std::int64_t>(oh * 3600 + om * 60);
   } else {
     return std::unexpected(kInvalid);
   }
   if (!in.at_end()) return std::unexpected(kTrailing);
 
-  if (*month < 1 || *month > 12 || *day < 1 || *day > days_in_month(*year, *month) || *hour > 23 || *minute > 59 ||
-      *second > 59) {
+  if (month < 1 || month > 12 || day < 1 || day > days_in_month(year, month) || hour > 23 || minute > 59 ||
+      second > 59) {
     return std::unexpected(kOutOfRange);
   }
   const std::int64_t local =
-      days_from_civil(*year, *month, *day) * kSecondsPerDay + *hour * 3600 + *minute * 60 + *second;
+      days_from_civil(year, month, day) * kSecondsPerDay + hour * 3600 + minute * 60 + second;
   return UtcTime{local - offset_seconds, nanos};
 }
 

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "base/error/try.hpp"
 #include "game/discord_presence/ipc_folders.hpp"
 #include "game/discord_presence/ipc_nonce.hpp"
 #include "base/json/parse.hpp"
@@ -48,7 +49,7 @@ std::expected<DiscordIpcClient, std::string> DiscordIpcClient::connect(const Dis
       auto socket = IpcSocket::connect(folder / discord_ipc_socket_name(index), config.io_timeout);
       if (!socket) continue;  // absent or stale: nothing listens there
       DiscordIpcClient client(std::move(*socket));
-      if (auto done = client.handshake(config.client_id); !done) return std::unexpected(done.error());
+      ORVEX_TRY(client.handshake(config.client_id));
       return client;
     }
   }
@@ -59,9 +60,7 @@ std::expected<IpcFrame, std::string> DiscordIpcClient::next_frame() {
   for (int skipped = 0; skipped <= kMaxSkippedFrames; ++skipped) {
     auto frame = socket_->receive_frame();
     if (!frame || frame->opcode != ipc_opcode::kPing) return frame;
-    if (auto sent = socket_->send_frame(ipc_opcode::kPong, frame->payload); !sent) {
-      return std::unexpected(sent.error());
-    }
+    ORVEX_TRY(socket_->send_frame(ipc_opcode::kPong, frame->payload));
   }
   return std::unexpected(std::string("Discord keeps pinging"));
 }
@@ -75,16 +74,15 @@ std::expected<void, std::string> DiscordIpcClient::handshake(const std::string& 
   w.key("client_id");
   w.string(client_id);
   w.end_object();
-  if (auto sent = socket_->send_frame(ipc_opcode::kHandshake, payload); !sent) return sent;
+  ORVEX_TRY(socket_->send_frame(ipc_opcode::kHandshake, payload));
 
   for (int skipped = 0; skipped <= kMaxSkippedFrames; ++skipped) {
-    auto frame = next_frame();
-    if (!frame) return std::unexpected(frame.error());
-    if (frame->opcode == ipc_opcode::kClose) {
-      return std::unexpected(fmt::format("handshake refused: {}", close_frame_text(*frame)));
+    const auto frame = ORVEX_TRY(next_frame());
+    if (frame.opcode == ipc_opcode::kClose) {
+      return std::unexpected(fmt::format("handshake refused: {}", close_frame_text(frame)));
     }
-    if (frame->opcode != ipc_opcode::kFrame) continue;
-    auto message = json::parse(frame->payload);
+    if (frame.opcode != ipc_opcode::kFrame) continue;
+    auto message = json::parse(frame.payload);
     if (!message) return std::unexpected(fmt::format("unreadable reply: {}", message.error().to_string()));
     const std::string* evt = string_member(*message, "evt");
     if (evt == nullptr) continue;
@@ -116,17 +114,16 @@ std::expected<void, std::string> DiscordIpcClient::send_activity_command(std::in
   w.key("nonce");
   w.string(nonce);
   w.end_object();
-  if (auto sent = socket_->send_frame(ipc_opcode::kFrame, payload); !sent) return sent;
+  ORVEX_TRY(socket_->send_frame(ipc_opcode::kFrame, payload));
   if (reply == Reply::no_wait) return {};
 
   for (int skipped = 0; skipped <= kMaxSkippedFrames; ++skipped) {
-    auto frame = next_frame();
-    if (!frame) return std::unexpected(frame.error());
-    if (frame->opcode == ipc_opcode::kClose) {
-      return std::unexpected(fmt::format("closed by Discord: {}", close_frame_text(*frame)));
+    const auto frame = ORVEX_TRY(next_frame());
+    if (frame.opcode == ipc_opcode::kClose) {
+      return std::unexpected(fmt::format("closed by Discord: {}", close_frame_text(frame)));
     }
-    if (frame->opcode != ipc_opcode::kFrame) continue;
-    auto message = json::parse(frame->payload);
+    if (frame.opcode != ipc_opcode::kFrame) continue;
+    auto message = json::parse(frame.payload);
     if (!message) return std::unexpected(fmt::format("unreadable reply: {}", message.error().to_string()));
     const std::string* reply_nonce = string_member(*message, "nonce");
     if (reply_nonce == nullptr || *reply_nonce != nonce) continue;  // an event, or a late reply

@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "base/error/try.hpp"
 #include "base/platform/os_error.hpp"
 
 namespace orvex::discord_presence {
@@ -97,17 +98,13 @@ std::expected<IpcFrame, std::string> IpcSocket::receive_frame() {
   if (!fd_) return std::unexpected(std::string("socket closed"));
   const auto deadline = std::chrono::steady_clock::now() + timeout_;
   std::array<unsigned char, kIpcHeaderSize> header{};
-  if (auto read = read_exact(reinterpret_cast<char*>(header.data()), header.size(), deadline); !read) {
-    return std::unexpected(read.error());
-  }
+  ORVEX_TRY(read_exact(reinterpret_cast<char*>(header.data()), header.size(), deadline));
   const IpcHeader decoded = decode_ipc_header(header);
   if (decoded.length > kMaxIpcPayload) {
     return std::unexpected(fmt::format("frame of {} bytes refused", decoded.length));
   }
   IpcFrame frame{.opcode = decoded.opcode, .payload = std::string(decoded.length, '\0')};
-  if (auto read = read_exact(frame.payload.data(), frame.payload.size(), deadline); !read) {
-    return std::unexpected(read.error());
-  }
+  ORVEX_TRY(read_exact(frame.payload.data(), frame.payload.size(), deadline));
   return frame;
 }
 

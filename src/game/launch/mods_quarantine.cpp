@@ -74,7 +74,7 @@ std::expected<void, error::ContextError> list_files_recursive(const std::filesys
     if (type_ec) return std::unexpected(error::ContextError(platform::os_error_text(type_ec)));
     if (std::filesystem::is_symlink(status)) continue;
     if (std::filesystem::is_directory(status)) {
-      if (auto listed = list_files_recursive(it->path(), out); !listed) return listed;
+      ORVEX_TRY(list_files_recursive(it->path(), out));
     } else if (is_jar_name(it->path().filename().native())) {
       out.push_back(it->path());
     }

@@ -4,6 +4,7 @@
 
 #include <system_error>
 
+#include "base/error/try.hpp"
 #include "base/json/parse.hpp"
 #include "base/json/writer.hpp"
 #include "base/platform/text_file.hpp"
@@ -57,9 +58,8 @@ std::expected<json::Value, std::string> load_version_chain(const std::filesystem
   auto value = json::parse(*text);
   if (!value) return std::unexpected(fmt::format("JSON invalide: {}", text::lossy_path_text(file)));
   if (const auto* parent_id = value->is_object() ? string_member(*value, "inheritsFrom") : nullptr) {
-    auto parent = load_version_chain(install_root, *parent_id, visited);
-    if (!parent) return parent;
-    return merge_version_json(std::move(*parent), std::move(*value));
+    auto parent = ORVEX_TRY(load_version_chain(install_root, *parent_id, visited));
+    return merge_version_json(std::move(parent), std::move(*value));
   }
   return std::move(*value);
 }

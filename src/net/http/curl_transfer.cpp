@@ -6,6 +6,7 @@
 #include <charconv>
 #include <exception>
 
+#include "base/error/try.hpp"
 #include "base/text/ascii.hpp"
 #include "net/http/curl_error.hpp"
 
@@ -232,8 +233,7 @@ std::expected<HopOutcome, HttpError> perform_hop(CURL* easy, const TransportSett
   state.handler = &handler;
   state.stop_at_redirect = hop.stop_at_redirect;
 
-  auto header_list = request_header_list(hop.headers);
-  if (!header_list) return std::unexpected(std::move(header_list.error()));
+  const auto header_list = ORVEX_TRY(request_header_list(hop.headers));
 
   const std::string url(hop.url);
   const std::string method(hop.method);
@@ -246,7 +246,7 @@ std::expected<HopOutcome, HttpError> perform_hop(CURL* easy, const TransportSett
   set(CURLOPT_URL, url.c_str());
   set_client_options(set, settings, hop);
   if (hop.timeout) set(CURLOPT_TIMEOUT_MS, static_cast<long>(hop.timeout->count()));
-  set(CURLOPT_HTTPHEADER, header_list->get());
+  set(CURLOPT_HTTPHEADER, header_list.get());
   if (!range.empty()) set(CURLOPT_RANGE, range.c_str());
   set_method_options(set, method, hop.body);
   set(CURLOPT_HEADERFUNCTION, &on_header);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <optional>
 
+#include "base/error/try.hpp"
 #include "net/http/curl_share.hpp"
 #include "net/http/curl_transfer.hpp"
 #include "net/http/easy_pool.hpp"
@@ -122,20 +123,18 @@ std::expected<HttpResponseHead, HttpError> HttpClient::stream(const HttpRequest&
     if (request.stop.stop_requested()) {
       return std::unexpected(refused(HttpErrorKind::aborted, "transfer stopped"));
     }
-    auto left = time_left(started, total);
-    if (!left) return std::unexpected(std::move(left.error()));
-    const Hop step{current.method, current.url, &current.headers, current.body, request.range, *left, hop > 0, checked,
+    const auto left = ORVEX_TRY(time_left(started, total));
+    const Hop step{current.method, current.url, &current.headers, current.body, request.range, left, hop > 0, checked,
                    curl_follows, policy.max_hops, request.stop};
-    auto outcome = perform_hop(easy.get(), impl_->settings, step, handler);
-    if (!outcome) return std::unexpected(std::move(outcome.error()));
-    if (!outcome->redirect_to) return std::move(outcome->head);
+    auto outcome = ORVEX_TRY(perform_hop(easy.get(), impl_->settings, step, handler));
+    if (!outcome.redirect_to) return std::move(outcome.head);
 
     // A redirect we follow ourselves, hop by hop.
-    std::string target = std::move(*outcome->redirect_to);
+    std::string target = std::move(*outcome.redirect_to);
     if (auto refusal = redirect_refusal(policy, request.guard, hop, target)) {
       return std::unexpected(std::move(*refusal));
     }
-    current = redirected_request(outcome->head.status, std::move(current), std::move(target));
+    current = redirected_request(outcome.head.status, std::move(current), std::move(target));
   }
 }
 
@@ -161,19 +160,17 @@ std::expected<HttpResponse, HttpError> HttpClient::request(const HttpRequest& re
             return true;
           },
   };
-  auto head = stream(request, collect);
-  if (!head) return std::unexpected(std::move(head.error()));
-  response.status = head->status;
-  response.headers = std::move(head->headers);
-  response.effective_url = std::move(head->effective_url);
+  auto head = ORVEX_TRY(stream(request, collect));
+  response.status = head.status;
+  response.headers = std::move(head.headers);
+  response.effective_url = std::move(head.effective_url);
   return response;
 }
 
 std::expected<std::shared_ptr<HttpClient>, std::string> make_http_client(HttpClientConfig config,
                                                                          std::optional<TestSettings> test) {
-  if (auto global = ensure_curl_global(); !global) return std::unexpected(global.error());
-  auto share = CurlShare::create();
-  if (!share) return std::unexpected(share.error());
+  ORVEX_TRY(ensure_curl_global());
+  auto share = ORVEX_TRY(CurlShare::create());
 
   auto impl = std::make_unique<HttpClient::Impl>(config.max_idle_handles);
   TransportSettings& s = impl->settings;
@@ -212,7 +209,7 @@ std::expected<std::shared_ptr<HttpClient>, std::string> make_http_client(HttpCli
     }
   }
 
-  impl->share = std::move(*share);
+  impl->share = std::move(share);
   s.share = impl->share->get();
   impl->config = std::move(config);
   impl->pool.release(std::move(probe));

@@ -2,6 +2,7 @@
 
 #include "app/commands/dispatcher.hpp"
 #include "app/permissions/acl_check.hpp"
+#include "base/error/try.hpp"
 #include "base/logging/log.hpp"
 #include "base/logging/targets.hpp"
 
@@ -43,11 +44,10 @@ void add_window_commands(commands::CommandTable& table, const std::shared_ptr<co
     const std::string name = "plugin:window|" + std::string(operation.name);
     table.add(name, Mode::sync,
               [platform, name, act = operation.act](const commands::Call& call) -> std::expected<void, std::string> {
-                auto window = callers_window(*platform, call, name);
-                if (!window) return std::unexpected(std::move(window.error()));
+                const auto window = ORVEX_TRY(callers_window(*platform, call, name));
                 // The page shows the window once at start and again when its stores are ready.
                 if (act == &WindowHandle::show) log::debug(log::kShellTarget, "page show");
-                ((**window).*act)();
+                ((*window).*act)();
                 return {};
               });
   }
@@ -62,15 +62,13 @@ std::expected<EventListeners*, std::string> listeners_of(const PlatformContext& 
 void add_event_commands(commands::CommandTable& table, const std::shared_ptr<const PlatformContext>& platform) {
   table.add("plugin:event|listen", Mode::sync, {"event"},
             [platform](std::string event) -> std::expected<std::uint32_t, std::string> {
-              auto listeners = listeners_of(*platform, "plugin:event|listen");
-              if (!listeners) return std::unexpected(std::move(listeners.error()));
-              return (*listeners)->listen(std::move(event));
+              const auto listeners = ORVEX_TRY(listeners_of(*platform, "plugin:event|listen"));
+              return listeners->listen(std::move(event));
             });
   table.add("plugin:event|unlisten", Mode::sync, {"eventId"},
             [platform](std::uint32_t id) -> std::expected<void, std::string> {
-              auto listeners = listeners_of(*platform, "plugin:event|unlisten");
-              if (!listeners) return std::unexpected(std::move(listeners.error()));
-              (*listeners)->unlisten(id);
+              const auto listeners = ORVEX_TRY(listeners_of(*platform, "plugin:event|unlisten"));
+              listeners->unlisten(id);
               return {};
             });
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/error/try.hpp"
 #include "game/launch/launch_gate.hpp"
 #include "orvex/build_settings.hpp"
 #include "shell/bridge/content_policy.hpp"
@@ -40,8 +41,7 @@ std::expected<ApplicationContext, std::string> generated_context() {
   if (!launch::parse_version_parts(version) || std::count(version.begin(), version.end(), '.') < 2)
     return std::unexpected(fmt::format("invalid version \"{}\"", version));
 
-  auto rule = OpenUrlRule::compile(open_url_pattern());
-  if (!rule) return std::unexpected(rule.error());
+  auto rule = ORVEX_TRY(OpenUrlRule::compile(open_url_pattern()));
 
   ApplicationContext context{
       .product_name = std::string(build::product_name),
@@ -53,7 +53,7 @@ std::expected<ApplicationContext, std::string> generated_context() {
                   .package_name = "orvex-ulmar-launcher"},
       .windows = {main_window_config()},
       .content_security_policy = configured_content_security_policy(),
-      .open_url = std::move(*rule),
+      .open_url = std::move(rule),
       .default_window_icon = default_window_icon(),
   };
   return context;

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "base/error/try.hpp"
 #include "base/logging/log.hpp"
 #include "base/platform/dirs.hpp"
 #include "shell/setup/automation.hpp"
@@ -28,9 +29,8 @@ namespace {
 
 // The tray's icon image lives in a private folder of ours under the runtime folder.
 std::expected<fs::path, std::string> tray_icon_dir(const std::string& identifier) {
-  auto runtime = platform::runtime_dir();
-  if (!runtime) return std::unexpected(runtime.error());
-  return platform::ensure_private_dir(*runtime / identifier, ::getuid());
+  const auto runtime = ORVEX_TRY(platform::runtime_dir());
+  return platform::ensure_private_dir(runtime / identifier, ::getuid());
 }
 
 struct SignalExit {

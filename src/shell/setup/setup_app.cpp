@@ -6,6 +6,7 @@
 #include <system_error>
 #include <thread>
 
+#include "base/error/try.hpp"
 #include "base/logging/log.hpp"
 #include "base/platform/os_error.hpp"
 #include "base/logging/targets.hpp"
@@ -23,12 +24,9 @@ std::expected<void, std::string> install_tray(ShellApp& app) {
     log::warn(log::kLauncherTarget, "tray icon unavailable: {}", "no tray backend");
     return {};
   }
-  auto show = backend->create_menu_item(std::string(kTrayShowId), std::string(kTrayShowText));
-  if (!show) return std::unexpected(show.error());
-  auto quit = backend->create_menu_item(std::string(kTrayQuitId), std::string(kTrayQuitText));
-  if (!quit) return std::unexpected(quit.error());
-  auto menu = backend->create_menu({std::move(*show), std::move(*quit)});
-  if (!menu) return std::unexpected(menu.error());
+  auto show = ORVEX_TRY(backend->create_menu_item(std::string(kTrayShowId), std::string(kTrayShowText)));
+  auto quit = ORVEX_TRY(backend->create_menu_item(std::string(kTrayQuitId), std::string(kTrayQuitText)));
+  auto menu = ORVEX_TRY(backend->create_menu({std::move(show), std::move(quit)}));
 
   TrayIconSpec spec{.id = std::string(kTrayIconId),
                     .tooltip = std::string(kTrayTooltip),
@@ -38,7 +36,7 @@ std::expected<void, std::string> install_tray(ShellApp& app) {
       .on_menu_event = [&app](std::string_view id) { on_tray_menu_event(app, id); },
       .on_icon_event = [&app](const TrayIconEvent& event) { on_tray_icon_event(app, event); },
   };
-  auto tray = backend->build(std::move(spec), std::move(*menu), std::move(handlers));
+  auto tray = backend->build(std::move(spec), std::move(menu), std::move(handlers));
   if (!tray) {
     log::warn(log::kLauncherTarget, "tray icon unavailable: {}", tray.error());
     return {};
@@ -57,15 +55,11 @@ std::expected<void, std::string> setup_app(ShellApp& app, const SetupDeps& deps)
   fs::create_directories(*data_dir, error);
   if (error) return std::unexpected(fmt::format("mkdir {}", data_dir->string()));
 
-  if (deps.acquire_instance_lock) {
-    if (auto locked = deps.acquire_instance_lock(*data_dir, *app.states().app_state); !locked)
-      return std::unexpected(locked.error());
-  }
+  if (deps.acquire_instance_lock) ORVEX_TRY(deps.acquire_instance_lock(*data_dir, *app.states().app_state));
 
-  auto base = deps.app_data_dir();
-  if (!base) return std::unexpected(base.error());
+  const auto base = ORVEX_TRY(deps.app_data_dir());
   for (std::string_view name : kSetupSubfolders) {
-    fs::create_directories(*base / name, error);
+    fs::create_directories(base / name, error);
     if (error) return std::unexpected(platform::os_error_text(error));
   }
 

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/error/try.hpp"
 #include "base/platform/os_error.hpp"
 
 namespace orvex::shell {
@@ -150,8 +151,7 @@ std::expected<ForwardedLaunch, std::string> SingleInstanceServer::accept_one(std
 
 std::expected<InstanceRole, std::string> claim_single_instance(const fs::path& socket_path,
                                                                const ForwardedLaunch& launch) {
-  auto address = socket_address(socket_path);
-  if (!address) return std::unexpected(address.error());
+  const auto address = ORVEX_TRY(socket_address(socket_path));
 
   ClaimLock lock(socket_path);
   if (!lock.held()) return std::unexpected(failure("single-instance lock", errno));
@@ -159,7 +159,7 @@ std::expected<InstanceRole, std::string> claim_single_instance(const fs::path& s
   platform::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!fd) return std::unexpected(failure("socket", errno));
   int rc;
-  do rc = ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address));
+  do rc = ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address));
   while (rc < 0 && errno == EINTR);
   if (rc == 0) return forward(std::move(fd), launch);
 
@@ -170,7 +170,7 @@ std::expected<InstanceRole, std::string> claim_single_instance(const fs::path& s
   } else if (error != ENOENT) {
     return std::unexpected(failure("connect", error));
   }
-  return listen_on(socket_path, *address);
+  return listen_on(socket_path, address);
 }
 
 }  // namespace orvex::shell

@@ -10,6 +10,7 @@
 
 #include <system_error>
 
+#include "base/error/try.hpp"
 #include "base/logging/log.hpp"
 #include "base/logging/targets.hpp"
 #include "shell/gtk/callback_data.hpp"
@@ -130,12 +131,10 @@ std::expected<std::unique_ptr<Tray>, std::string> AyatanaTrayBackend::build(Tray
   assert_on_main_loop();
   std::string theme_path, icon_name = "application-x-executable";
   if (spec.icon) {
-    auto dir = icon_dir_();
-    if (!dir) return std::unexpected(dir.error());
+    const auto dir = ORVEX_TRY(icon_dir_());
     icon_name = spec.id + "-icon";
-    if (auto saved = save_icon_png(*spec.icon, *dir / (icon_name + ".png")); !saved)
-      return std::unexpected(saved.error());
-    theme_path = dir->string();
+    ORVEX_TRY(save_icon_png(*spec.icon, dir / (icon_name + ".png")));
+    theme_path = dir.string();
     // Without a panel the indicator falls back to a status icon, and looks for its theme folder
     // in GTK's icon search path with a loop that reads past the end of the list when the folder is
     // not there yet (Debian 12's 0.5.92). With the folder already on the path the loop stops at it.

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/codec/hex.hpp"
+#include "base/error/try.hpp"
 #include "base/json/parse.hpp"
 #include "base/logging/log.hpp"
 #include "base/logging/targets.hpp"
@@ -43,9 +44,7 @@ bool demands_signature(const json::Value& value) {
 
 std::expected<records::ModpackManifest, error::ContextError> read_unsigned(std::string_view raw) {
   log::warn(log::kLaunchSecurityTarget, "Manifest non signé — vérification sautée (mode développement).");
-  auto manifest = records::parse_modpack_manifest(raw);
-  if (!manifest) return fail("Désérialisation du manifest non signé", std::move(manifest.error()));
-  return std::move(*manifest);
+  return ORVEX_TRY_CONTEXT("Désérialisation du manifest non signé", records::parse_modpack_manifest(raw));
 }
 
 }  // namespace
@@ -66,27 +65,23 @@ std::expected<records::ModpackManifest, error::ContextError> verify_signed_manif
   // The view points into the value, which is about to lose that member.
   const std::string signature_text(*signature_view);
 
-  auto signed_bytes = trust::manifest_signed_bytes(std::move(*value));
-  if (!signed_bytes) return fail("Sérialisation canonique du manifest", std::move(signed_bytes.error()));
+  const auto signed_bytes =
+      ORVEX_TRY_CONTEXT("Sérialisation canonique du manifest", trust::manifest_signed_bytes(std::move(*value)));
 
-  auto key = codec::decode_hex(public_key_hex);
-  if (!key) return fail("Clé publique hexadécimale invalide", std::move(key.error()));
-  if (key->size() != trust::kEd25519PublicKeySize) return fail("Chargement de la clé publique Ed25519: Invalid public key");
+  const auto key = ORVEX_TRY_CONTEXT("Clé publique hexadécimale invalide", codec::decode_hex(public_key_hex));
+  if (key.size() != trust::kEd25519PublicKeySize) return fail("Chargement de la clé publique Ed25519: Invalid public key");
 
-  auto signature = trust::decode_signature_text(signature_text);
-  if (!signature) return fail("Signature base64 invalide", std::move(signature.error()));
-  if (signature->size() != trust::kEd25519SignatureSize) return fail("Signature Ed25519 mal formée: Invalid signature");
+  const auto signature = ORVEX_TRY_CONTEXT("Signature base64 invalide", trust::decode_signature_text(signature_text));
+  if (signature.size() != trust::kEd25519SignatureSize) return fail("Signature Ed25519 mal formée: Invalid signature");
 
-  if (!trust::verify_ed25519(std::span<const std::uint8_t, trust::kEd25519PublicKeySize>(key->data(), trust::kEd25519PublicKeySize),
-                      std::span<const std::uint8_t, trust::kEd25519SignatureSize>(signature->data(), trust::kEd25519SignatureSize),
-                      *signed_bytes)) {
+  if (!trust::verify_ed25519(std::span<const std::uint8_t, trust::kEd25519PublicKeySize>(key.data(), trust::kEd25519PublicKeySize),
+                      std::span<const std::uint8_t, trust::kEd25519SignatureSize>(signature.data(), trust::kEd25519SignatureSize),
+                      signed_bytes)) {
     return fail("Signature du manifest invalide. Synchronisation bloquée pour protéger l'installation.");
   }
   log::info(log::kLaunchSecurityTarget, "Signature Ed25519 du manifest vérifiée.");
 
-  auto manifest = records::parse_modpack_manifest(raw);
-  if (!manifest) return fail("Désérialisation du manifest après vérification", std::move(manifest.error()));
-  return std::move(*manifest);
+  return ORVEX_TRY_CONTEXT("Désérialisation du manifest après vérification", records::parse_modpack_manifest(raw));
 }
 
 }  // namespace orvex::manifest

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "base/error/try.hpp"
 #include "base/platform/read_file.hpp"
 #include "sync/verify/platform_files.hpp"
 #include "orvex/build_settings.hpp"
@@ -47,24 +48,22 @@ std::expected<void, std::string> write_cached_signed_manifest(const platform::Da
                                                               std::string_view platform, std::string_view raw,
                                                               const platform::Clock& clock) {
   // Only a verified text is kept; the manifest itself is not needed here.
-  if (auto verified = verify_with_build_key(raw); !verified) return std::unexpected(std::move(verified.error()));
+  ORVEX_TRY(verify_with_build_key(raw));
 
   const records::CachedSignedManifestFile record{
       .platform = std::string(platform),
       .manifestRaw = std::string(raw),
       .cachedAt = records::format_rfc3339(records::UtcTime::from(clock.now()), records::Rfc3339Form::offset),
   };
-  auto path = cached_manifest_path(data_dir);
-  if (!path) return std::unexpected(std::move(path.error()));
-  return platform::write_file_atomically(*path, records::serialize_cached_signed_manifest_file(record));
+  const auto path = ORVEX_TRY(cached_manifest_path(data_dir));
+  return platform::write_file_atomically(path, records::serialize_cached_signed_manifest_file(record));
 }
 
 std::expected<records::CachedManifestResult, std::string> load_cached_signed_manifest(
     const platform::DataDir& data_dir, std::string_view platform) {
-  auto path = cached_manifest_path(data_dir);
-  if (!path) return std::unexpected(std::move(path.error()));
+  const auto path = ORVEX_TRY(cached_manifest_path(data_dir));
 
-  auto text = platform::read_whole_file(*path);
+  auto text = platform::read_whole_file(path);
   if (!text) return std::unexpected(fmt::format("Aucun manifest local signé disponible: {}", text.error()));
 
   auto file = records::visit_cached_signed_manifest_file(*text);

@@ -4,6 +4,7 @@
 #include <optional>
 #include <system_error>
 
+#include "base/error/try.hpp"
 #include "base/text/path_text.hpp"
 #include "sync/modpack_state/pack_version.hpp"
 #include "sync/paths/path_guards.hpp"
@@ -78,10 +79,8 @@ std::optional<fs::path> best_sibling(const fs::path& current, const records::Mod
 
 std::expected<std::string, std::string> resolve_modpack_install_dir(const paths::AllowedRoots& roots,
                                                                    const records::ModpackPathRequest& request) {
-  auto confined = paths::confine_to_allowed_roots(roots, request.preferredPath, false);
-  if (!confined) return std::unexpected(std::move(confined.error()));
   // A trailing separator does not hide the last component.
-  fs::path current = *confined;
+  fs::path current = ORVEX_TRY(paths::confine_to_allowed_roots(roots, request.preferredPath, false));
   if (!current.has_filename() && current.has_relative_path()) current = current.parent_path();
   if (current.filename() != kStableDirName) {
     return std::unexpected(std::string("Chemin modpack stable invalide : composant current attendu."));
@@ -95,9 +94,8 @@ std::expected<std::string, std::string> resolve_modpack_install_dir(const paths:
 
   std::error_code ec;
   const bool exists = fs::exists(chosen, ec);
-  auto final_path = paths::confine_to_allowed_roots(roots, chosen.string(), exists && !ec);
-  if (!final_path) return std::unexpected(std::move(final_path.error()));
-  return text::lossy_path_text(*final_path);
+  const auto final_path = ORVEX_TRY(paths::confine_to_allowed_roots(roots, chosen.string(), exists && !ec));
+  return text::lossy_path_text(final_path);
 }
 
 }  // namespace orvex::modpack_state
