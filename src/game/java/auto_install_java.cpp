@@ -1,7 +1,9 @@
 #include "game/java/auto_install_java.hpp"
 
 #include <chrono>
+#include <algorithm>
 #include <functional>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -78,6 +80,166 @@ std::string all_failed_message(const std::vector<std::string>& errors, const Jav
       details, settings.download_site);
 }
 
+// Where one install works: the runtime's folder, the folder beside it, and the cache's two names.
+struct InstallPaths {
+  fs::path install_dir;
+  fs::path base;
+  fs::path archive;
+  fs::path download_file;
+};
+
+// How one vendor's attempt failed: an entry for the final message (the next vendor is tried), or a
+// refused event, which ends the whole install.
+struct AttemptFailure {
+  std::string text;
+  bool ends_install = false;
+};
+using Attempt = std::expected<records::JavaInstallResult, AttemptFailure>;
+
+// What a failed attempt must not leave behind, removed when the attempt ends. A successful attempt
+// and a refused event keep what is there (the next run clears the cache and the leftovers).
+class AttemptLeftovers {
+ public:
+  explicit AttemptLeftovers(const JavaFileOps& files) : files_(files) {}
+  AttemptLeftovers(const AttemptLeftovers&) = delete;
+  AttemptLeftovers& operator=(const AttemptLeftovers&) = delete;
+  ~AttemptLeftovers() {
+    if (kept_) return;
+    if (folder_) files_.remove_all(*folder_);
+    for (const auto& file : files_to_remove_) files_.remove_file(file);
+  }
+
+  void file(const fs::path& path) { files_to_remove_.push_back(path); }
+  void forget_file(const fs::path& path) { std::erase(files_to_remove_, path); }
+  void folder(const fs::path& path) { folder_ = path; }
+  void keep() { kept_ = true; }
+
+ private:
+  const JavaFileOps& files_;
+  std::vector<fs::path> files_to_remove_;
+  std::optional<fs::path> folder_;
+  bool kept_ = false;
+};
+
+AttemptFailure entry(std::string text) { return {std::move(text), false}; }
+AttemptFailure logged_entry(std::string text) {
+  log::error(kTarget, "{}", text);
+  return {std::move(text), false};
+}
+
+// Download, rename, digest, extraction, probe and promotion for one vendor's package.
+Attempt try_vendor(const Vendor& vendor, const InstallPaths& paths, const JavaProgressSink& sink,
+                   const JavaSettings& settings) {
+  const std::string provider(vendor.provider);
+  auto package = vendor.fetch(settings);
+  if (!package) {
+    log::warn(kTarget, "{}: {}", provider, package.error());
+    return std::unexpected(entry(fmt::format("{}: {}", provider, package.error())));
+  }
+  log::info(kTarget, "Trying provider: {}", provider);
+  log::info(kTarget, "Download URL: {}", package->url);
+  settings.files.remove_file(paths.download_file);
+  settings.files.remove_file(paths.archive);
+
+  AttemptLeftovers leftovers(settings.files);
+  auto ends_install = [&](std::string text) {
+    leftovers.keep();
+    return std::unexpected(AttemptFailure{std::move(text), true});
+  };
+
+  leftovers.file(paths.download_file);
+  if (auto downloaded =
+          download_java_archive(&sink, package->url, paths.download_file, package->size, provider, settings);
+      !downloaded) {
+    log::error(kTarget, "Download failed ({}): {}", provider, downloaded.error());
+    return std::unexpected(entry(fmt::format("{}: {}", provider, downloaded.error())));
+  }
+  if (auto renamed = settings.files.rename(paths.download_file, paths.archive); !renamed) {
+    log::error(kTarget, "Rename .part→archive failed ({}): {}", provider, renamed.error());
+    return std::unexpected(entry(fmt::format("{}: Rename archive temporaire échoué: {}", provider, renamed.error())));
+  }
+  leftovers.forget_file(paths.download_file);
+  leftovers.file(paths.archive);
+  if (auto sent = emit_java_progress(sink, fixed_event(package->size, "verifying", "Vérification de l'intégrité…", provider));
+      !sent) {
+    return ends_install(std::move(sent.error()));
+  }
+  if (text::trim_unicode_whitespace(package->sha256).empty()) {
+    log::error(kTarget, "No checksum provided by {}; refusing unverified download", provider);
+    return std::unexpected(entry(fmt::format("{}: aucun checksum fourni (téléchargement non vérifié refusé)", provider)));
+  }
+  auto verified = verify_download_sha256(paths.archive, package->sha256);
+  if (!verified) {
+    log::error(kTarget, "SHA256 check error ({}): {}", provider, verified.error());
+    return std::unexpected(entry(fmt::format("{}: erreur de vérification SHA-256: {}", provider, verified.error())));
+  }
+  if (!*verified) {
+    log::error(kTarget, "SHA256 mismatch for {}", provider);
+    return std::unexpected(entry(fmt::format("{}: échec de la vérification SHA-256", provider)));
+  }
+  log::info(kTarget, "SHA256 verified for {}", provider);
+  if (auto sent = emit_java_progress(sink, fixed_event(package->size, "extracting", "Extraction de Java…", provider));
+      !sent) {
+    return ends_install(std::move(sent.error()));
+  }
+
+  const std::string stamp = time_stamp();
+  const fs::path staging = sibling_path(paths.install_dir, ".staging-" + stamp);
+  const fs::path old_runtime = sibling_path(paths.install_dir, ".old-" + stamp);
+  settings.files.remove_all(staging);
+  leftovers.folder(staging);
+  if (auto extracted = extract_java_archive(paths.archive, staging, settings.limits); !extracted) {
+    log::error(kTarget, "Extraction échouée ({}): {}", provider, extracted.error());
+    return std::unexpected(entry(fmt::format("{}: extraction Java échouée: {}", provider, extracted.error())));
+  }
+  settings.files.remove_file(paths.archive);
+  leftovers.forget_file(paths.archive);
+
+  auto staged_java = find_java_executable(staging);
+  if (!staged_java) {
+    return std::unexpected(logged_entry(fmt::format("{}: exécutable Java introuvable après extraction dans {}", provider,
+                                                    text::lossy_path_text(staging))));
+  }
+  if (auto major = probe_java_major(*staged_java, settings.probe_limit); major != kRequiredMajor) {
+    return std::unexpected(logged_entry(fmt::format(
+        "{}: runtime Java extrait de major inattendu ({}, attendu {}) — promotion refusée.", provider,
+        major_text(major), kRequiredMajor)));
+  }
+
+  const bool had_runtime = path_exists(paths.install_dir);
+  if (had_runtime) {
+    if (auto moved = settings.files.rename(paths.install_dir, old_runtime); !moved) {
+      return std::unexpected(
+          logged_entry(fmt::format("{}: mise de côté de l'ancien runtime échouée: {}", provider, moved.error())));
+    }
+  }
+  if (auto promoted = settings.files.rename(staging, paths.install_dir); !promoted) {
+    // The previous runtime goes back where it was: a failed update never leaves less than before.
+    if (had_runtime) (void)settings.files.rename(old_runtime, paths.install_dir);
+    return std::unexpected(
+        logged_entry(fmt::format("{}: promotion du nouveau runtime échouée: {}", provider, promoted.error())));
+  }
+  leftovers.keep();
+  if (had_runtime) settings.files.remove_all(old_runtime);
+  remove_leftovers(paths.base, settings);
+
+  auto java = find_java_executable(paths.install_dir);
+  if (!java) {
+    return std::unexpected(AttemptFailure{
+        fmt::format("Java executable not found after extraction. Directory: {}", text::lossy_path_text(paths.install_dir)),
+        true});
+  }
+  const std::string version = probe_java_version(*java, settings.probe_limit).value_or("unknown");
+  log::info(kTarget, "Java installed: {} (version {})", text::lossy_path_text(*java), version);
+  if (auto sent = emit_java_progress(
+          sink, fixed_event(package->size, "completed", fmt::format("Java {} installé avec succès !", version), provider));
+      !sent) {
+    return ends_install(std::move(sent.error()));
+  }
+  return records::JavaInstallResult{text::lossy_path_text(*java), version, provider,
+                                    text::lossy_path_text(paths.install_dir)};
+}
+
 }  // namespace
 
 std::expected<records::JavaInstallResult, std::string> auto_install_java(const JavaProgressSink& sink,
@@ -87,141 +249,26 @@ std::expected<records::JavaInstallResult, std::string> auto_install_java(const J
   log::info(kTarget, "Java auto-download: target_dir={}", text::lossy_path_text(install_dir));
   log::info(kTarget, "Detected OS: {}, arch: {}", platform.os, platform.arch);
 
-  const fs::path base = text::parent_part(install_dir).value_or(install_dir);
-  const fs::path cache = base / "cache";
+  InstallPaths paths;
+  paths.install_dir = install_dir;
+  paths.base = text::parent_part(install_dir).value_or(install_dir);
+  const fs::path cache = paths.base / "cache";
   std::error_code ec;
   fs::create_directories(cache, ec);
   if (ec) return std::unexpected(fmt::format("Cannot create cache dir: {}", platform::os_error_text(ec)));
-
-  const fs::path archive =
-      cache / fmt::format("jdk-21-{}-{}{}", platform.os, platform.arch, platform.archive_extension);
-  const fs::path download_file = fs::path(archive).replace_extension("part");
+  paths.archive = cache / fmt::format("jdk-21-{}-{}{}", platform.os, platform.arch, platform.archive_extension);
+  paths.download_file = fs::path(paths.archive).replace_extension("part");
 
   const Vendor vendors[] = {
       {kAdoptiumProvider, [&](const JavaSettings& s) { return fetch_adoptium_package(s, platform.os, platform.arch); }},
       {kAzulProvider, [](const JavaSettings& s) { return fetch_azul_package(s); }},
   };
   std::vector<std::string> errors;
-  auto fail_attempt = [&](std::string entry) { errors.push_back(std::move(entry)); };
-  auto fail_logged = [&](std::string entry) {
-    log::error(kTarget, "{}", entry);
-    errors.push_back(std::move(entry));
-  };
-
   for (const Vendor& vendor : vendors) {
-    const std::string provider(vendor.provider);
-    auto package = vendor.fetch(settings);
-    if (!package) {
-      log::warn(kTarget, "{}: {}", provider, package.error());
-      fail_attempt(fmt::format("{}: {}", provider, package.error()));
-      continue;
-    }
-    log::info(kTarget, "Trying provider: {}", provider);
-    log::info(kTarget, "Download URL: {}", package->url);
-    settings.files.remove_file(download_file);
-    settings.files.remove_file(archive);
-
-    if (auto downloaded = download_java_archive(&sink, package->url, download_file, package->size, provider, settings);
-        !downloaded) {
-      log::error(kTarget, "Download failed ({}): {}", provider, downloaded.error());
-      fail_attempt(fmt::format("{}: {}", provider, downloaded.error()));
-      settings.files.remove_file(download_file);
-      continue;
-    }
-    if (auto renamed = settings.files.rename(download_file, archive); !renamed) {
-      log::error(kTarget, "Rename .part→archive failed ({}): {}", provider, renamed.error());
-      fail_attempt(fmt::format("{}: Rename archive temporaire échoué: {}", provider, renamed.error()));
-      settings.files.remove_file(download_file);
-      continue;
-    }
-    if (auto sent = emit_java_progress(sink, fixed_event(package->size, "verifying", "Vérification de l'intégrité…", provider));
-        !sent) {
-      return std::unexpected(std::move(sent.error()));
-    }
-    if (text::trim_unicode_whitespace(package->sha256).empty()) {
-      log::error(kTarget, "No checksum provided by {}; refusing unverified download", provider);
-      fail_attempt(fmt::format("{}: aucun checksum fourni (téléchargement non vérifié refusé)", provider));
-      settings.files.remove_file(archive);
-      continue;
-    }
-    auto verified = verify_download_sha256(archive, package->sha256);
-    if (!verified) {
-      log::error(kTarget, "SHA256 check error ({}): {}", provider, verified.error());
-      fail_attempt(fmt::format("{}: erreur de vérification SHA-256: {}", provider, verified.error()));
-      settings.files.remove_file(archive);
-      continue;
-    }
-    if (!*verified) {
-      log::error(kTarget, "SHA256 mismatch for {}", provider);
-      fail_attempt(fmt::format("{}: échec de la vérification SHA-256", provider));
-      settings.files.remove_file(archive);
-      continue;
-    }
-    log::info(kTarget, "SHA256 verified for {}", provider);
-    if (auto sent = emit_java_progress(sink, fixed_event(package->size, "extracting", "Extraction de Java…", provider));
-        !sent) {
-      return std::unexpected(std::move(sent.error()));
-    }
-
-    const std::string stamp = time_stamp();
-    const fs::path staging = sibling_path(install_dir, ".staging-" + stamp);
-    const fs::path old_runtime = sibling_path(install_dir, ".old-" + stamp);
-    settings.files.remove_all(staging);
-    if (auto extracted = extract_java_archive(archive, staging, settings.limits); !extracted) {
-      settings.files.remove_all(staging);
-      settings.files.remove_file(archive);
-      log::error(kTarget, "Extraction échouée ({}): {}", provider, extracted.error());
-      fail_attempt(fmt::format("{}: extraction Java échouée: {}", provider, extracted.error()));
-      continue;
-    }
-    settings.files.remove_file(archive);
-
-    auto staged_java = find_java_executable(staging);
-    if (!staged_java) {
-      settings.files.remove_all(staging);
-      fail_logged(fmt::format("{}: exécutable Java introuvable après extraction dans {}", provider,
-                              text::lossy_path_text(staging)));
-      continue;
-    }
-    if (auto major = probe_java_major(*staged_java, settings.probe_limit); major != kRequiredMajor) {
-      settings.files.remove_all(staging);
-      fail_logged(fmt::format("{}: runtime Java extrait de major inattendu ({}, attendu {}) — promotion refusée.",
-                              provider, major_text(major), kRequiredMajor));
-      continue;
-    }
-
-    const bool had_runtime = path_exists(install_dir);
-    if (had_runtime) {
-      if (auto moved = settings.files.rename(install_dir, old_runtime); !moved) {
-        settings.files.remove_all(staging);
-        fail_logged(fmt::format("{}: mise de côté de l'ancien runtime échouée: {}", provider, moved.error()));
-        continue;
-      }
-    }
-    if (auto promoted = settings.files.rename(staging, install_dir); !promoted) {
-      // The previous runtime goes back where it was: a failed update never leaves less than before.
-      if (had_runtime) (void)settings.files.rename(old_runtime, install_dir);
-      settings.files.remove_all(staging);
-      fail_logged(fmt::format("{}: promotion du nouveau runtime échouée: {}", provider, promoted.error()));
-      continue;
-    }
-    if (had_runtime) settings.files.remove_all(old_runtime);
-    remove_leftovers(base, settings);
-
-    auto java = find_java_executable(install_dir);
-    if (!java) {
-      return std::unexpected(
-          fmt::format("Java executable not found after extraction. Directory: {}", text::lossy_path_text(install_dir)));
-    }
-    const std::string version = probe_java_version(*java, settings.probe_limit).value_or("unknown");
-    log::info(kTarget, "Java installed: {} (version {})", text::lossy_path_text(*java), version);
-    if (auto sent = emit_java_progress(
-            sink, fixed_event(package->size, "completed", fmt::format("Java {} installé avec succès !", version), provider));
-        !sent) {
-      return std::unexpected(std::move(sent.error()));
-    }
-    return records::JavaInstallResult{text::lossy_path_text(*java), version, provider,
-                                      text::lossy_path_text(install_dir)};
+    auto installed = try_vendor(vendor, paths, sink, settings);
+    if (installed) return std::move(*installed);
+    if (installed.error().ends_install) return std::unexpected(std::move(installed.error().text));
+    errors.push_back(std::move(installed.error().text));
   }
   return std::unexpected(all_failed_message(errors, settings));
 }

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "base/error/try.hpp"
 #include "base/platform/os_error.hpp"
 #include "base/platform/process_info.hpp"
 #include "base/runtime/channel.hpp"
@@ -106,6 +107,187 @@ std::expected<void, std::string> verify_staged_in_parallel(const fs::path& stagi
   return {};
 }
 
+// One run's fixed parts: who asked, for what, and the install root every step works on (the
+// canonical path the confinement answered).
+struct SyncRun {
+  const SyncServices& services;
+  const records::SyncRequest& request;
+  bool force_full;
+  fs::path root;
+  const records::ModpackManifest& manifest;
+};
+
+// What the plan left to do, and what the last steps need from the verification.
+struct SyncPlan {
+  std::vector<records::ManifestFile> files;  // this platform's
+  verify::ManifestPathSet platform_paths;
+  std::optional<Delta> delta;
+  std::vector<records::ManifestFile> planned;
+  std::uint32_t skipped = 0;
+};
+
+// Steps 2 and 3: this run's flag, then no game running. The lock is the caller's.
+std::expected<SyncFlagGuard, std::string> pass_gate(const SyncServices& services) {
+  auto flag = ORVEX_TRY(acquire_sync_flag(services.sync_in_progress));
+  std::optional<std::uint32_t> tracked;
+  {
+    auto guard = services.running_pid->lock();
+    if (!guard) return std::unexpected(std::string("State lock poisoned"));
+    tracked = **guard;
+  }
+  if (is_pid_alive(tracked)) return std::unexpected(std::string(kGameStillRunning));
+  if (services.check_session_lock) {
+    if (auto running = services.check_session_lock(); running && *running) {
+      return std::unexpected(std::string(kGameStillRunning));
+    }
+  }
+  return flag;
+}
+
+// Step 4: the install root, confined to the allowed roots and made when missing.
+std::expected<fs::path, std::string> prepare_install_root(const SyncServices& services,
+                                                          const records::SyncRequest& request) {
+  auto root = ORVEX_TRY(paths::confine_to_allowed_roots(
+      services.allowed_roots ? services.allowed_roots() : paths::AllowedRoots{}, request.installPath, false));
+  std::error_code ec;
+  fs::create_directories(root, ec);
+  if (ec) return std::unexpected(platform::os_error_text(ec));
+  return root;
+}
+
+// Steps 5 to 7: the signed manifest, its anti-replay floor, and the cached copy.
+std::expected<modpack_state::SignedManifest, std::string> check_manifest(const SyncServices& services,
+                                                                         const records::SyncRequest& request) {
+  auto signed_manifest = ORVEX_TRY(modpack_state::require_signed_manifest(request.manifestRaw));
+  const records::ModpackManifest& manifest = signed_manifest.manifest;
+  const platform::EnvLookup env = services.hooks.env ? services.hooks.env : platform::process_env();
+  ORVEX_TRY(modpack_state::check_modpack_floor(services.data_dir, manifest.slug, manifest.version, env));
+  ORVEX_TRY(modpack_state::write_cached_signed_manifest(services.data_dir, request.platform, signed_manifest.raw));
+  return signed_manifest;
+}
+
+// Steps 9 to 13: what is installed, the delta, the plan, its totals and the first download-phase event.
+std::expected<SyncPlan, std::string> verify_and_plan(const SyncRun& run, std::vector<records::ManifestFile> files,
+                                                     SyncProgress& progress) {
+  const SyncServices& services = run.services;
+  const records::SyncRequest& request = run.request;
+  SyncPlan plan;
+  plan.files = std::move(files);
+  plan.platform_paths = verify::collect_manifest_paths(plan.files);
+  const auto report = ORVEX_TRY(verify::verify_installation(
+      run.manifest, run.root, request.platform, !run.force_full, [&](std::uint64_t done, std::uint64_t to_do) {
+        if (auto event = progress.verifying(done, to_do)) (void)emit_download_progress(services.emit, *event);
+      }));
+
+  if (!run.force_full && request.deltaUpdates) {
+    const auto& client = services.hooks.http_test ? http::make_shared_client(services.hooks.http_test) : http::http_client();
+    plan.delta = request_delta(*client, run.manifest.baseUrl, read_install_manifest_version(run.root), request.platform);
+  }
+
+  plan.planned = plan_downloads({.force_full = run.force_full,
+                                 .delta_updates = request.deltaUpdates,
+                                 .platform_files = plan.files,
+                                 .report = &report,
+                                 .delta = &plan.delta});
+  for (const auto& file : plan.planned) {
+    if (text::trim_unicode_whitespace(file.sha256).empty()) {
+      return std::unexpected(
+          fmt::format("Manifeste invalide : SHA-256 absent pour {} — synchronisation refusée.", file.path));
+    }
+  }
+
+  std::uint64_t total_bytes = 0;
+  std::unordered_map<std::string, std::uint64_t> expected_sizes;
+  for (const auto& file : plan.planned) {
+    total_bytes += file.size;
+    expected_sizes[paths::normalize_separators(file.path)] = file.size;
+  }
+  const std::size_t listed = plan.files.size();
+  plan.skipped = clamp_u32(listed > plan.planned.size() ? listed - plan.planned.size() : 0);
+  progress.planned(plan.skipped, total_bytes, std::move(expected_sizes), clamp_u32(plan.planned.size()));
+  ORVEX_TRY(emit_download_progress(services.emit, progress.first_event()));
+  return plan;
+}
+
+// The transfer into `staging_dir`, its progress turned into events here meanwhile. A failure of the
+// transfer itself is also told to the page.
+std::expected<void, std::string> transfer_to_staging(const SyncRun& run, std::vector<transfer::DownloadJob> jobs,
+                                                     const fs::path& staging_dir, SyncProgress& progress) {
+  const SyncServices& services = run.services;
+  // Whatever way this leaves, the transfer has been stopped and waited for.
+  RunningTransfer transfer;
+  auto [sender, receiver] = runtime::channel<records::TransferProgress>(kProgressCapacity);
+  transfer.receiver.emplace(std::move(receiver));
+  std::optional<std::string> from_version;
+  if (!run.force_full) from_version = read_install_manifest_version(run.root);
+
+  TransferSettings settings{services.hooks.http_test, services.hooks.pause, transfer.stop.get_token()};
+  TransferInput input{std::move(jobs), run.manifest.baseUrl, run.request.platform, staging_dir,
+                      std::move(from_version), std::move(sender)};
+  progress.transfer_started();
+  transfer.task = runtime::spawn([input = std::move(input), settings = std::move(settings)]() mutable {
+    return run_transfer_task(std::move(input), settings);
+  });
+
+  while (auto message = transfer.receiver->recv()) {
+    if (auto event = progress.downloading(*message)) ORVEX_TRY(emit_download_progress(services.emit, *event));
+  }
+  auto outcome = transfer.join();
+  if (!outcome) return std::unexpected(fmt::format("Panic dans le telechargement: {}", outcome.error()));
+  if (!*outcome) {
+    (void)emit_launcher_error(services.emit, outcome->error());
+    return std::unexpected(std::move(outcome->error()));
+  }
+  return {};
+}
+
+// Step 14: the planned files fetched into a staging folder, checked there, then applied with a
+// backup. The staging folder goes on every way out.
+std::expected<void, std::string> stage_and_apply(const SyncRun& run, const std::vector<records::ManifestFile>& planned,
+                                                 SyncProgress& progress) {
+  auto jobs = ORVEX_TRY(resolve_download_jobs(run.manifest, planned));
+  auto staging = ORVEX_TRY(staging::prepare_staging_dir(run.root));
+  // The transfer has ended before the staging guard can go.
+  ORVEX_TRY(transfer_to_staging(run, std::move(jobs), staging.staging_dir(), progress));
+  ORVEX_TRY(verify_staged_in_parallel(staging.staging_dir(), planned));
+  ORVEX_TRY(emit_download_progress(run.services.emit, progress.applying()));
+  ORVEX_TRY(staging::apply_staged_files(run.root, staging.staging_dir(), planned));
+  staging.remove_now();
+  return {};
+}
+
+// Steps 15 to 20: every platform file hashed again, the removals, the local record, the last two
+// events and the answer.
+std::expected<records::SyncResult, std::string> finish_sync(const SyncRun& run, const SyncPlan& plan,
+                                                            SyncProgress& progress) {
+  const SyncServices& services = run.services;
+  const auto after = ORVEX_TRY(verify::verify_installation(run.manifest, run.root, run.request.platform, false));
+  if (!after.valid) {
+    return std::unexpected(fmt::format("Synchronisation terminée mais l’installation reste invalide: {} manquant(s), {} corrompu(s).",
+                                       after.missing.size(), after.corrupted.size()));
+  }
+
+  std::size_t removed = 0;
+  if (!run.force_full && run.request.deltaUpdates) {
+    removed = ORVEX_TRY(verify::remove_stale_files(run.root, plan.platform_paths));
+    if (plan.delta) removed += ORVEX_TRY(verify::remove_delta_removed_files(run.root, plan.delta->removed, plan.platform_paths));
+  }
+
+  const fs::path record = verify::local_install_record_path(run.root);
+  ORVEX_TRY(verify::write_local_install_manifest(record, run.manifest, run.root, plan.files));
+
+  ORVEX_TRY(emit_download_progress(services.emit, progress.completed()));
+  ORVEX_TRY(emit_download_complete(services.emit));
+
+  records::SyncResult result;
+  result.installedPath = text::lossy_path_text(run.root);
+  result.downloadedFiles = clamp_u32(plan.planned.size());
+  result.skippedFiles = plan.skipped;
+  result.removedFiles = clamp_u32(removed);
+  result.manifestPath = text::lossy_path_text(record);
+  return result;
+}
+
 }  // namespace
 
 std::expected<SyncFlagGuard, std::string> acquire_sync_flag(const std::shared_ptr<std::atomic<bool>>& flag) {
@@ -121,186 +303,19 @@ bool is_pid_alive(std::optional<std::uint32_t> pid) {
 
 std::expected<records::SyncResult, std::string> run_modpack_sync(const SyncServices& services,
                                                                  const records::SyncRequest& request, bool force_full) {
-  // 1. Lock: a second sync waits here for the first, then runs in full.
+  // A second sync waits here for the first, then runs in full. The flag goes back to false before
+  // the lock is released.
   runtime::SyncLockGuard lock = services.sync_lock->lock();
-  // 2. Flag.
-  auto flag = acquire_sync_flag(services.sync_in_progress);
-  if (!flag) return std::unexpected(std::move(flag.error()));
+  const SyncFlagGuard flag = ORVEX_TRY(pass_gate(services));
+  const fs::path root = ORVEX_TRY(prepare_install_root(services, request));
+  const modpack_state::SignedManifest signed_manifest = ORVEX_TRY(check_manifest(services, request));
+  const SyncRun run{services, request, force_full, root, signed_manifest.manifest};
 
-  // 3. Running game.
-  std::optional<std::uint32_t> tracked;
-  {
-    auto guard = services.running_pid->lock();
-    if (!guard) return std::unexpected(std::string("State lock poisoned"));
-    tracked = **guard;
-  }
-  if (is_pid_alive(tracked)) return std::unexpected(std::string(kGameStillRunning));
-  if (services.check_session_lock) {
-    if (auto running = services.check_session_lock(); running && *running) {
-      return std::unexpected(std::string(kGameStillRunning));
-    }
-  }
-
-  // 4. Install root.
-  auto root = paths::confine_to_allowed_roots(services.allowed_roots ? services.allowed_roots() : paths::AllowedRoots{},
-                                              request.installPath, false);
-  if (!root) return std::unexpected(std::move(root.error()));
-  {
-    std::error_code ec;
-    fs::create_directories(*root, ec);
-    if (ec) return std::unexpected(platform::os_error_text(ec));
-  }
-
-  // 5 to 7. Signed manifest, floor, cached manifest.
-  auto signed_manifest = modpack_state::require_signed_manifest(request.manifestRaw);
-  if (!signed_manifest) return std::unexpected(std::move(signed_manifest.error()));
-  const records::ModpackManifest& manifest = signed_manifest->manifest;
-  const platform::EnvLookup env = services.hooks.env ? services.hooks.env : platform::process_env();
-  if (auto floor = modpack_state::check_modpack_floor(services.data_dir, manifest.slug, manifest.version, env); !floor) {
-    return std::unexpected(std::move(floor.error()));
-  }
-  if (auto cached = modpack_state::write_cached_signed_manifest(services.data_dir, request.platform, signed_manifest->raw);
-      !cached) {
-    return std::unexpected(std::move(cached.error()));
-  }
-
-  // 8. Platform files.
-  const auto files = verify::platform_files(manifest, request.platform);
-  const auto platform_paths = verify::collect_manifest_paths(files);
+  auto files = verify::platform_files(run.manifest, request.platform);
   SyncProgress progress(clamp_u32(files.size()), services.hooks.now);
-
-  // 9. Verification, read in the request's form of the path.
-  const fs::path request_root(request.installPath);
-  auto report = verify::verify_installation(manifest, request_root, request.platform, !force_full,
-                                            [&](std::uint64_t done, std::uint64_t to_do) {
-                                              if (auto event = progress.verifying(done, to_do)) {
-                                                (void)emit_download_progress(services.emit, *event);
-                                              }
-                                            });
-  if (!report) return std::unexpected(std::move(report.error()));
-
-  // 10. Delta.
-  std::optional<Delta> delta;
-  if (!force_full && request.deltaUpdates) {
-    const auto& client = services.hooks.http_test ? http::make_shared_client(services.hooks.http_test) : http::http_client();
-    delta = request_delta(*client, manifest.baseUrl, read_install_manifest_version(*root), request.platform);
-  }
-
-  // 11. Plan.
-  const auto planned = plan_downloads({.force_full = force_full,
-                                       .delta_updates = request.deltaUpdates,
-                                       .platform_files = files,
-                                       .report = &*report,
-                                       .delta = &delta});
-  for (const auto& file : planned) {
-    if (text::trim_unicode_whitespace(file.sha256).empty()) {
-      return std::unexpected(
-          fmt::format("Manifeste invalide : SHA-256 absent pour {} — synchronisation refusée.", file.path));
-    }
-  }
-
-  // 12 and 13. Totals and the first download-phase event.
-  std::uint64_t total_bytes = 0;
-  std::unordered_map<std::string, std::uint64_t> expected_sizes;
-  for (const auto& file : planned) {
-    total_bytes += file.size;
-    expected_sizes[paths::normalize_separators(file.path)] = file.size;
-  }
-  const std::uint32_t skipped = clamp_u32(files.size() > planned.size() ? files.size() - planned.size() : 0);
-  progress.planned(skipped, total_bytes, std::move(expected_sizes), clamp_u32(planned.size()));
-  if (auto sent = emit_download_progress(services.emit, progress.first_event()); !sent) {
-    return std::unexpected(std::move(sent.error()));
-  }
-
-  // 14. Transfer.
-  if (!planned.empty()) {
-    auto jobs = resolve_download_jobs(manifest, planned);
-    if (!jobs) return std::unexpected(std::move(jobs.error()));
-    auto staging = staging::prepare_staging_dir(*root);
-    if (!staging) return std::unexpected(std::move(staging.error()));
-    {
-      // Declared after the staging guard, so it is stopped and waited for before the guard goes.
-      RunningTransfer transfer;
-      auto [sender, receiver] = runtime::channel<records::TransferProgress>(kProgressCapacity);
-      transfer.receiver.emplace(std::move(receiver));
-      std::optional<std::string> from_version;
-      if (!force_full) from_version = read_install_manifest_version(*root);
-
-      TransferSettings settings{services.hooks.http_test, services.hooks.pause, transfer.stop.get_token()};
-      TransferInput input{std::move(*jobs), manifest.baseUrl, request.platform, staging->staging_dir(),
-                          std::move(from_version), std::move(sender)};
-      progress.transfer_started();
-      transfer.task = runtime::spawn([input = std::move(input), settings = std::move(settings)]() mutable {
-        return run_transfer_task(std::move(input), settings);
-      });
-
-      while (auto message = transfer.receiver->recv()) {
-        if (auto event = progress.downloading(*message)) {
-          if (auto sent = emit_download_progress(services.emit, *event); !sent) {
-            return std::unexpected(std::move(sent.error()));
-          }
-        }
-      }
-      auto outcome = transfer.join();
-      if (!outcome) return std::unexpected(fmt::format("Panic dans le telechargement: {}", outcome.error()));
-      if (!*outcome) {
-        (void)emit_launcher_error(services.emit, outcome->error());
-        return std::unexpected(std::move(outcome->error()));
-      }
-    }
-    if (auto staged = verify_staged_in_parallel(staging->staging_dir(), planned); !staged) {
-      return std::unexpected(std::move(staged.error()));
-    }
-    if (auto sent = emit_download_progress(services.emit, progress.applying()); !sent) {
-      return std::unexpected(std::move(sent.error()));
-    }
-    if (auto applied = staging::apply_staged_files(*root, staging->staging_dir(), planned); !applied) {
-      return std::unexpected(std::move(applied.error()));
-    }
-    staging = std::unexpected(std::string());  // removes the staging base now
-  }
-
-  // 15. Post-check: every platform file hashed again, no events.
-  auto after = verify::verify_installation(manifest, request_root, request.platform, false);
-  if (!after) return std::unexpected(std::move(after.error()));
-  if (!after->valid) {
-    return std::unexpected(fmt::format("Synchronisation terminée mais l’installation reste invalide: {} manquant(s), {} corrompu(s).",
-                                       after->missing.size(), after->corrupted.size()));
-  }
-
-  // 16. Removals.
-  std::size_t removed = 0;
-  if (!force_full && request.deltaUpdates) {
-    auto stale = verify::remove_stale_files(*root, platform_paths);
-    if (!stale) return std::unexpected(std::move(stale.error()));
-    removed = *stale;
-    if (delta) {
-      auto gone = verify::remove_delta_removed_files(*root, delta->removed, platform_paths);
-      if (!gone) return std::unexpected(std::move(gone.error()));
-      removed += *gone;
-    }
-  }
-
-  // 17. Local record.
-  const fs::path record = verify::local_install_record_path(*root);
-  if (auto written = verify::write_local_install_manifest(record, manifest, *root, files); !written) {
-    return std::unexpected(std::move(written.error()));
-  }
-
-  // 18 and 19. Completed, then download_complete.
-  if (auto sent = emit_download_progress(services.emit, progress.completed()); !sent) {
-    return std::unexpected(std::move(sent.error()));
-  }
-  if (auto sent = emit_download_complete(services.emit); !sent) return std::unexpected(std::move(sent.error()));
-
-  // 20. The answer; the flag goes back to false before the lock is released.
-  records::SyncResult result;
-  result.installedPath = text::lossy_path_text(*root);
-  result.downloadedFiles = clamp_u32(planned.size());
-  result.skippedFiles = skipped;
-  result.removedFiles = clamp_u32(removed);
-  result.manifestPath = text::lossy_path_text(record);
-  return result;
+  const SyncPlan plan = ORVEX_TRY(verify_and_plan(run, std::move(files), progress));
+  if (!plan.planned.empty()) ORVEX_TRY(stage_and_apply(run, plan.planned, progress));
+  return finish_sync(run, plan, progress);
 }
 
 }  // namespace orvex::modpack_sync

@@ -24,8 +24,10 @@ class StagingGuard {
   // This sync's stamp folder inside base_dir().
   const std::filesystem::path& staging_dir() const { return staging_dir_; }
 
- private:
+  // Removes the staging base now (once the files are applied) instead of when the guard goes.
   void remove_now() noexcept;
+
+ private:
 
   std::filesystem::path base_dir_;
   std::filesystem::path staging_dir_;

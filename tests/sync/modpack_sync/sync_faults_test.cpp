@@ -5,8 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <functional>
 #include <future>
+#include <mutex>
+#include <stop_token>
 #include <thread>
 
 #include "base/records/record.hpp"
@@ -267,6 +270,53 @@ TEST_F(SyncFaults, AFailedEmissionStopsTheTransferBeforeTheCommandAnswers) {
   ASSERT_TRUE(again) << again.error();
   for (const auto& f : files) EXPECT_EQ(read(f.path), f.data) << f.path;
   EXPECT_FALSE(staging_left());
+}
+
+TEST_F(SyncFaults, AFailingSyncWaitsForADownloadPausedInItsRetry) {
+  // b's first attempt breaks off after some bytes (one progress message); its retry pause then
+  // ignores the stop for as long as the command has not answered.
+  answer_b([](int) { return with_fault(Kind::truncate_body, 2500); });
+  struct PauseState {
+    std::mutex mutex;
+    std::condition_variable_any changed;
+    bool stop_seen = false;
+    bool answered = false;
+    bool ended = false;
+  };
+  auto state = std::make_shared<PauseState>();
+  auto hooks = std::make_shared<SyncHooks>(*app->sync_hooks);
+  hooks->pause = [state](std::chrono::milliseconds, std::stop_token stop) {
+    std::unique_lock lock(state->mutex);
+    state->changed.wait_for(lock, stop, std::chrono::seconds(20), [] { return false; });
+    state->stop_seen = stop.stop_requested();
+    // A sync that waits for its transfer cannot answer before this pause ends.
+    state->changed.wait_for(lock, std::chrono::seconds(1), [&] { return state->answered; });
+    state->ended = true;
+    return false;
+  };
+  // A clock a second further on at every reading: every progress message makes an event.
+  hooks->now = [ticks = std::make_shared<std::atomic<int>>(0)] {
+    return std::chrono::steady_clock::time_point(std::chrono::seconds(++*ticks));
+  };
+  app->sync_hooks = hooks;
+  // The first event is "preparing"; the second, the first "downloading" one, cannot be sent.
+  events.fail("download_progress", 2, "fenêtre fermée");
+  auto answer = sync(manifest("1.0.0", {kB2}));
+  bool ended_at_answer = false;
+  bool stop_seen = false;
+  {
+    std::lock_guard lock(state->mutex);
+    ended_at_answer = state->ended;
+    stop_seen = state->stop_seen;
+    state->answered = true;
+  }
+  state->changed.notify_all();
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error(), "fenêtre fermée");
+  EXPECT_TRUE(stop_seen) << "the pause was never told to stop";
+  EXPECT_TRUE(ended_at_answer) << "the command answered while the download was still in its retry pause";
+  EXPECT_FALSE(staging_left());
+  EXPECT_FALSE(app->app_state->sync_in_progress->load());
 }
 
 }  // namespace
