@@ -28,7 +28,6 @@
 #include "sync/staging/apply.hpp"
 #include "sync/staging/staging_guard.hpp"
 #include "sync/staging/verify_staged.hpp"
-#include "sync/verify/hash_files_parallel.hpp"
 #include "sync/verify/local_install_record.hpp"
 #include "sync/verify/manifest_paths.hpp"
 #include "sync/verify/platform_files.hpp"
@@ -72,39 +71,6 @@ struct RunningTransfer {
     return task.join();
   }
 };
-
-// The staged check over contiguous slices of the plan of about equal bytes, one thread each: the
-// first failure in plan order is still the answer, since each slice reports its own first one.
-std::expected<void, std::string> verify_staged_in_parallel(const fs::path& staging_dir,
-                                                           std::span<const records::ManifestFile> planned) {
-  constexpr std::size_t kMaxThreads = 8;
-  const std::size_t threads =
-      std::min({verify::available_processors().value_or(1), kMaxThreads, std::max<std::size_t>(planned.size(), 1)});
-  if (threads <= 1) return staging::verify_staged_files(staging_dir, planned);
-  std::uint64_t total = 0;
-  for (const auto& file : planned) total += file.size + 1;
-  std::vector<std::span<const records::ManifestFile>> slices;
-  std::size_t begin = 0;
-  std::uint64_t taken = 0;
-  for (std::size_t i = 0; i < planned.size(); ++i) {
-    taken += planned[i].size + 1;
-    if (taken * threads >= total * (slices.size() + 1) || i + 1 == planned.size()) {
-      slices.push_back(planned.subspan(begin, i + 1 - begin));
-      begin = i + 1;
-    }
-  }
-  std::vector<std::expected<void, std::string>> results(slices.size());
-  {
-    std::vector<std::jthread> workers;
-    for (std::size_t k = 0; k < slices.size(); ++k) {
-      workers.emplace_back([&, k] { results[k] = staging::verify_staged_files(staging_dir, slices[k]); });
-    }
-  }
-  for (auto& result : results) {
-    if (!result) return result;
-  }
-  return {};
-}
 
 }  // namespace
 
@@ -248,7 +214,7 @@ std::expected<records::SyncResult, std::string> run_modpack_sync(const SyncServi
         return std::unexpected(std::move(outcome->error()));
       }
     }
-    if (auto staged = verify_staged_in_parallel(staging->staging_dir(), planned); !staged) {
+    if (auto staged = staging::verify_staged_in_parallel(staging->staging_dir(), planned); !staged) {
       return std::unexpected(std::move(staged.error()));
     }
     if (auto sent = emit_download_progress(services.emit, progress.applying()); !sent) {
