@@ -21,7 +21,8 @@ void add_support_commands(CommandTable& table) {
               auto mc_username =
                   records::read_optional_arg<std::string>("upload_support_report", "mcUsername", call.args);
               if (!mc_username) return std::unexpected(std::move(mc_username.error()));
-              return support::upload_support_report(allowed_roots(app), zip_path, std::move(*mc_username));
+              return support::upload_support_report(allowed_roots(app), zip_path, std::move(*mc_username),
+                                                    settings_or_build(app.support_settings));
             });
   table.add("system_info", Mode::async, [] { return support::read_system_info(); });
   table.add("get_detailed_system_info", Mode::async, [] { return support::read_detailed_system_info(); });

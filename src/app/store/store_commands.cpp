@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "app/store/store_name.hpp"
+#include "base/runtime/no_destructor.hpp"
 
 namespace orvex::store {
 
@@ -107,8 +108,7 @@ void add_store_commands(commands::CommandTable& table, StoreCommands& store) {
 
 StoreCommands& page_store_commands() {
   // Never destroyed, like the stores it hands out.
-  alignas(StoreCommands) static unsigned char storage[sizeof(StoreCommands)];
-  static StoreCommands* const commands = std::construct_at(reinterpret_cast<StoreCommands*>(storage), process_stores());
+  static runtime::NoDestructor<StoreCommands> commands(process_stores());
   return *commands;
 }
 
