@@ -32,6 +32,7 @@
 #include "base/hashing/file_sha256.hpp"
 #include "base/json/writer.hpp"
 #include "sync/modpack_sync/sync_body.hpp"
+#include "base/runtime/parallel_chunks.hpp"
 #include "sync/verify/hash_files_parallel.hpp"
 #include "support/manifest_signer.hpp"
 #include "support/tls_certificates.hpp"
@@ -267,7 +268,7 @@ void BM_SyncAgainstCurl(benchmark::State& state) {
       sync.seconds = median(syncs);
       sync.peak_rss_mb = *std::max_element(rss.begin(), rss.end());
     }
-    const auto cores = orvex::verify::available_processors().value_or(1);
+    const auto cores = orvex::runtime::available_processors().value_or(1);
     state.counters["curl_s"] = curl;
     state.counters["sync_s"] = sync.seconds;
     state.counters["ratio"] = sync.seconds / curl;

@@ -19,6 +19,7 @@
 #include <fmt/format.h>
 
 #include "base/hashing/file_sha256.hpp"
+#include "base/runtime/parallel_chunks.hpp"
 #include "sync_bench_tree.hpp"
 #include "sync/manifest/manifest.hpp"
 #include "sync/verify/hash_files_parallel.hpp"
@@ -100,7 +101,7 @@ Trees& trees() {
   return t;
 }
 
-std::size_t cores() { return orvex::verify::available_processors().value_or(1); }
+std::size_t cores() { return orvex::runtime::available_processors().value_or(1); }
 
 void BM_VerifyInstallation_NoFastPath(benchmark::State& state) {
   const Tree& tree = trees().mixed;

@@ -14,11 +14,14 @@
 #include <string_view>
 
 #include "app/startup/app_state.hpp"
+#include "app/support/support_settings.hpp"
 #include "app/update/update_settings.hpp"
 #include "app/utility/pick_directory.hpp"
 #include "base/json/value.hpp"
 #include "base/platform/dirs.hpp"
+#include "base/runtime/no_destructor.hpp"
 #include "game/discord_presence/discord_presence.hpp"
+#include "game/java/java_settings.hpp"
 #include "game/launch/launch_gate.hpp"
 #include "sync/modpack_sync/sync_body.hpp"
 
@@ -47,14 +50,25 @@ struct AppHandle {
   // Ends the application through its own way out (page store saved, presence cleared); empty where
   // there is no application to end.
   std::function<void(int code)> quit;
-  // The self-update's settings; null: the build's.
+  // Each subsystem's settings, null in the launcher: the build's (Settings::from_build()). A test
+  // hands its own, with its http::TestSettings (loopback CA and names); read them through
+  // settings_or_build.
   std::shared_ptr<const update::UpdateSettings> update_settings;
-  // What tests change in the sync commands (loopback server, environment, pauses); empty in the launcher.
-  std::shared_ptr<const modpack_sync::SyncHooks> sync_hooks;
+  std::shared_ptr<const modpack_sync::SyncHooks> sync_hooks;  // loopback server, environment, pauses
+  std::shared_ptr<const java::JavaSettings> java_settings;
+  std::shared_ptr<const support::UploadSettings> support_settings;
 
   platform::DataDir data_dir() const;
   // Emits `event` to the page; a missing sink or a failed sending is the caller's error.
   std::expected<void, std::string> emit(std::string_view event, const json::Value& payload) const;
 };
+
+// The settings a test handed over, else the build's, made once and kept to the end of the process
+// (a task may still read them while statics are torn down).
+template <class Settings>
+const Settings& settings_or_build(const std::shared_ptr<const Settings>& given) {
+  static runtime::NoDestructor<Settings> build(Settings::from_build());
+  return given ? *given : *build;
+}
 
 }  // namespace orvex::commands

@@ -19,7 +19,7 @@ void add_java_commands(CommandTable& table) {
               const java::JavaProgressSink sink = [&app](const records::JavaDownloadProgress& progress) {
                 return app.emit(java::kJavaProgressEvent, records::to_value(progress));
               };
-              return java::install_java_runtime(app.data_dir(), request, sink, java::JavaSettings::from_build());
+              return java::install_java_runtime(app.data_dir(), request, sink, settings_or_build(app.java_settings));
             });
 }
 

@@ -21,7 +21,8 @@ void add_support_commands(CommandTable& table) {
                const AppHandle& app) -> std::expected<records::SupportUploadResult, std::string> {
               auto mc_username =
                   ORVEX_TRY(records::read_optional_arg<std::string>("upload_support_report", "mcUsername", call.args));
-              return support::upload_support_report(allowed_roots(app), zip_path, std::move(mc_username));
+              return support::upload_support_report(allowed_roots(app), zip_path, std::move(mc_username),
+                                                    settings_or_build(app.support_settings));
             });
   table.add("system_info", Mode::async, [] { return support::read_system_info(); });
   table.add("get_detailed_system_info", Mode::async, [] { return support::read_detailed_system_info(); });

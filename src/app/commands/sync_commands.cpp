@@ -26,7 +26,7 @@ modpack_sync::SyncServices sync_services(const AppHandle& app) {
   services.sync_lock = app.app_state->sync_lock;
   services.sync_in_progress = app.app_state->sync_in_progress;
   services.running_pid = app.app_state->running_pid;
-  if (app.sync_hooks) services.hooks = *app.sync_hooks;
+  services.hooks = settings_or_build(app.sync_hooks);
   return services;
 }
 

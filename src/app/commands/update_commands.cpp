@@ -14,11 +14,6 @@ namespace orvex::commands {
 
 namespace {
 
-const update::UpdateSettings& settings_of(const AppHandle& app) {
-  static const update::UpdateSettings build_settings;
-  return app.update_settings ? *app.update_settings : build_settings;
-}
-
 // The running launcher, faked where the handle says so.
 update::LauncherProcess launcher_process(const AppHandle& app) {
   update::LauncherProcess process;
@@ -32,7 +27,7 @@ update::LauncherProcess launcher_process(const AppHandle& app) {
 }  // namespace
 
 std::expected<records::UpdateCheckResult, std::string> run_update_check(const AppHandle& app) {
-  return update::run_update_check(settings_of(app), app.data_dir(), app.launch_gate.get());
+  return update::run_update_check(settings_or_build(app.update_settings), app.data_dir(), app.launch_gate.get());
 }
 
 void add_update_commands(CommandTable& table) {
@@ -42,11 +37,11 @@ void add_update_commands(CommandTable& table) {
             });
   table.add("install_update_and_restart", Mode::async,
             [](const AppHandle& app) -> std::expected<records::UpdateInstallResult, std::string> {
-              return update::install_update(settings_of(app), app.data_dir(), launcher_process(app));
+              return update::install_update(settings_or_build(app.update_settings), app.data_dir(), launcher_process(app));
             });
   table.add("fetch_bootstrap_manifest", Mode::async,
             [](const AppHandle& app) -> std::expected<records::BootstrapManifest, std::string> {
-              return update::fetch_bootstrap_manifest(settings_of(app));
+              return update::fetch_bootstrap_manifest(settings_or_build(app.update_settings));
             });
 }
 

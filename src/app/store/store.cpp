@@ -16,10 +16,10 @@ namespace {
 std::expected<std::unique_ptr<Store>, std::string> Store::open(fs::path file, StoreConfig config) {
   auto data = ORVEX_TRY(read_store_file(file));
   if (!config.writer) config.writer = write_private_file_atomically;
-  return std::make_unique<Store>(Key(), std::move(file), std::move(data), std::move(config));
+  return std::make_unique<Store>(runtime::PassKey<Store>(), std::move(file), std::move(data), std::move(config));
 }
 
-Store::Store(Key, fs::path file, json::Object data, StoreConfig config)
+Store::Store(runtime::PassKey<Store>, fs::path file, json::Object data, StoreConfig config)
     : path_(std::move(file)), config_(std::move(config)), data_(std::move(data)) {
   timer_ = std::jthread([this](std::stop_token stop) { run_timer(std::move(stop)); });
 }

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "base/json/value.hpp"
+#include "base/runtime/pass_key.hpp"
 
 namespace orvex::store {
 
@@ -44,11 +45,7 @@ class Store {
   static std::expected<std::unique_ptr<Store>, std::string> open(std::filesystem::path file, StoreConfig config = {});
 
   // Only open() can make one.
-  class Key {
-    friend class Store;
-    Key() = default;
-  };
-  Store(Key, std::filesystem::path file, json::Object data, StoreConfig config);
+  Store(runtime::PassKey<Store>, std::filesystem::path file, json::Object data, StoreConfig config);
 
   // Writes a pending change before going; a failure is logged.
   ~Store();

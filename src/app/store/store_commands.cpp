@@ -4,6 +4,7 @@
 
 #include "app/store/store_name.hpp"
 #include "base/error/try.hpp"
+#include "base/runtime/no_destructor.hpp"
 
 namespace orvex::store {
 
@@ -78,8 +79,7 @@ std::expected<void, std::string> StoreCommands::save(std::uint32_t rid) {
 
 StoreCommands& page_store_commands() {
   // Never destroyed, like the stores it hands out.
-  alignas(StoreCommands) static unsigned char storage[sizeof(StoreCommands)];
-  static StoreCommands* const commands = std::construct_at(reinterpret_cast<StoreCommands*>(storage), process_stores());
+  static runtime::NoDestructor<StoreCommands> commands(process_stores());
   return *commands;
 }
 

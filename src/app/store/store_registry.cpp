@@ -10,6 +10,7 @@
 #include "base/logging/log.hpp"
 #include "base/logging/targets.hpp"
 #include "base/platform/dirs.hpp"
+#include "base/runtime/no_destructor.hpp"
 #include "app/store/store_name.hpp"
 
 namespace orvex::store {
@@ -63,14 +64,10 @@ std::expected<void, std::string> StoreRegistry::flush_all() {
 StoreRegistry& process_stores() {
   // Never destroyed: worker threads may still read or change a store while statics are torn down
   // at exit. A change still pending at a normal exit is written by the exit hook instead.
-  alignas(StoreRegistry) static unsigned char storage[sizeof(StoreRegistry)];
-  static StoreRegistry* const stores = [] {
-    auto* made = std::construct_at(reinterpret_cast<StoreRegistry*>(storage), [] { return platform::app_data_dir(); });
-    std::atexit([] {
-      if (auto flushed = flush_process_stores(); !flushed) log::error(log::kStoreTarget, "{}", flushed.error());
-    });
-    return made;
-  }();
+  static runtime::NoDestructor<StoreRegistry> stores([] { return platform::app_data_dir(); });
+  [[maybe_unused]] static const int flush_at_exit = std::atexit([] {
+    if (auto flushed = flush_process_stores(); !flushed) log::error(log::kStoreTarget, "{}", flushed.error());
+  });
   return *stores;
 }
 

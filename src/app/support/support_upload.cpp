@@ -93,10 +93,6 @@ std::expected<void, std::string> read_into(int fd, std::uint64_t size, std::stri
 
 }  // namespace
 
-UploadSettings UploadSettings::backend() {
-  return UploadSettings{std::string(build::backend_base_url), std::chrono::seconds(60), std::nullopt};
-}
-
 bool is_report_archive_name(std::string_view name) {
   constexpr std::string_view prefix = "orvex-support-";
   constexpr std::string_view suffix = ".zip";
@@ -157,7 +153,7 @@ std::expected<records::SupportUploadResult, std::string> upload_support_report(c
   config.total_timeout = settings.timeout;
   config.redirects = http::RedirectPolicy::none();
   config.protocols = "https";
-  auto client = http::make_http_client(config, settings.test);
+  auto client = http::make_http_client(config, settings.http_test);
   if (!client) return std::unexpected("Client HTTP: " + client.error());
 
   const std::string host = base_host(settings.base_url);

@@ -12,22 +12,13 @@
 #include <string_view>
 
 #include "app/support/support_records.hpp"
-#include "net/http/test_settings.hpp"
+#include "app/support/support_settings.hpp"
 #include "sync/paths/path_guards.hpp"
 
 namespace orvex::support {
 
 // An archive of exactly this size is sent; one byte more is refused before any connection.
 inline constexpr std::uint64_t kUploadCap = 52'428'800;
-
-struct UploadSettings {
-  // The backend origin; the request may reach its host only.
-  std::string base_url;
-  std::chrono::milliseconds timeout{60'000};
-  std::optional<http::TestSettings> test;  // tests only
-
-  static UploadSettings backend();  // build::backend_base_url, 60 s
-};
 
 // Whether a file name is that of an archive the report writes.
 bool is_report_archive_name(std::string_view name);
@@ -37,6 +28,6 @@ std::string upload_metadata(std::optional<std::string_view> mc_username);
 
 std::expected<records::SupportUploadResult, std::string> upload_support_report(
     const paths::AllowedRoots& roots, std::string_view zip_path, std::optional<std::string> mc_username,
-    const UploadSettings& settings = UploadSettings::backend());
+    const UploadSettings& settings);
 
 }  // namespace orvex::support

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "app/update/launcher_archive.hpp"
@@ -22,6 +21,7 @@
 #include "base/platform/os_error.hpp"
 #include "base/platform/process_spawn.hpp"
 #include "base/platform/run_captured.hpp"
+#include "base/runtime/thread_pool.hpp"
 #include "base/text/ascii.hpp"
 #include "base/text/path_text.hpp"
 #include "base/text/utf8.hpp"
@@ -199,8 +199,9 @@ std::expected<records::UpdateInstallResult, std::string> hand_off_linux(const Ve
   auto helper = platform::start_detached("/bin/sh", args);
   if (!helper) return fail(fmt::format("Lancement helper Linux: {}", helper.error()));
   staging.commit();
-  // Reaped off this thread: the helper ends only after we have gone.
-  std::thread([child = std::move(*helper)]() mutable { (void)child.wait(); }).detach();
+  // Reaped on the blocking pool, off this thread: the helper ends only after we have gone, and a
+  // pool thread still waiting for it at exit holds nothing up.
+  runtime::blocking_pool().spawn_detached([child = std::move(*helper)]() mutable { (void)child.wait(); });
 
   log::info(log::kUpdaterTarget, "Linux update handoff: helper started for version {}, quitting", verified.update.version);
   if (process.quit) process.quit(0);

@@ -41,6 +41,9 @@ struct UpdateSettings {
   const platform::Clock* clock = &platform::system_clock();
   // Only tests set it: their CA and host mappings for every client the update builds.
   std::optional<http::TestSettings> http_test;
+
+  // The members' own values are the build's.
+  static UpdateSettings from_build() { return {}; }
 };
 
 // The update folder the settings name (not created).

@@ -10,6 +10,7 @@
 #include "base/logging/logger.hpp"
 #include "base/logging/sink.hpp"
 #include "base/platform/clock.hpp"
+#include "base/runtime/no_destructor.hpp"
 
 namespace orvex::log {
 
@@ -68,8 +69,7 @@ class Registry {
 
 // Never destroyed: threads may still log while static objects are torn down at exit.
 Registry& registry() {
-  alignas(Registry) static unsigned char storage[sizeof(Registry)];
-  static Registry* const instance = std::construct_at(reinterpret_cast<Registry*>(storage));
+  static runtime::NoDestructor<Registry> instance;
   return *instance;
 }
 

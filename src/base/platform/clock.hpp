@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 
 namespace orvex::platform {
 
@@ -34,5 +35,12 @@ class FakeClock final : public Clock {
 
 // The process-wide real clock.
 Clock& system_clock();
+
+// The monotonic clock, where a rule measures elapsed time (progress events, transfer rates): a
+// function, so that a test hands one that answers the instants it wants.
+using SteadyNow = std::function<std::chrono::steady_clock::time_point()>;
+
+// The real monotonic clock, what an empty SteadyNow stands for.
+inline std::chrono::steady_clock::time_point real_steady_now() { return std::chrono::steady_clock::now(); }
 
 }  // namespace orvex::platform

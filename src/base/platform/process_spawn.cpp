@@ -6,10 +6,10 @@
 #include <fcntl.h>
 
 #include <cerrno>
-#include <csignal>
 #include <memory>
 #include <utility>
 
+#include "base/error/try.hpp"
 #include "base/platform/os_error.hpp"
 #include "base/platform/spawn_handles.hpp"
 
@@ -40,13 +40,7 @@ std::expected<int, std::string> ChildProcess::wait() {
 }
 
 std::expected<ChildProcess, std::string> start_detached(std::string_view program, const std::vector<std::string>& args) {
-  std::string name(program);
-  std::vector<char*> argv;
-  argv.reserve(args.size() + 2);
-  argv.push_back(name.data());
-  std::vector<std::string> copies(args);
-  for (std::string& arg : copies) argv.push_back(arg.data());
-  argv.push_back(nullptr);
+  const SpawnArgv argv{std::string(program), args};
 
   FileActions files;
   // A failure to set an action up is reported as the spawn's own result.
@@ -60,23 +54,10 @@ std::expected<ChildProcess, std::string> start_detached(std::string_view program
     return std::unexpected(os_error_text(rc));
   }
   SpawnAttributes attributes;
-  if (int rc = posix_spawnattr_setflags(&attributes.attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK |
-                                                                     POSIX_SPAWN_SETSIGDEF);
-      rc != 0) {
-    return std::unexpected(os_error_text(rc));
-  }
-  // The child starts with no blocked signal and default handlers, whatever the launcher's threads use.
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attributes.attributes, &none);
-  sigset_t all;
-  sigfillset(&all);
-  sigdelset(&all, SIGKILL);
-  sigdelset(&all, SIGSTOP);
-  posix_spawnattr_setsigdefault(&attributes.attributes, &all);
+  if (int rc = reset_child_signals(attributes, POSIX_SPAWN_SETSID); rc != 0) return std::unexpected(os_error_text(rc));
 
   pid_t pid = -1;
-  if (int rc = ::posix_spawnp(&pid, name.c_str(), &files.actions, &attributes.attributes, argv.data(), environ);
+  if (int rc = ::posix_spawnp(&pid, argv.program().c_str(), &files.actions, &attributes.attributes, argv.get(), environ);
       rc != 0) {
     return std::unexpected(os_error_text(rc));
   }
@@ -84,9 +65,8 @@ std::expected<ChildProcess, std::string> start_detached(std::string_view program
 }
 
 std::expected<int, std::string> run_detached(std::string_view program, const std::vector<std::string>& args) {
-  auto child = start_detached(program, args);
-  if (!child) return std::unexpected(child.error());
-  return child->wait();
+  auto child = ORVEX_TRY(start_detached(program, args));
+  return child.wait();
 }
 
 }  // namespace orvex::platform

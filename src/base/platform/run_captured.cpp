@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include "base/error/try.hpp"
 #include "base/platform/os_error.hpp"
 #include "base/platform/spawn_handles.hpp"
 #include "base/platform/unique_fd.hpp"
@@ -88,6 +89,86 @@ bool has_exited(pid_t pid) {
   return info.si_pid == pid;
 }
 
+// A started child and the read ends of its two streams.
+struct StartedChild {
+  pid_t pid = -1;
+  std::array<Stream, 2> streams;  // standard output, standard error
+};
+
+// Set-up: the pipes, the file actions (stdin on /dev/null, nothing else inherited), a process
+// group of its own with signals reset, and the spawn; the write ends are closed here.
+std::expected<StartedChild, std::string> start_child(const SpawnArgv& argv) {
+  auto out = ORVEX_TRY(make_pipe());
+  auto err = ORVEX_TRY(make_pipe());
+
+  FileActions files;
+  int rc = posix_spawn_file_actions_addopen(&files.actions, 0, "/dev/null", O_RDONLY, 0);
+  if (rc == 0) rc = posix_spawn_file_actions_adddup2(&files.actions, out.write.get(), 1);
+  if (rc == 0) rc = posix_spawn_file_actions_adddup2(&files.actions, err.write.get(), 2);
+  if (rc == 0) rc = posix_spawn_file_actions_addclosefrom_np(&files.actions, 3);
+  if (rc != 0) return std::unexpected(os_error_text(rc));
+
+  SpawnAttributes attributes;
+  rc = reset_child_signals(attributes, POSIX_SPAWN_SETPGROUP);
+  if (rc == 0) rc = posix_spawnattr_setpgroup(&attributes.attributes, 0);
+  if (rc != 0) return std::unexpected(os_error_text(rc));
+
+  pid_t pid = -1;
+  if (argv.program().empty()) return std::unexpected(os_error_text(ENOENT));
+  rc = ::posix_spawn(&pid, argv.program().c_str(), &files.actions, &attributes.attributes, argv.get(), environ);
+  if (rc != 0) return std::unexpected(os_error_text(rc));
+  out.write.reset();
+  err.write.reset();
+
+  StartedChild child{pid, {Stream{std::move(out.read), {}}, Stream{std::move(err.read), {}}}};
+  for (Stream& s : child.streams) ::fcntl(s.fd.get(), F_SETFL, ::fcntl(s.fd.get(), F_GETFL) | O_NONBLOCK);
+  return child;
+}
+
+// The poll loop: reads both streams until the child ends or the deadline passes; true when it passed.
+bool read_until_exit(StartedChild& child, SteadyClock::time_point deadline) {
+  UniqueFd pidfd = open_pidfd(child.pid);
+  while (true) {
+    const auto now = SteadyClock::now();
+    if (now >= deadline) return true;
+    auto wait = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+    std::array<pollfd, 3> fds{};
+    nfds_t count = 0;
+    for (Stream& s : child.streams) {
+      if (s.fd) fds[count++] = pollfd{s.fd.get(), POLLIN, 0};
+    }
+    if (pidfd) {
+      fds[count++] = pollfd{pidfd.get(), POLLIN, 0};
+    } else if (wait > 10) {
+      wait = 10;
+    }
+    int ready = ::poll(fds.data(), count, static_cast<int>(std::min<long long>(wait, 60'000)));
+    if (ready < 0 && errno != EINTR) return false;
+    for (Stream& s : child.streams) {
+      if (s.fd) s.read_available();
+    }
+    if (has_exited(child.pid)) return false;
+  }
+}
+
+// The group kill: whatever is left of the group goes (the child at the limit, and anything it left
+// behind holding its streams), then the child is reaped; the unreaped child kept the group id from
+// being reused meanwhile. What the group wrote before it ended is still read from the pipes.
+void kill_group_and_reap(StartedChild& child, CapturedRun& run) {
+  ::kill(-child.pid, SIGKILL);
+  if (run.timed_out) {
+    (void)reap(child.pid);
+  } else {
+    int code = reap(child.pid);
+    if (code >= 0) run.exit_code = code;
+  }
+  for (Stream& s : child.streams) {
+    if (s.fd) s.read_available();
+  }
+  run.standard_output = std::move(child.streams[0].text);
+  run.standard_error = std::move(child.streams[1].text);
+}
+
 }  // namespace
 
 std::expected<CapturedRun, std::string> run_captured(const std::filesystem::path& program,
@@ -97,92 +178,12 @@ std::expected<CapturedRun, std::string> run_captured(const std::filesystem::path
   // posix_spawn (not spawnp) never searches PATH; a bare name is made explicit all the same.
   std::string name = program.string();
   if (!program.empty() && name.find('/') == std::string::npos) name = "./" + name;
-  std::vector<std::string> copies(args);
-  std::vector<char*> argv;
-  argv.reserve(copies.size() + 2);
-  argv.push_back(name.data());
-  for (std::string& arg : copies) argv.push_back(arg.data());
-  argv.push_back(nullptr);
+  const SpawnArgv argv{std::move(name), args};
 
-  auto out = make_pipe();
-  if (!out) return std::unexpected(out.error());
-  auto err = make_pipe();
-  if (!err) return std::unexpected(err.error());
-
-  FileActions files;
-  int rc = posix_spawn_file_actions_addopen(&files.actions, 0, "/dev/null", O_RDONLY, 0);
-  if (rc == 0) rc = posix_spawn_file_actions_adddup2(&files.actions, out->write.get(), 1);
-  if (rc == 0) rc = posix_spawn_file_actions_adddup2(&files.actions, err->write.get(), 2);
-  if (rc == 0) rc = posix_spawn_file_actions_addclosefrom_np(&files.actions, 3);
-  if (rc != 0) return std::unexpected(os_error_text(rc));
-
-  SpawnAttributes attributes;
-  rc = posix_spawnattr_setflags(&attributes.attributes,
-                                POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  if (rc == 0) rc = posix_spawnattr_setpgroup(&attributes.attributes, 0);
-  if (rc != 0) return std::unexpected(os_error_text(rc));
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attributes.attributes, &none);
-  sigset_t all;
-  sigfillset(&all);
-  sigdelset(&all, SIGKILL);
-  sigdelset(&all, SIGSTOP);
-  posix_spawnattr_setsigdefault(&attributes.attributes, &all);
-
-  pid_t pid = -1;
-  if (name.empty()) return std::unexpected(os_error_text(ENOENT));
-  rc = ::posix_spawn(&pid, name.c_str(), &files.actions, &attributes.attributes, argv.data(), environ);
-  if (rc != 0) return std::unexpected(os_error_text(rc));
-  out->write.reset();
-  err->write.reset();
-
-  std::array<Stream, 2> streams{Stream{std::move(out->read), {}}, Stream{std::move(err->read), {}}};
-  for (Stream& s : streams) ::fcntl(s.fd.get(), F_SETFL, ::fcntl(s.fd.get(), F_GETFL) | O_NONBLOCK);
-  UniqueFd pidfd = open_pidfd(pid);
-
+  auto child = ORVEX_TRY(start_child(argv));
   CapturedRun run;
-  bool exited = false;
-  while (!exited) {
-    const auto now = SteadyClock::now();
-    if (now >= deadline) {
-      run.timed_out = true;
-      break;
-    }
-    auto wait = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
-    std::array<pollfd, 3> fds{};
-    nfds_t count = 0;
-    for (Stream& s : streams) {
-      if (s.fd) fds[count++] = pollfd{s.fd.get(), POLLIN, 0};
-    }
-    if (pidfd) {
-      fds[count++] = pollfd{pidfd.get(), POLLIN, 0};
-    } else if (wait > 10) {
-      wait = 10;
-    }
-    int ready = ::poll(fds.data(), count, static_cast<int>(std::min<long long>(wait, 60'000)));
-    if (ready < 0 && errno != EINTR) break;
-    for (Stream& s : streams) {
-      if (s.fd) s.read_available();
-    }
-    exited = has_exited(pid);
-  }
-
-  // Whatever is left of the group goes: the child at the limit, and anything it left behind
-  // holding its streams. The unreaped child keeps the group id from being reused meanwhile.
-  ::kill(-pid, SIGKILL);
-  if (run.timed_out) {
-    (void)reap(pid);
-  } else {
-    int code = reap(pid);
-    if (code >= 0) run.exit_code = code;
-  }
-  // What the group wrote before it ended is still in the pipes.
-  for (Stream& s : streams) {
-    if (s.fd) s.read_available();
-  }
-  run.standard_output = std::move(streams[0].text);
-  run.standard_error = std::move(streams[1].text);
+  run.timed_out = read_until_exit(child, deadline);
+  kill_group_and_reap(child, run);
   return run;
 }
 

@@ -8,6 +8,8 @@
 #include <new>
 #include <system_error>
 
+#include "base/runtime/no_destructor.hpp"
+
 namespace orvex::runtime {
 
 ThreadPool::ThreadPool(std::string name, std::size_t start_threads, std::size_t max_threads,
@@ -103,28 +105,20 @@ void ThreadPool::worker_loop(Workers::iterator self) {
 
 namespace {
 
-// Storage whose value is never destroyed: a task still running at exit (a stalled read, the Discord
-// worker) must find its pool intact, and exit must not wait for such a task.
-template <class T>
-union Forever {
-  template <class... Args>
-  explicit Forever(Args&&... args) : value(std::forward<Args>(args)...) {}
-  ~Forever() {}
-  T value;
-};
-
 std::size_t default_task_threads() { return std::max(2u, std::thread::hardware_concurrency()); }
 
 }  // namespace
 
+// Never destroyed: a task still running at exit (a stalled read, the Discord worker) must find its
+// pool intact, and exit must not wait for such a task.
 ThreadPool& task_pool() {
-  static Forever<ThreadPool> pool(std::string("task"), default_task_threads(), std::size_t{1024});
-  return pool.value;
+  static NoDestructor<ThreadPool> pool(std::string("task"), default_task_threads(), std::size_t{1024});
+  return *pool;
 }
 
 ThreadPool& blocking_pool() {
-  static Forever<ThreadPool> pool(std::string("blocking"), std::size_t{0}, std::size_t{512});
-  return pool.value;
+  static NoDestructor<ThreadPool> pool(std::string("blocking"), std::size_t{0}, std::size_t{512});
+  return *pool;
 }
 
 }  // namespace orvex::runtime

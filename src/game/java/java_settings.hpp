@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/platform/clock.hpp"
 #include "net/http/test_settings.hpp"
 
 namespace orvex::java {
@@ -51,7 +52,7 @@ struct JavaSettings {
   std::uint64_t max_download_bytes = 1'073'741'824;
   JavaFileOps files = JavaFileOps::real();
   // The download's progress timing (monotonic).
-  std::function<std::chrono::steady_clock::time_point()> steady_now = [] { return std::chrono::steady_clock::now(); };
+  platform::SteadyNow steady_now = platform::real_steady_now;
   // Tests only: the loopback CA and names.
   std::optional<http::TestSettings> http_test;
 

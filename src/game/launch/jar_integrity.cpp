@@ -11,10 +11,10 @@
 #include "base/hashing/file_sha256.hpp"
 #include "base/logging/log.hpp"
 #include "base/logging/targets.hpp"
+#include "base/runtime/parallel_chunks.hpp"
 #include "base/text/ascii.hpp"
 #include "base/text/path_text.hpp"
 #include "base/text/unicode_trim.hpp"
-#include "sync/verify/chunked_for_each.hpp"
 #include "game/launch/launch_text.hpp"
 
 namespace orvex::launch {
@@ -101,7 +101,7 @@ std::expected<std::size_t, std::string> verify_jar_integrity(const std::filesyst
   std::atomic<std::size_t> next{0};
   std::atomic<std::size_t> first_fault{jars.size()};
   const auto workers = std::max<std::size_t>(1, std::min<std::size_t>(threads, jars.size()));
-  verify::chunked_for_each(workers, 1, [&](std::size_t) {
+  runtime::parallel_chunks(workers, [&](std::size_t) {
     for (auto i = next.fetch_add(1); i < jars.size(); i = next.fetch_add(1)) {
       if (i > first_fault.load()) continue;
       refusals[i] = check_jar(jars[i], install_dir, game_dir, custom_game_dir);

@@ -5,7 +5,7 @@
 namespace orvex::http {
 
 std::expected<std::unique_ptr<CurlShare>, std::string> CurlShare::create() {
-  auto self = std::make_unique<CurlShare>(Key{});
+  auto self = std::make_unique<CurlShare>(runtime::PassKey<CurlShare>());
   self->share_ = curl_share_init();
   if (self->share_ == nullptr) return std::unexpected(std::string("curl_share_init failed"));
 

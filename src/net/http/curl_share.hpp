@@ -13,18 +13,15 @@
 #include <shared_mutex>
 #include <string>
 
+#include "base/runtime/pass_key.hpp"
+
 namespace orvex::http {
 
 class CurlShare {
  public:
   static std::expected<std::unique_ptr<CurlShare>, std::string> create();
 
-  struct Key {
-   private:
-    friend class CurlShare;
-    Key() = default;
-  };
-  explicit CurlShare(Key) {}
+  explicit CurlShare(runtime::PassKey<CurlShare>) {}
   ~CurlShare();
   CurlShare(const CurlShare&) = delete;
   CurlShare& operator=(const CurlShare&) = delete;

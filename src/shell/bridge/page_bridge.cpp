@@ -109,14 +109,14 @@ bool is_page_origin_uri(const char* uri) {
   return uri && std::string_view(uri).starts_with(prefix);
 }
 
-PageBridge::PageBridge(Key, WebKitWebView* view, std::string window_label, PageCallHandler handler)
+PageBridge::PageBridge(runtime::PassKey<PageBridge>, WebKitWebView* view, std::string window_label, PageCallHandler handler)
     : view_(view), window_label_(std::move(window_label)), handler_(std::move(handler)) {}
 
 PageBridge::~PageBridge() { assert_on_main_loop(); }
 
 std::shared_ptr<PageBridge> PageBridge::attach(WebKitWebView* view, std::string window_label, PageCallHandler handler) {
   assert_on_main_loop();
-  auto bridge = std::make_shared<PageBridge>(Key{}, view, std::move(window_label), std::move(handler));
+  auto bridge = std::make_shared<PageBridge>(runtime::PassKey<PageBridge>(), view, std::move(window_label), std::move(handler));
 
   WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
   const char* const allowed[] = {"orvex://localhost/*", nullptr};

@@ -19,6 +19,7 @@
 #include "app/commands/app_handle.hpp"
 #include "app/commands/invocation.hpp"
 #include "base/json/value.hpp"
+#include "base/runtime/pass_key.hpp"
 #include "shell/bridge/event_listeners.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
 
@@ -34,14 +35,9 @@ const char* bridge_script();
 
 // Lives on the loop's thread: only emit may be called from elsewhere.
 class PageBridge : public std::enable_shared_from_this<PageBridge> {
-  // Only attach builds one.
-  class Key {
-    Key() = default;
-    friend class PageBridge;
-  };
-
  public:
-  PageBridge(Key, WebKitWebView* view, std::string window_label, PageCallHandler handler);
+  // Only attach builds one.
+  PageBridge(runtime::PassKey<PageBridge>, WebKitWebView* view, std::string window_label, PageCallHandler handler);
   ~PageBridge();
   PageBridge(const PageBridge&) = delete;
   PageBridge& operator=(const PageBridge&) = delete;

@@ -29,7 +29,6 @@
 #include "sync/staging/apply.hpp"
 #include "sync/staging/staging_guard.hpp"
 #include "sync/staging/verify_staged.hpp"
-#include "sync/verify/hash_files_parallel.hpp"
 #include "sync/verify/local_install_record.hpp"
 #include "sync/verify/manifest_paths.hpp"
 #include "sync/verify/platform_files.hpp"
@@ -73,39 +72,6 @@ struct RunningTransfer {
     return task.join();
   }
 };
-
-// The staged check over contiguous slices of the plan of about equal bytes, one thread each: the
-// first failure in plan order is still the answer, since each slice reports its own first one.
-std::expected<void, std::string> verify_staged_in_parallel(const fs::path& staging_dir,
-                                                           std::span<const records::ManifestFile> planned) {
-  constexpr std::size_t kMaxThreads = 8;
-  const std::size_t threads =
-      std::min({verify::available_processors().value_or(1), kMaxThreads, std::max<std::size_t>(planned.size(), 1)});
-  if (threads <= 1) return staging::verify_staged_files(staging_dir, planned);
-  std::uint64_t total = 0;
-  for (const auto& file : planned) total += file.size + 1;
-  std::vector<std::span<const records::ManifestFile>> slices;
-  std::size_t begin = 0;
-  std::uint64_t taken = 0;
-  for (std::size_t i = 0; i < planned.size(); ++i) {
-    taken += planned[i].size + 1;
-    if (taken * threads >= total * (slices.size() + 1) || i + 1 == planned.size()) {
-      slices.push_back(planned.subspan(begin, i + 1 - begin));
-      begin = i + 1;
-    }
-  }
-  std::vector<std::expected<void, std::string>> results(slices.size());
-  {
-    std::vector<std::jthread> workers;
-    for (std::size_t k = 0; k < slices.size(); ++k) {
-      workers.emplace_back([&, k] { results[k] = staging::verify_staged_files(staging_dir, slices[k]); });
-    }
-  }
-  for (auto& result : results) {
-    if (!result) return result;
-  }
-  return {};
-}
 
 // One run's fixed parts: who asked, for what, and the install root every step works on (the
 // canonical path the confinement answered).
@@ -249,7 +215,7 @@ std::expected<void, std::string> stage_and_apply(const SyncRun& run, const std::
   auto staging = ORVEX_TRY(staging::prepare_staging_dir(run.root));
   // The transfer has ended before the staging guard can go.
   ORVEX_TRY(transfer_to_staging(run, std::move(jobs), staging.staging_dir(), progress));
-  ORVEX_TRY(verify_staged_in_parallel(staging.staging_dir(), planned));
+  ORVEX_TRY(staging::verify_staged_in_parallel(staging.staging_dir(), planned));
   ORVEX_TRY(emit_download_progress(run.services.emit, progress.applying()));
   ORVEX_TRY(staging::apply_staged_files(run.root, staging.staging_dir(), planned));
   staging.remove_now();

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "base/platform/clock.hpp"
 #include "base/platform/dirs.hpp"
 #include "base/platform/env.hpp"
 #include "base/runtime/poison_mutex.hpp"
@@ -35,7 +36,9 @@ struct SyncHooks {
   std::optional<http::TestSettings> http_test;  // the delta, bundle and file clients
   platform::EnvLookup env;                      // empty: the process environment
   transfer::Pause pause;                        // empty: real pauses between attempts
-  SteadyNow now;                                // empty: the steady clock
+  platform::SteadyNow now;                      // empty: the steady clock
+
+  static SyncHooks from_build() { return {}; }
 };
 
 // What the body needs from the host, handed in by the command layer.

@@ -25,8 +25,8 @@ records::DownloadProgress event(std::string status, double percentage, std::uint
 
 }  // namespace
 
-SyncProgress::SyncProgress(std::uint32_t platform_files, SteadyNow now)
-    : platform_files_(platform_files), now_(now ? std::move(now) : SteadyNow([] { return Clock::now(); })) {}
+SyncProgress::SyncProgress(std::uint32_t platform_files, platform::SteadyNow now)
+    : platform_files_(platform_files), now_(now ? std::move(now) : platform::SteadyNow(platform::real_steady_now)) {}
 
 double SyncProgress::raise(double value) {
   percentage_ = std::max(percentage_, value);

@@ -11,16 +11,15 @@
 #include <string>
 #include <unordered_map>
 
+#include "base/platform/clock.hpp"
 #include "net/transfer/transfer_progress.hpp"
 #include "sync/modpack_sync/sync_events.hpp"
 
 namespace orvex::modpack_sync {
 
-using SteadyNow = std::function<std::chrono::steady_clock::time_point()>;
-
 class SyncProgress {
  public:
-  SyncProgress(std::uint32_t platform_files, SteadyNow now);
+  SyncProgress(std::uint32_t platform_files, platform::SteadyNow now);
 
   // The verification's callback: at most one "verifying" event per 100 ms, plus the one at the end.
   std::optional<records::DownloadProgress> verifying(std::uint64_t done, std::uint64_t to_do);
@@ -46,7 +45,7 @@ class SyncProgress {
   double seconds_since_start() const;
 
   std::uint32_t platform_files_;
-  SteadyNow now_;
+  platform::SteadyNow now_;
   double percentage_ = 0.0;
   std::optional<std::chrono::steady_clock::time_point> last_verify_;
 

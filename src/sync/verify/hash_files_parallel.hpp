@@ -1,4 +1,5 @@
-// Hashing a verification's files on short-lived worker threads (at most 8), in consecutive chunks.
+// Hashing a verification's files on short-lived worker threads (at most 8), in consecutive chunks
+// (runtime::parallel_chunks).
 #pragma once
 
 #include <atomic>
@@ -18,9 +19,6 @@ namespace orvex::verify {
 
 inline constexpr std::size_t kMaxHashWorkers = 8;
 
-// The logical processors this process may run on; none when the system does not say.
-std::optional<std::size_t> available_processors();
-
 // min(processors, jobs, 8); 1 when the processor count is unknown.
 std::size_t hash_worker_count(std::size_t jobs, std::optional<std::size_t> processors);
 
@@ -38,9 +36,9 @@ struct HashThreadHooks {
 };
 
 // One thread per chunk of `chunk_size` jobs. While they run, and only when `progress` is set, the
-// calling thread reports (min(counter, total), total) every 100 ms. Threads are joined in chunk
-// order: the first failure in that order is the answer (once every thread has ended); otherwise the
-// differing rels, concatenated in chunk order.
+// calling thread reports (min(counter, total), total) every 100 ms. Once every chunk has ended, the
+// first failure in chunk order is the answer; otherwise the differing rels, concatenated in chunk
+// order.
 std::expected<std::vector<std::string>, std::string> hash_files_parallel(std::span<const HashJob> jobs,
                                                                          std::size_t chunk_size,
                                                                          std::atomic<std::uint64_t>& counter,

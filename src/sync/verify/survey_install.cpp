@@ -2,9 +2,9 @@
 
 #include <utility>
 
+#include "base/runtime/parallel_chunks.hpp"
 #include "base/text/unicode_trim.hpp"
 #include "sync/paths/path_guards.hpp"
-#include "sync/verify/chunked_for_each.hpp"
 #include "sync/verify/hash_files_parallel.hpp"
 #include "sync/verify/relative_path.hpp"
 
@@ -63,7 +63,7 @@ std::expected<InstallSurvey, std::string> survey_install(std::span<const records
   std::vector<SurveyedFile> surveyed(files.size());
   const std::size_t chunk = files.size() < kParallelSurveyMin ? files.size() : hash_chunk_size(files.size(), processors);
   const paths::ResolvedRoot root(install_root);
-  chunked_for_each(files.size(), chunk, [&](std::size_t i) { surveyed[i] = survey_file(root, files[i], table); });
+  runtime::parallel_for_each(files.size(), chunk, [&](std::size_t i) { surveyed[i] = survey_file(root, files[i], table); });
 
   InstallSurvey survey;
   for (SurveyedFile& file : surveyed) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/records/rfc3339.hpp"
+#include "base/runtime/parallel_chunks.hpp"
 #include "sync/verify/fast_path.hpp"
 #include "sync/verify/file_stat.hpp"
 #include "sync/verify/hash_phase.hpp"
@@ -45,7 +46,7 @@ std::expected<records::VerificationResult, std::string> verify_installation(
   const FastPathTable table = record && *record ? fast_path_table(**record) : FastPathTable{};
 
   const std::optional<std::size_t> processors =
-      environment.processors ? *environment.processors : available_processors();
+      environment.processors ? *environment.processors : runtime::available_processors();
   auto survey = survey_install(files, install_root, table, processors);
   if (!survey) return std::unexpected(std::move(survey.error()));
   result.missing = std::move(survey->missing);

@@ -14,7 +14,7 @@ using namespace std::chrono_literals;
 
 struct ManualClock {
   std::chrono::steady_clock::time_point at{std::chrono::seconds(1000)};
-  SteadyNow now() {
+  platform::SteadyNow now() {
     return [this] { return at; };
   }
 };

@@ -5,6 +5,10 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "install_fixture.hpp"
 #include "support/temp_dir.hpp"
@@ -87,16 +91,29 @@ TEST_F(VerifyStagedFilesTest, FirstFailureInPlanOrderIsTheAnswer) {
          return std::vector{wrong, entry_for("second.txt", "missing too")};
        },
        "SHA-256 staging invalide pour first.txt"},
+      {"first failure in plan order wins over later slices",
+       [](auto& t) {
+         std::vector<ManifestFile> plan;
+         for (int i = 0; i < 32; ++i) plan.push_back(t.staged("many/" + std::to_string(i) + ".txt", "same"));
+         plan[9].size = 5;
+         plan[30] = entry_for("many/gone.txt", "g");
+         return plan;
+       },
+       "Taille staging invalide pour many/9.txt: attendu 5, obtenu 4"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const auto plan = c.plan(*this);
-    const auto result = verify_staged_files(staging.path(), plan);
-    if (c.error == nullptr) {
-      EXPECT_TRUE(result) << result.error();
-    } else {
-      ASSERT_FALSE(result);
-      EXPECT_EQ(result.error(), c.error);
+  using Check = std::expected<void, std::string> (*)(const std::filesystem::path&, std::span<const ManifestFile>);
+  for (const auto& [check_name, check] :
+       {std::pair<const char*, Check>{"one thread", &verify_staged_files}, {"in slices", &verify_staged_in_parallel}}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << check_name << ": " << c.name);
+      const auto plan = c.plan(*this);
+      const auto result = check(staging.path(), plan);
+      if (c.error == nullptr) {
+        EXPECT_TRUE(result) << result.error();
+      } else {
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error(), c.error);
+      }
     }
   }
 }

@@ -1,0 +1,25 @@
+// What the support upload is built with: the backend and the time-out from the build; tests hand
+// their own (the loopback server and its CA).
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "net/http/test_settings.hpp"
+#include "orvex/build_settings.hpp"
+
+namespace orvex::support {
+
+struct UploadSettings {
+  // The backend origin; the request may reach its host only.
+  std::string base_url;
+  std::chrono::milliseconds timeout{60'000};
+  // Tests only: the loopback CA and names.
+  std::optional<http::TestSettings> http_test;
+
+  // build::backend_base_url, 60 s.
+  static UploadSettings from_build() { return UploadSettings{std::string(build::backend_base_url)}; }
+};
+
+}  // namespace orvex::support
