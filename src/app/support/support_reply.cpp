@@ -16,10 +16,7 @@ namespace orvex::records {
 
 // The upload's answer is read loosely: a `data` of any shape, its code checked by hand below, so that
 // a code of another type is the missing-code refusal rather than a type error.
-template <>
-struct EnvelopeTraits<json::Value> {
-  static constexpr std::string_view name = "SupportUploadReply";
-};
+ORVEX_DATA_ENVELOPE(SupportUploadReply, json::Value, "SupportUploadReply", none);
 
 }  // namespace orvex::records
 
@@ -107,7 +104,7 @@ std::expected<records::SupportUploadResult, std::string> read_upload_reply(long 
 
   auto parsed = json::parse(text);
   if (!parsed) return std::unexpected("Réponse invalide: " + parsed.error().to_string());
-  const auto envelope = records::read_from_value<records::DataEnvelope<json::Value>>(*parsed);
+  const auto envelope = records::read_from_value<records::SupportUploadReply>(*parsed);
   if (!envelope || !envelope->data) return std::unexpected("Réponse serveur sans données");
   const json::Value* code = envelope->data->find("code");
   if (code == nullptr || !code->is_string()) return std::unexpected("Code support absent de la réponse");

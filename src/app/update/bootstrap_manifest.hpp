@@ -47,11 +47,6 @@ ORVEX_RECORD(BootstrapManifest, "BootstrapManifest",
              field("platformBuilds", &BootstrapManifest::platformBuilds, defaulted))
 
 // Whether success false or a missing `data` is an error is the caller's call.
-template <>
-struct EnvelopeTraits<BootstrapManifest> {
-  static constexpr std::string_view name = "ApiResponse";
-  static constexpr bool says_success = true;
-};
-using ApiResponse = DataEnvelope<BootstrapManifest>;
+ORVEX_DATA_ENVELOPE(ApiResponse, BootstrapManifest, "ApiResponse", required);
 
 }  // namespace orvex::records

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <initializer_list>
+
 #include "app/update/version_rules.hpp"
 #include "base/codec/base64.hpp"
 #include "base/codec/hex.hpp"
@@ -30,56 +32,46 @@ std::optional<std::string_view> trimmed_min_version(const records::ServerUpdate&
 
 bool blank(const std::optional<std::string>& text) { return !text || trim_unicode_whitespace(*text).empty(); }
 
+// One signed form: a compact object of the record's values under these keys, in this order.
+// `critical` absent signs as false, a blank `minVersion` as null, the digest trimmed.
+std::string signed_message(const records::ServerUpdate& update, std::initializer_list<std::string_view> keys) {
+  std::string out;
+  json::Writer w(out);
+  w.begin_object();
+  for (const std::string_view key : keys) {
+    w.key(key);
+    if (key == "critical") {
+      w.boolean(update.critical.value_or(false));
+    } else if (key == "minVersion") {
+      if (auto min = trimmed_min_version(update)) {
+        w.string(*min);
+      } else {
+        w.null();
+      }
+    } else if (key == "sha256") {
+      w.string(trimmed_digest(update));
+    } else if (key == "url") {
+      w.string(update.url);
+    } else {
+      w.string(update.version);
+    }
+  }
+  w.end_object();
+  return out;
+}
+
 }  // namespace
 
 std::string update_message_v2(const records::ServerUpdate& update) {
-  std::string out;
-  json::Writer w(out);
-  w.begin_object();
-  w.key("critical");
-  w.boolean(update.critical.value_or(false));
-  w.key("minVersion");
-  if (auto min = trimmed_min_version(update)) {
-    w.string(*min);
-  } else {
-    w.null();
-  }
-  w.key("sha256");
-  w.string(trimmed_digest(update));
-  w.key("url");
-  w.string(update.url);
-  w.key("version");
-  w.string(update.version);
-  w.end_object();
-  return out;
+  return signed_message(update, {"critical", "minVersion", "sha256", "url", "version"});
 }
 
 std::string update_message_canonical(const records::ServerUpdate& update) {
-  std::string out;
-  json::Writer w(out);
-  w.begin_object();
-  w.key("sha256");
-  w.string(trimmed_digest(update));
-  w.key("url");
-  w.string(update.url);
-  w.key("version");
-  w.string(update.version);
-  w.end_object();
-  return out;
+  return signed_message(update, {"sha256", "url", "version"});
 }
 
 std::string update_message_text_form(const records::ServerUpdate& update) {
-  std::string out;
-  json::Writer w(out);
-  w.begin_object();
-  w.key("version");
-  w.string(update.version);
-  w.key("url");
-  w.string(update.url);
-  w.key("sha256");
-  w.string(trimmed_digest(update));
-  w.end_object();
-  return out;
+  return signed_message(update, {"version", "url", "sha256"});
 }
 
 bool verify_with_update_key(std::string_view message,

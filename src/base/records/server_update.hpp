@@ -45,10 +45,6 @@ ORVEX_RECORD(ServerUpdate, "ServerUpdate",
              field("critical", &ServerUpdate::critical, optional))
 
 // No `data` means no update is offered.
-template <>
-struct EnvelopeTraits<ServerUpdate> {
-  static constexpr std::string_view name = "ServerUpdateResponse";
-};
-using ServerUpdateResponse = DataEnvelope<ServerUpdate>;
+ORVEX_DATA_ENVELOPE(ServerUpdateResponse, ServerUpdate, "ServerUpdateResponse", none);
 
 }  // namespace orvex::records

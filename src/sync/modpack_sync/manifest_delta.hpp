@@ -27,10 +27,6 @@ ORVEX_RECORD(ManifestDelta, "ManifestDelta",
              field("removed", &ManifestDelta::removed, defaulted))
 
 // No `data` is an empty delta.
-template <>
-struct EnvelopeTraits<ManifestDelta> {
-  static constexpr std::string_view name = "ManifestDeltaResponse";
-};
-using ManifestDeltaResponse = DataEnvelope<ManifestDelta>;
+ORVEX_DATA_ENVELOPE(ManifestDeltaResponse, ManifestDelta, "ManifestDeltaResponse", none);
 
 }  // namespace orvex::records

@@ -106,8 +106,8 @@ TEST(UpdateSignature, AValueChangedAfterSigningBreaksIt) {
     ASSERT_EQ(verify_update_signature(altered), true) << c.what;
     c.change(altered);
     auto verdict = verify_update_signature(altered);
-    ASSERT_FALSE(verdict) << c.what;
-    EXPECT_EQ(verdict.error(), "Signature Ed25519 de l'update invalide. Mise à jour bloquée.") << c.what;
+    EXPECT_FALSE(verdict) << c.what;
+    if (!verdict) EXPECT_EQ(verdict.error(), "Signature Ed25519 de l'update invalide. Mise à jour bloquée.") << c.what;
   }
   // A v2 record signed critical: clearing it is a change too.
   ServerUpdate critical = base;
