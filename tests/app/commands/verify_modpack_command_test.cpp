@@ -11,7 +11,7 @@
 #include "sync/modpack_state/signed_manifest_gate.hpp"
 #include "base/records/record.hpp"
 #include "sync/verify/verify_records.hpp"
-#include "sync/verify/install_fixture.hpp"
+#include "support/install_fixture.hpp"
 
 namespace orvex::commands {
 namespace {
