@@ -429,8 +429,11 @@ void HttpsTestServer::accept_loop() {
 }
 
 void HttpsTestServer::record(Request request) {
-  std::lock_guard lock(requests_mutex_);
-  requests_.push_back(std::move(request));
+  {
+    std::lock_guard lock(requests_mutex_);
+    requests_.push_back(std::move(request));
+  }
+  request_came_.notify_all();
 }
 
 void HttpsTestServer::serve(int fd, std::uint64_t id) {
@@ -644,6 +647,13 @@ std::vector<HttpsTestServer::Request> HttpsTestServer::requests_to(std::string_v
     if (request.path == path) out.push_back(std::move(request));
   }
   return out;
+}
+
+bool HttpsTestServer::wait_for_request(std::string_view path, std::chrono::milliseconds limit) const {
+  std::unique_lock lock(requests_mutex_);
+  return request_came_.wait_for(lock, limit, [&] {
+    return std::any_of(requests_.begin(), requests_.end(), [&](const Request& r) { return r.path == path; });
+  });
 }
 
 void HttpsTestServer::clear_requests() {

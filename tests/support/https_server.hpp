@@ -131,6 +131,8 @@ class HttpsTestServer {
 
   std::vector<Request> requests() const;
   std::vector<Request> requests_to(std::string_view path) const;
+  // Waits until a request to `path` has come; false when `limit` passed first.
+  bool wait_for_request(std::string_view path, std::chrono::milliseconds limit) const;
   void clear_requests();
   // Connections whose TLS handshake failed (the client refused the certificate, say).
   std::size_t failed_handshakes() const;
@@ -177,6 +179,7 @@ class HttpsTestServer {
   std::string spki_pin_;
 
   mutable std::mutex requests_mutex_;
+  mutable std::condition_variable request_came_;
   std::vector<Request> requests_;
   std::size_t failed_handshakes_ = 0;
 

@@ -15,7 +15,7 @@
 #include "base/codec/base64.hpp"
 #include "base/json/parse.hpp"
 #include "net/trust/canonical_json.hpp"
-#include "net/trust/signing_key.hpp"
+#include "support/signing_key.hpp"
 
 namespace orvex::test {
 

@@ -1,11 +1,13 @@
 // Tar archives made by the tests themselves: a small tar writer (ustar, GNU long names, pax paths,
-// old GNU sparse headers, the header's mode) and gzip through zlib.
+// old GNU sparse headers, the header's mode), gzip through zlib, and the two as a .tar.gz file.
 #pragma once
 
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -131,6 +133,16 @@ inline std::string gzip(std::string_view data) {
   if (rc != Z_STREAM_END) throw std::runtime_error("deflate");
   out.resize(s.total_out);
   return out;
+}
+
+// `members` as a .tar.gz file at `file`, its parents created; gives `file`.
+inline std::filesystem::path write_tar_gz(const std::filesystem::path& file, const std::vector<Member>& members) {
+  std::filesystem::create_directories(file.parent_path());
+  const std::string bytes = gzip(tar(members));
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out.flush()) throw std::runtime_error("cannot write " + file.string());
+  return file;
 }
 
 }  // namespace orvex::test

@@ -13,7 +13,7 @@
 
 #include "app/store/store_name.hpp"
 #include "app/store/store_registry.hpp"
-#include "app/utility/call_command.hpp"
+#include "support/command_caller.hpp"
 #include "base/json/parse.hpp"
 #include "support/temp_dir.hpp"
 
@@ -91,9 +91,9 @@ TEST_F(AllowedRootsTest, ACommandConfinesToTheInstallRootOfTheMoment) {
       fmt::format(R"({{"request":{{"preferredPath":"{}","manifestId":"pack-1","version":"1"}}}})", current);
 
   write_store(R"({"settings":{"general":{"installRoot":"@/games"}}})");
-  EXPECT_EQ(test::call_command(app, "resolve_modpack_install_path", args), fmt::format("\"{}\"", current));
+  EXPECT_EQ(test::call_command_text(app, "resolve_modpack_install_path", args), fmt::format("\"{}\"", current));
   write_store(std::nullopt);
-  EXPECT_EQ(test::call_command(app, "resolve_modpack_install_path", args),
+  EXPECT_EQ(test::call_command_text(app, "resolve_modpack_install_path", args),
             fmt::format("error:Chemin hors des dossiers autorisés du launcher: {}. Le chemin doit être dans le "
                         "répertoire du launcher ou le dossier d'installation choisi.",
                         current));

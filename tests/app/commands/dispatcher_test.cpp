@@ -11,6 +11,7 @@
 #include "base/json/writer.hpp"
 #include "app/permissions/app_commands.hpp"
 #include "app/utility/utility_records.hpp"
+#include "support/command_caller.hpp"
 #include "support/temp_dir.hpp"
 
 namespace orvex::commands {
@@ -18,34 +19,25 @@ namespace {
 
 json::Value args_of(std::string_view text) { return *json::parse(text); }
 
-struct Recorded {
-  std::promise<Answer> answer;
-  std::atomic<int> calls{0};
-  std::thread::id thread;
-};
-
 // Runs one call to its end and gives its one answer (or reports that the name was not recognised).
 std::optional<Answer> call(const CommandTable& table, std::shared_ptr<const AppHandle> app, std::string name,
                            std::string_view args, std::thread::id* answered_on = nullptr) {
-  auto recorded = std::make_shared<Recorded>();
-  Invocation invocation{std::move(name), args_of(args), "main", [recorded](Answer a) {
-                          recorded->thread = std::this_thread::get_id();
-                          if (recorded->calls.fetch_add(1) == 0) recorded->answer.set_value(std::move(a));
-                        }};
-  auto future = recorded->answer.get_future();
+  test::AwaitedAnswer awaited;
+  const std::string what = "command " + name;
+  Invocation invocation{std::move(name), args_of(args), "main", awaited.responder()};
+  std::optional<Answer> answer;
   {
     // Its own pool: leaving this block runs the task to its end, so every answer it gave is counted.
     runtime::ThreadPool pool("dispatcher-test", 1, 4);
     if (!invoke_handler(table, std::move(app), invocation, pool)) {
-      EXPECT_EQ(recorded->calls.load(), 0);
+      EXPECT_EQ(awaited.answers(), 0);
       return std::nullopt;
     }
+    answer = awaited.wait(std::chrono::seconds(30), what);
   }
-  EXPECT_EQ(future.wait_for(std::chrono::seconds(0)), std::future_status::ready);
-  Answer answer = future.get();
-  EXPECT_EQ(recorded->calls.load(), 1);
-  if (answered_on) *answered_on = recorded->thread;
-  return answer;
+  EXPECT_EQ(awaited.answers(), 1);
+  if (answered_on) *answered_on = awaited.answered_on();
+  return answer ? std::move(*answer) : Answer(std::unexpected(std::string("no answer")));
 }
 
 class DispatcherTest : public ::testing::Test {
@@ -133,13 +125,14 @@ TEST_F(DispatcherTest, ModesAndFailuresOfHandlers) {
   EXPECT_THROW(table.add("here", Mode::async, [] { return 2; }), std::logic_error);
 
   // An asynchronous command returns at once; its answer comes when the task ends.
-  std::promise<Answer> slow_answer;
-  Invocation slow{"slow", json::Object{}, "main", [&](Answer a) { slow_answer.set_value(std::move(a)); }};
+  test::AwaitedAnswer slow_answer;
+  Invocation slow{"slow", json::Object{}, "main", slow_answer.responder()};
   ASSERT_TRUE(invoke_handler(table, app, slow));
-  auto future = slow_answer.get_future();
-  EXPECT_EQ(future.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+  EXPECT_EQ(slow_answer.answers(), 0);
   release.set_value();
-  EXPECT_EQ(json::to_compact(*future.get()), "\"done\"");
+  const auto released = slow_answer.wait(std::chrono::seconds(30), "the released command slow");
+  ASSERT_TRUE(released);
+  EXPECT_EQ(json::to_compact(**released), "\"done\"");
 
   std::thread::id on;
   auto here = call(table, app, "here", "{}", &on);

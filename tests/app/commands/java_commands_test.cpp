@@ -11,28 +11,16 @@
 #include "app/commands/dispatcher.hpp"
 #include "base/json/parse.hpp"
 #include "base/json/writer.hpp"
+#include "support/command_caller.hpp"
 #include "support/temp_dir.hpp"
 
 namespace orvex::commands {
 namespace {
 
-class JavaCommands : public testing::Test {
+class JavaCommands : public testing::Test, protected test::AppFixture {
  protected:
-  test::TempDir data;
-  std::shared_ptr<AppHandle> app = [this] {
-    auto handle = std::make_shared<AppHandle>();
-    handle->app_data_dir = [dir = data.path()]() -> std::expected<std::filesystem::path, std::string> { return dir; };
-    return handle;
-  }();
-
   Answer call(std::string name, std::string_view args) {
-    auto answer = std::make_shared<std::promise<Answer>>();
-    Invocation invocation{std::move(name), *json::parse(args), "main",
-                          [answer](Answer a) { answer->set_value(std::move(a)); }};
-    auto future = answer->get_future();
-    EXPECT_TRUE(invoke_handler(application_commands(), app, invocation));
-    EXPECT_EQ(future.wait_for(std::chrono::seconds(60)), std::future_status::ready);
-    return future.get();
+    return AppFixture::call(std::move(name), args, {.bound = std::chrono::seconds(60)});
   }
 };
 

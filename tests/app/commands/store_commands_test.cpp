@@ -7,6 +7,7 @@
 #include "app/commands/dispatcher.hpp"
 #include "base/json/parse.hpp"
 #include "app/store/counting_writer.hpp"
+#include "support/command_caller.hpp"
 #include "support/temp_dir.hpp"
 
 namespace orvex::store {
@@ -22,12 +23,8 @@ class StoreCommandsTest : public ::testing::Test {
  protected:
   // Through the table, as the page's calls reach it; every store command answers at once.
   std::expected<json::Value, std::string> call(std::string_view command, std::string_view arguments) {
-    std::optional<commands::Answer> answer;
-    commands::Invocation invocation{std::string(command), args(arguments), "main",
-                                    [&answer](commands::Answer a) { answer = std::move(a); }};
-    if (!commands::invoke_handler(table_, app_, invocation)) return std::unexpected("not in the table");
-    EXPECT_TRUE(answer.has_value()) << "not answered at once";
-    return answer.value_or(std::unexpected(std::string("no answer")));
+    return orvex::test::call_command(app_, std::string(command), args(arguments),
+                              {.table = &table_, .at_once = true, .may_be_unknown = true});
   }
 
   std::uint64_t load() {

@@ -17,7 +17,6 @@
 
 #include "app/update/launcher_archive.hpp"
 #include "app/update/linux_handoff.hpp"
-#include "app/update/tar_gz.hpp"
 #include "app/update/update_backend.hpp"
 #include "app/update/update_backups.hpp"
 #include "app/update/update_helper_script.hpp"
@@ -25,6 +24,7 @@
 #include "app/update/update_signer.hpp"
 #include "base/platform/process_spawn.hpp"
 #include "base/codec/hex.hpp"
+#include "support/tar_writer.hpp"
 #include "support/temp_dir.hpp"
 
 #include <openssl/sha.h>
@@ -254,14 +254,14 @@ TEST_F(LinuxHandoff, Refusals) {
 TEST_F(LinuxHandoff, TheArchiveMustHoldOneLauncher) {
   struct Case {
     std::string what;
-    std::vector<test::TarItem> items;
+    std::vector<test::Member> items;
     std::string want;  // empty: taken
   };
   const std::vector<Case> cases = {
       {"top folder with ./", {{"./orvex/orvex-ulmar-launcher", "bin"}}, ""},
       {"missing", {{"orvex/other", "bin"}, {"orvex-ulmar-launcher", "bin"}, {"a/b/orvex-ulmar-launcher", "bin"}},
        "no <folder>/orvex-ulmar-launcher in the archive"},
-      {"only a link", {{"orvex/orvex-ulmar-launcher", "", '2', "/bin/sh"}}, "no <folder>/orvex-ulmar-launcher in the archive"},
+      {"only a link", {{.path = "orvex/orvex-ulmar-launcher", .type = '2', .link_target = "/bin/sh"}}, "no <folder>/orvex-ulmar-launcher in the archive"},
       {"doubled", {{"a/orvex-ulmar-launcher", "one"}, {"b/orvex-ulmar-launcher", "two"}}, "b/orvex-ulmar-launcher appears twice"},
       {"over the cap", {{"a/orvex-ulmar-launcher", std::string(101, 'z')}}, "a/orvex-ulmar-launcher holds more than 100 bytes"},
   };

@@ -109,7 +109,14 @@ TEST_F(UpdateDownload, OneAtATime) {
 
   auto first = std::async(std::launch::async, [&] { return install_update(settings, data_dir, process); });
   // Wait until the first one is inside its download.
-  while (backend.server().requests_to("/files/stall.tar.gz").empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (!backend.server().wait_for_request("/files/stall.tar.gz", std::chrono::seconds(30))) {
+    {
+      std::lock_guard lock(mutex);
+      release = true;
+    }
+    released.notify_all();
+    FAIL() << "the first update never asked for its download";
+  }
   EXPECT_EQ(install_update(settings, data_dir, process).error(), "Mise à jour déjà en cours");
   {
     std::lock_guard lock(mutex);

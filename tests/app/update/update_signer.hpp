@@ -7,7 +7,7 @@
 
 #include "app/update/update_signature.hpp"
 #include "base/records/server_update.hpp"
-#include "net/trust/signing_key.hpp"
+#include "support/signing_key.hpp"
 
 namespace orvex::test {
 

@@ -7,7 +7,7 @@
 #include "app/commands/command_table.hpp"
 #include "support/temp_dir.hpp"
 #include "app/utility/app_paths.hpp"
-#include "app/utility/call_command.hpp"
+#include "support/command_caller.hpp"
 #include "app/utility/detect_platform.hpp"
 #include "base/platform/platform_identity.hpp"
 
@@ -39,9 +39,9 @@ TEST(AppPathsTest, CreatesTheFiveFoldersAndAnswersTheSamePathsAgain) {
       R"({{"appDataDir":"{0}","cacheDir":"{0}/cache","javaDir":"{0}/java","logsDir":"{0}/logs",)"
       R"("modpacksDir":"{0}/modpacks","profilesDir":"{0}/profiles"}})",
       base);
-  EXPECT_EQ(test::call_command(app, "app_paths", "{}"), expected);
+  EXPECT_EQ(test::call_command_text(app, "app_paths", "{}"), expected);
   for (const char* sub : {"cache", "modpacks", "profiles", "logs", "java"}) EXPECT_TRUE(fs::is_directory(tmp / "fresh/data" / sub));
-  EXPECT_EQ(test::call_command(app, "app_paths", "{}"), expected);
+  EXPECT_EQ(test::call_command_text(app, "app_paths", "{}"), expected);
 }
 
 TEST(AppPathsTest, Failures) {
@@ -54,7 +54,7 @@ TEST(AppPathsTest, Failures) {
   // The application's own folder, as the command hands it on.
   auto app = std::make_shared<commands::AppHandle>();
   app->app_data_dir = [] { return platform::DataDir(std::unexpected("HOME is not set")); };
-  EXPECT_EQ(test::call_command(app, "app_paths", "{}"), "error:app_data_dir unavailable: HOME is not set");
+  EXPECT_EQ(test::call_command_text(app, "app_paths", "{}"), "error:app_data_dir unavailable: HOME is not set");
 }
 
 TEST(DetectPlatformTest, PrettyNameOfOsRelease) {

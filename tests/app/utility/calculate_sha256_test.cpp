@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "support/temp_dir.hpp"
-#include "app/utility/call_command.hpp"
+#include "support/command_caller.hpp"
 #include "app/utility/calculate_sha256.hpp"
 
 namespace orvex::utility {
@@ -56,12 +56,12 @@ TEST(CalculateSha256Test, DataFolderAndArguments) {
   test::TempDir tmp;
   auto app = std::make_shared<commands::AppHandle>();
   app->app_data_dir = [&] { return tmp / "not-made"; };
-  EXPECT_EQ(test::call_command(app, "calculate_sha256", R"({"path":"/x"})"),
+  EXPECT_EQ(test::call_command_text(app, "calculate_sha256", R"({"path":"/x"})"),
             "error:Chemin app_data inaccessible: No such file or directory (os error 2)");
   tmp.write_file("not-made/f", "abc");
-  EXPECT_EQ(test::call_command(app, "calculate_sha256", fmt::format(R"({{"path":"{}"}})", (tmp / "not-made/f").string())),
+  EXPECT_EQ(test::call_command_text(app, "calculate_sha256", fmt::format(R"({{"path":"{}"}})", (tmp / "not-made/f").string())),
             fmt::format("\"{}\"", abc_digest));
-  EXPECT_EQ(test::call_command(app, "calculate_sha256", "{}"),
+  EXPECT_EQ(test::call_command_text(app, "calculate_sha256", "{}"),
             "error:invalid args `path` for command `calculate_sha256`: command calculate_sha256 missing required key "
             "path");
 }

@@ -5,7 +5,7 @@
 #include <map>
 
 #include "support/temp_dir.hpp"
-#include "app/utility/call_command.hpp"
+#include "support/command_caller.hpp"
 #include "app/utility/disk_space.hpp"
 
 namespace orvex::utility {
@@ -86,7 +86,7 @@ TEST(DiskSpaceTest, RealCall) {
   test::TempDir tmp;
   auto app = std::make_shared<commands::AppHandle>();
   const std::string missing = (tmp / "not/yet/there").string();
-  const std::string answer = test::call_command(app, "check_disk_space", fmt::format(R"({{"request":{{"path":"{}"}}}})", missing));
+  const std::string answer = test::call_command_text(app, "check_disk_space", fmt::format(R"({{"request":{{"path":"{}"}}}})", missing));
   ASSERT_FALSE(answer.starts_with("error:")) << answer;
   EXPECT_GT(std::stoull(answer), 0u);
   EXPECT_TRUE(check_disk_space("relative/not/there").has_value());

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/commands/app_handle.hpp"
+#include "support/command_caller.hpp"
 #include "support/temp_dir.hpp"
 #include "app/vault/device_key.hpp"
 
@@ -17,11 +18,7 @@ struct VaultFolder {
   orvex::test::TempDir dir;
   std::filesystem::path data = dir / "data";
   std::filesystem::path key_path = data / ".device.key";
-  std::shared_ptr<commands::AppHandle> app = [this] {
-    auto handle = std::make_shared<commands::AppHandle>();
-    handle->app_data_dir = [folder = data]() -> std::expected<std::filesystem::path, std::string> { return folder; };
-    return handle;
-  }();
+  std::shared_ptr<commands::AppHandle> app = orvex::test::app_with_data_dir(data);
 
   // Permission bits of `path` itself.
   static unsigned mode_of(const std::filesystem::path& path) {

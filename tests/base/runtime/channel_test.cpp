@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/runtime/thread_pool.hpp"
+#include "support/bounded_wait.hpp"
 
 namespace orvex::runtime {
 namespace {
@@ -40,7 +41,7 @@ TEST(ChannelTest, BlockedReceiverWakesWhenTheLastSenderLeaves) {
   auto [tx, rx] = channel<int>(1);
   auto waiter = pool.spawn([rx = std::move(rx)]() mutable { return rx.recv().has_value(); });
   { auto gone = std::move(tx); }
-  EXPECT_EQ(waiter.join(), false);
+  EXPECT_EQ(test::join_within(waiter, "the receiver woken by its last sender leaving"), false);
 }
 
 TEST(ChannelTest, SendGivesTheValueBackOnceTheReceiverIsGone) {
@@ -74,7 +75,7 @@ TEST(ChannelTest, SenderWaitingOnAFullQueueFailsWhenTheReceiverLeaves) {
   ASSERT_TRUE(tx.send(1).has_value());
   auto blocked = pool.spawn([tx = tx]() mutable { return tx.send(2); });
   { auto gone = std::move(rx); }
-  EXPECT_EQ(blocked.join().value(), std::unexpected(2));
+  EXPECT_EQ(test::join_within(blocked, "the sender woken by its receiver leaving").value(), std::unexpected(2));
 }
 
 TEST(ChannelTest, CapacityBoundsTheQueue) {
@@ -104,7 +105,7 @@ TEST(ChannelTest, FullSendWaitsForTheReceiverInOrder) {
     return true;
   });
   for (int i = 0; i < 500; ++i) ASSERT_EQ(rx.recv(), i);
-  EXPECT_EQ(producer.join(), true);
+  EXPECT_EQ(test::join_within(producer, "the producer's end"), true);
   EXPECT_FALSE(rx.recv().has_value());
 }
 

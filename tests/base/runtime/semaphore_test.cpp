@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/runtime/thread_pool.hpp"
+#include "support/bounded_wait.hpp"
 
 namespace orvex::runtime {
 namespace {
@@ -41,7 +42,7 @@ TEST(SemaphoreTest, AddPermitsWakesWaiters) {
   std::vector<TaskHandle<void>> waiters;
   for (int i = 0; i < 5; ++i) waiters.push_back(pool.spawn([&] { auto p = sem.acquire(); }));
   sem.add_permits(5);
-  for (auto& w : waiters) EXPECT_TRUE(w.join().has_value());
+  for (auto& w : waiters) EXPECT_TRUE(test::join_within(w, "a waiter woken by the added permits").has_value());
   EXPECT_EQ(sem.available(), 5u);
 }
 

@@ -13,6 +13,7 @@
 
 #include "base/runtime/channel.hpp"
 #include "base/runtime/semaphore.hpp"
+#include "support/bounded_wait.hpp"
 
 namespace orvex::runtime {
 namespace {
@@ -59,7 +60,7 @@ TEST(ThreadPoolTest, TaskWaitingOnAnotherTaskOnOneThreadPool) {
     auto inner = pool.spawn([] { return 20; });
     return inner.join().value() + 1;
   });
-  EXPECT_EQ(outer.join(), 21);
+  EXPECT_EQ(test::join_within(outer, "the task that waits on another task of its one-thread pool"), 21);
 }
 
 TEST(ThreadPoolTest, NeverMoreThreadsThanTheCap) {
@@ -81,7 +82,7 @@ TEST(ThreadPoolTest, NeverMoreThreadsThanTheCap) {
     }));
     most_threads = std::max(most_threads.load(), pool.thread_count());
   }
-  while (running.load() < static_cast<int>(kCap)) std::this_thread::yield();
+  test::wait_for_state([&] { return running.load() >= static_cast<int>(kCap); }, "as many running tasks as the cap");
   most_threads = std::max(most_threads.load(), pool.thread_count());
   open.count_down();
   for (auto& t : tasks) EXPECT_TRUE(t.join().has_value());
@@ -106,7 +107,9 @@ TEST(ThreadPoolTest, ThreadsAboveTheStartingSizeRetireWhenIdle) {
         return count;
       }));
     }
-    for (auto& t : tasks) EXPECT_GE(t.join().value_or(0), static_cast<std::size_t>(kWide));
+    for (auto& t : tasks) {
+      EXPECT_GE(test::join_within(t, "a task held until every one runs").value_or(0), static_cast<std::size_t>(kWide));
+    }
   }
 
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);

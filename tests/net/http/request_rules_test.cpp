@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -85,14 +86,22 @@ TEST(RequestStop, EndsAStalledRequestAndOneNotYetStarted) {
   auto client = client_for(server);
 
   std::stop_source stop;
-  std::thread stopper([&] {
-    while (server.requests_to("/stall").empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    stop.request_stop();
-  });
   auto request = get(server.url("cdn.test", "/stall"));
   request.stop = stop.get_token();
-  auto response = client->request(request);
-  stopper.join();
+  // On a thread of its own, so that each wait here has its bound; stopping the server wakes the
+  // stalled answer, so a request deaf to its stop still ends before the test leaves.
+  auto ended = std::async(std::launch::async, [&] { return client->request(request); });
+  if (!server.wait_for_request("/stall", std::chrono::seconds(30))) {
+    stop.request_stop();
+    server.stop();
+    FAIL() << "the request never reached the server";
+  }
+  stop.request_stop();
+  if (ended.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+    server.stop();
+    FAIL() << "the stalled request never ended after its stop";
+  }
+  auto response = ended.get();
   ASSERT_FALSE(response);
   EXPECT_EQ(response.error().kind, HttpErrorKind::aborted);
   EXPECT_EQ(response.error().message, "transfer stopped");

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -257,12 +258,20 @@ TEST_F(FileDownload, AStopEndsAStalledRequest) {
   const std::string data = content_of(4000);
   server.route("GET", "/f.bin", {.status = 200, .body = data},
                {.fault = {HttpsTestServer::FaultKind::stall_mid_body, 100}});
-  std::thread stopper([&] {
-    while (server.requests_to("/f.bin").empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // On a thread of its own, so that each wait here has its bound; stopping the server wakes the
+  // stalled answer, so a download deaf to its stop still ends before the test leaves.
+  auto ended = std::async(std::launch::async, [&] { return fetch(context(), job_for(data)); });
+  if (!server.wait_for_request("/f.bin", std::chrono::seconds(30))) {
     stop.request_stop();
-  });
-  auto outcome = fetch(context(), job_for(data));
-  stopper.join();
+    server.stop();
+    FAIL() << "the download never asked for /f.bin";
+  }
+  stop.request_stop();
+  if (ended.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+    server.stop();
+    FAIL() << "the stalled download never ended after its stop";
+  }
+  auto outcome = ended.get();
   ASSERT_FALSE(outcome);
   EXPECT_EQ(outcome.error(), "transfer stopped");
   EXPECT_EQ(server.requests_to("/f.bin").size(), 1u);

@@ -16,6 +16,7 @@
 #include "base/json/parse.hpp"
 #include "base/json/writer.hpp"
 #include "shell/shell_fakes.hpp"
+#include "support/command_caller.hpp"
 #include "support/temp_dir.hpp"
 
 namespace orvex::shell {
@@ -25,14 +26,12 @@ class PageCallsTest : public ::testing::Test {
  protected:
   // The answer as compact JSON, or "error:" + its text.
   std::string call(std::string command, std::string_view args, std::string window = "main") {
-    auto answer = std::make_shared<std::promise<commands::Answer>>();
-    auto future = answer->get_future();
+    orvex::test::AwaitedAnswer awaited;
+    const std::string what = "page call " + command;
     route_page_call(context_, commands::Invocation{std::move(command), json::parse(args).value_or(json::Value()),
-                                                   std::move(window),
-                                                   [answer](commands::Answer a) { answer->set_value(std::move(a)); }});
-    if (future.wait_for(std::chrono::seconds(30)) != std::future_status::ready) return "no answer";
-    commands::Answer got = future.get();
-    return got ? json::to_compact(*got) : "error:" + got.error();
+                                                   std::move(window), awaited.responder()});
+    const auto got = awaited.wait(std::chrono::seconds(30), what);
+    return got ? orvex::test::answer_text(*got) : "no answer";
   }
 
   orvex::test::TempDir dir_;

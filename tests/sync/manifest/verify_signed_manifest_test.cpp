@@ -11,7 +11,7 @@
 #include "base/codec/base64.hpp"
 #include "base/json/parse.hpp"
 #include "support/log_capture.hpp"
-#include "net/trust/signing_key.hpp"
+#include "support/manifest_signer.hpp"
 #include "base/logging/targets.hpp"
 
 namespace orvex::manifest {
@@ -76,8 +76,8 @@ std::string json_string(std::string_view text) { return fmt::format("\"{}\"", te
 class VerifySignedManifest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    key_ = new test::SigningKey();
-    signature_ = key_->sign_base64(expected_canonical);
+    key_ = new test::ManifestSigner(test::ManifestSigner::fresh());
+    signature_ = codec::encode_base64(key_->sign_bytes(expected_canonical));
   }
   static void TearDownTestSuite() {
     delete key_;
@@ -98,7 +98,7 @@ class VerifySignedManifest : public testing::Test {
   }
 
   test::LogCapture quiet_;
-  static inline test::SigningKey* key_ = nullptr;
+  static inline test::ManifestSigner* key_ = nullptr;
   static inline std::string signature_;
 };
 
@@ -155,7 +155,7 @@ TEST_F(VerifySignedManifest, AnyChangeBreaksTheSignature) {
     // Neither the caller nor the manifest need ask: a signed manifest is always checked.
     expect_error(verify_signed_manifest(text, key_hex(), false), refused_signature, false);
   }
-  expect_error(verify_signed_manifest(base, test::SigningKey().public_key_hex(), false), refused_signature, false);
+  expect_error(verify_signed_manifest(base, test::ManifestSigner::fresh().public_key_hex(), false), refused_signature, false);
 }
 
 TEST_F(VerifySignedManifest, SignatureText) {

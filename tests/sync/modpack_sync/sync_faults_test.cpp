@@ -220,7 +220,10 @@ TEST_F(SyncFaults, ASecondSyncWaitsAndRunsInFull) {
   }, {.ranges = true});
   const std::string raw = next_manifest();
   auto first = std::async(std::launch::async, [&] { return sync(raw); });
-  while (server.requests_to(served_path(kB2.path)).empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (!server.wait_for_request(served_path(kB2.path), std::chrono::seconds(30))) {
+    second_called.set_value();
+    FAIL() << "the first sync never asked for " << kB2.path;
+  }
   auto second = std::async(std::launch::async, [&] { return sync(raw); });
   // The second waits on the lock while the first still holds it.
   EXPECT_TRUE(app->app_state->sync_lock->is_locked());

@@ -22,6 +22,7 @@
 #include "base/json/parse.hpp"
 #include "base/json/writer.hpp"
 #include "base/platform/read_file.hpp"
+#include "support/command_caller.hpp"
 #include "support/https_server.hpp"
 #include "support/manifest_signer.hpp"
 #include "support/recording_events.hpp"
@@ -65,8 +66,7 @@ class SyncFixture : public ::testing::Test {
   std::shared_ptr<commands::AppHandle> app = make_app();
 
   std::shared_ptr<commands::AppHandle> make_app() {
-    auto handle = std::make_shared<commands::AppHandle>();
-    handle->app_data_dir = [dir = data.path()]() -> platform::DataDir { return dir; };
+    auto handle = orvex::test::app_with_data_dir(data.path());
     handle->event_sink = events.sink();
     auto hooks = std::make_shared<SyncHooks>();
     hooks->http_test = server.test_settings();
@@ -127,15 +127,7 @@ class SyncFixture : public ::testing::Test {
   }
 
   commands::Answer call(std::string command, const std::string& args) {
-    auto answer = std::make_shared<std::promise<commands::Answer>>();
-    auto parsed = json::parse(args);
-    EXPECT_TRUE(parsed) << args;
-    commands::Invocation invocation{std::move(command), std::move(*parsed), "main",
-                                    [answer](commands::Answer a) { answer->set_value(std::move(a)); }};
-    auto future = answer->get_future();
-    EXPECT_TRUE(commands::invoke_handler(commands::application_commands(), app, invocation));
-    EXPECT_EQ(future.wait_for(std::chrono::seconds(240)), std::future_status::ready);
-    return future.get();
+    return orvex::test::call_command(app, std::move(command), args, {.bound = std::chrono::seconds(240)});
   }
 
   commands::Answer sync(const std::string& raw, bool delta_updates = true, std::string command = "sync_modpack") {

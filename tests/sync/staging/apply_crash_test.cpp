@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <set>
 
-#include "install_fixture.hpp"
+#include "support/install_fixture.hpp"
 #include "sync/staging/apply.hpp"
 #include "sync/staging/staging_guard.hpp"
 #include "support/temp_dir.hpp"
@@ -19,9 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using records::ManifestFile;
-using testing::children_of;
-using testing::content_of;
-using testing::entry_for;
+using test::children_of;
+using test::content_of;
+using test::entry_for;
 
 struct Version {
   std::string path;

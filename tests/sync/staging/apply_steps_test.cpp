@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "install_fixture.hpp"
+#include "support/install_fixture.hpp"
 #include "support/temp_dir.hpp"
 
 namespace orvex::staging {
@@ -20,7 +20,7 @@ std::string what_is_at(const fs::path& path) {
   const fs::file_status status = fs::symlink_status(path, ec);
   if (fs::is_symlink(status)) return "<link>";
   if (fs::is_directory(status)) return "<dir>";
-  if (auto content = testing::content_of(path)) return *content;
+  if (auto content = test::content_of(path)) return *content;
   return "<none>";
 }
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "install_fixture.hpp"
+#include "support/install_fixture.hpp"
 #include "sync/staging/staging_guard.hpp"
 #include "support/temp_dir.hpp"
 
@@ -14,10 +14,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using records::ManifestFile;
-using testing::children_of;
-using testing::content_of;
-using testing::entry_for;
-using testing::snapshot;
+using test::children_of;
+using test::content_of;
+using test::entry_for;
+using test::snapshot;
 
 // An install with earlier versions of some files, and this sync's staging folder.
 struct StagedInstall {

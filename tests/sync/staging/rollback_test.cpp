@@ -7,7 +7,7 @@
 #include <functional>
 #include <map>
 
-#include "install_fixture.hpp"
+#include "support/install_fixture.hpp"
 #include "support/temp_dir.hpp"
 
 namespace orvex::staging {
@@ -48,7 +48,7 @@ TEST(RollbackTransaction, RestoresEveryPlacedFileOrKeepsItsBackup) {
 
     const auto files_under = [](const fs::path& folder) {
       Files out;
-      for (const auto& [rel, content] : testing::snapshot(folder)) {
+      for (const auto& [rel, content] : test::snapshot(folder)) {
         if (content != "<dir>") out[rel] = content;
       }
       return out;

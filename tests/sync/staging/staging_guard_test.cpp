@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "install_fixture.hpp"
+#include "support/install_fixture.hpp"
 #include "sync/staging/layout.hpp"
 #include "support/temp_dir.hpp"
 
@@ -26,7 +26,7 @@ TEST(StagingGuardTest, PreparesAFreshStampFolderAndClearsALeftover) {
   EXPECT_EQ(guard->base_dir(), root / ".orvex-staging");
   EXPECT_EQ(guard->staging_dir(), root / ".orvex-staging/20240506-010203-000000004");
   EXPECT_TRUE(fs::is_directory(guard->staging_dir()));
-  EXPECT_EQ(testing::children_of(guard->base_dir()), std::vector<fs::path>{guard->staging_dir()});
+  EXPECT_EQ(test::children_of(guard->base_dir()), std::vector<fs::path>{guard->staging_dir()});
 
   root.write_file(".orvex-staging/20240506-010203-000000004/mods/new.jar", "staged");
   { StagingGuard dropped = std::move(*guard); }

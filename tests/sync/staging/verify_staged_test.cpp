@@ -10,14 +10,14 @@
 #include <utility>
 #include <vector>
 
-#include "install_fixture.hpp"
+#include "support/install_fixture.hpp"
 #include "support/temp_dir.hpp"
 
 namespace orvex::staging {
 namespace {
 
 using records::ManifestFile;
-using testing::entry_for;
+using test::entry_for;
 
 class VerifyStagedFilesTest : public ::testing::Test {
  public:

@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "sync/verify/hash_files_parallel.hpp"
-#include "sync/verify/install_fixture.hpp"
+#include "support/install_fixture.hpp"
 #include "sync/verify/verify_installation.hpp"
 
 namespace orvex::verify {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "sync/verify/install_fixture.hpp"
+#include "support/install_fixture.hpp"
 
 namespace orvex::verify {
 namespace {

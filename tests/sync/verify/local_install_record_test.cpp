@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "sync/verify/local_install_manifest.hpp"
-#include "sync/verify/install_fixture.hpp"
+#include "support/install_fixture.hpp"
 #include "sync/verify/local_install_record.hpp"
 
 namespace orvex::verify {

@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "support/log_capture.hpp"
-#include "sync/verify/install_fixture.hpp"
+#include "support/install_fixture.hpp"
 #include "sync/verify/removals.hpp"
 
 namespace orvex::verify {

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "sync/verify/install_fixture.hpp"
+#include "support/install_fixture.hpp"
 
 namespace orvex::verify {
 namespace {

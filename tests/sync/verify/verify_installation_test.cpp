@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 
 #include "sync/verify/local_install_manifest.hpp"
-#include "sync/verify/install_fixture.hpp"
+#include "support/install_fixture.hpp"
 #include "sync/verify/verify_installation.hpp"
 
 namespace orvex::verify {

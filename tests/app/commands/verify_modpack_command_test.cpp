@@ -6,22 +6,18 @@
 
 #include "app/commands/dispatcher.hpp"
 #include "base/json/writer.hpp"
+#include "support/command_caller.hpp"
 #include "support/manifest_signer.hpp"
 #include "sync/modpack_state/signed_manifest_gate.hpp"
 #include "base/records/record.hpp"
 #include "sync/verify/verify_records.hpp"
-#include "sync/verify/install_fixture.hpp"
+#include "support/install_fixture.hpp"
 
 namespace orvex::commands {
 namespace {
 
 commands::Answer call_verify(const json::Value& args) {
-  auto promise = std::make_shared<std::promise<Answer>>();
-  auto future = promise->get_future();
-  Invocation invocation{"verify_modpack", args, "main", [promise](Answer a) { promise->set_value(std::move(a)); }};
-  EXPECT_TRUE(invoke_handler(application_commands(), std::make_shared<AppHandle>(), invocation));
-  EXPECT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready);
-  return future.get();
+  return test::call_command(std::make_shared<AppHandle>(), "verify_modpack", args);
 }
 
 std::string files_json(const std::vector<records::ManifestFile>& files) {

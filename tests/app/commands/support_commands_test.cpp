@@ -10,29 +10,13 @@
 #include "app/commands/dispatcher.hpp"
 #include "base/json/parse.hpp"
 #include "base/platform/platform_identity.hpp"
+#include "support/command_caller.hpp"
 #include "support/temp_dir.hpp"
 
 namespace orvex::commands {
 namespace {
 
-class SupportCommands : public testing::Test {
- protected:
-  test::TempDir data;
-  std::shared_ptr<AppHandle> app = [this] {
-    auto handle = std::make_shared<AppHandle>();
-    handle->app_data_dir = [dir = data.path()]() -> std::expected<std::filesystem::path, std::string> { return dir; };
-    return handle;
-  }();
-
-  Answer call(std::string name, std::string_view args) {
-    auto answer = std::make_shared<std::promise<Answer>>();
-    Invocation invocation{std::move(name), *json::parse(args), "main",
-                          [answer](Answer a) { answer->set_value(std::move(a)); }};
-    auto future = answer->get_future();
-    EXPECT_TRUE(invoke_handler(application_commands(), app, invocation));
-    return future.get();
-  }
-};
+class SupportCommands : public testing::Test, protected test::AppFixture {};
 
 TEST_F(SupportCommands, AllRunAsTasks) {
   for (const char* name : {"generate_support_report", "upload_support_report", "system_info", "get_detailed_system_info"}) {

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "support/temp_dir.hpp"
-#include "app/utility/call_command.hpp"
+#include "support/command_caller.hpp"
 
 namespace orvex::utility {
 namespace {
@@ -40,7 +40,7 @@ class OpenDirectoryTest : public ::testing::Test {
   void TearDown() override { ::setenv("PATH", saved_path.c_str(), 1); }
 
   std::string open(const std::string& path) {
-    return test::call_command(app, "open_directory", fmt::format(R"({{"request":{{"path":"{}"}}}})", path));
+    return test::call_command_text(app, "open_directory", fmt::format(R"({{"request":{{"path":"{}"}}}})", path));
   }
   std::string opened() const { return fs::exists(tmp / "opened") ? tmp.read_file("opened") : ""; }
 
@@ -95,9 +95,9 @@ TEST(PickDirectoryTest, AnswersTheChosenFolderUnchanged) {
     SCOPED_TRACE(c.expected);
     auto app = std::make_shared<commands::AppHandle>();
     app->pick_directory = [&] { return c.chosen; };
-    EXPECT_EQ(test::call_command(app, "pick_directory", "{}"), c.expected);
+    EXPECT_EQ(test::call_command_text(app, "pick_directory", "{}"), c.expected);
   }
-  EXPECT_EQ(test::call_command(std::make_shared<commands::AppHandle>(), "pick_directory", "{}"),
+  EXPECT_EQ(test::call_command_text(std::make_shared<commands::AppHandle>(), "pick_directory", "{}"),
             "error:Impossible d'ouvrir le selecteur de dossier: no folder chooser available");
 }
 

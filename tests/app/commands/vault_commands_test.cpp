@@ -8,7 +8,8 @@
 #include "app/commands/dispatcher.hpp"
 #include "base/json/parse.hpp"
 #include "base/json/writer.hpp"
-#include "vault_fixture.hpp"
+#include "app/vault/vault_fixture.hpp"
+#include "support/command_caller.hpp"
 
 namespace orvex::commands {
 namespace {
@@ -19,11 +20,7 @@ class VaultCommandsTest : public ::testing::Test, protected vault::test_support:
  protected:
   // A synchronous command has answered before invoke_handler returns.
   Answer call(std::string name, const json::Value& args) {
-    std::optional<Answer> answer;
-    Invocation invocation{std::move(name), args, "main", [&answer](Answer a) { answer = std::move(a); }};
-    EXPECT_TRUE(invoke_handler(application_commands(), app, invocation));
-    EXPECT_TRUE(answer.has_value()) << "not answered at once";
-    return answer.value_or(std::unexpected(std::string("no answer")));
+    return test::call_command(app, std::move(name), args, {.at_once = true});
   }
   static json::Value object(std::string_view key, json::Value value) {
     json::Object o;

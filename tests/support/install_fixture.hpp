@@ -6,12 +6,16 @@
 //   fx.add("natives/x.dll", "x", {{"windows-x64"}}); // for one platform
 //   verify_installation(fx.manifest(), fx.root(), "windows-x64", true);
 //
-// Header-only so that other test folders can include it as "verify/install_fixture.hpp".
+// And looks at what is where in a tree (snapshot, content_of, children_of), and a manifest entry
+// for given contents (entry_for).
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <optional>
+#include <sstream>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,6 +24,7 @@
 #include "base/hashing/file_sha256.hpp"
 #include "sync/verify/local_install_manifest.hpp"
 #include "sync/manifest/manifest.hpp"
+#include "sync/manifest/manifest_sections.hpp"
 #include "support/temp_dir.hpp"
 
 namespace orvex::test {
@@ -99,5 +104,51 @@ class InstallFixture {
   std::filesystem::path root_ = temp_.path() / "install";
   records::ModpackManifest manifest_;
 };
+
+// rel -> content of every regular file under `dir` (rel with "/"), skipping the launcher's own
+// `.orvex-*` folders at the top; folders appear with the content "<dir>".
+inline std::map<std::string, std::string> snapshot(const std::filesystem::path& dir) {
+  std::map<std::string, std::string> out;
+  if (!std::filesystem::exists(dir)) return out;
+  for (auto it = std::filesystem::recursive_directory_iterator(dir); it != std::filesystem::recursive_directory_iterator(); ++it) {
+    const std::string rel = std::filesystem::relative(it->path(), dir).generic_string();
+    if (it.depth() == 0 && rel.starts_with(".orvex-")) {
+      if (it->is_directory()) it.disable_recursion_pending();
+      continue;
+    }
+    out[rel] = it->is_directory() ? "<dir>" : read_whole_file(it->path());
+  }
+  return out;
+}
+
+// The content of `file`, or nothing when there is no regular file there.
+inline std::optional<std::string> content_of(const std::filesystem::path& file) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(file, ec))) return std::nullopt;
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// The manifest entry for `content` at `path`.
+inline records::ManifestFile entry_for(std::string path, std::string_view content) {
+  TempDir scratch;
+  const auto file = scratch.write_file("f", content);
+  records::ManifestFile entry;
+  entry.path = std::move(path);
+  entry.sha256 = hashing::file_sha256_hex(file).value();
+  entry.size = content.size();
+  entry.url = "https://cdn.orvex.test/" + entry.path;
+  return entry;
+}
+
+// The entries directly inside `dir` (none when it is missing).
+inline std::vector<std::filesystem::path> children_of(const std::filesystem::path& dir) {
+  std::vector<std::filesystem::path> out;
+  std::error_code ec;
+  for (const auto& child : std::filesystem::directory_iterator(dir, ec)) out.push_back(child.path());
+  return out;
+}
 
 }  // namespace orvex::test
