@@ -12,6 +12,7 @@
 #include "app/startup/instance_lock_age.hpp"
 #include "app/startup/instance_lock_names.hpp"
 #include "base/platform/process_info.hpp"
+#include "base/platform/text_file.hpp"
 #include "app/startup/launcher_lock.hpp"
 
 namespace orvex::startup {
@@ -19,22 +20,6 @@ namespace orvex::startup {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::optional<std::string> read_utf8(int fd) {
-  std::string text;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  if (!text::is_valid_utf8(text)) return std::nullopt;
-  return text;
-}
 
 std::optional<std::string> file_name_text(const fs::path& path) {
   auto name = text::file_name_part(path);
@@ -74,7 +59,7 @@ FoundLock inspect_lock(const fs::path& lock) {
   }
   found.file = platform::UniqueFd(fd);
   found.holder = try_lock_exclusive(found.file.get());
-  found.text = read_utf8(found.file.get());
+  found.text = platform::read_text_from(found.file.get());
   return found;
 }
 

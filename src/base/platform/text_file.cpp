@@ -14,10 +14,14 @@ std::optional<std::string> read_text_file(const std::filesystem::path& file) {
   // Non-blocking so that a FIFO in the file's place cannot hang the caller.
   const platform::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd) return std::nullopt;
+  return read_text_from(fd.get());
+}
+
+std::optional<std::string> read_text_from(int fd) {
   std::string text;
   char buffer[16384];
   for (;;) {
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
       return std::nullopt;
