@@ -8,6 +8,8 @@
 #include <string_view>
 #include <utility>
 
+#include "base/error/try.hpp"
+
 namespace orvex::archive {
 
 namespace {
@@ -147,10 +149,9 @@ std::expected<std::size_t, std::string> TarReader::EntryData::read(std::span<std
   TarReader& r = *owner_;
   if (r.remaining_ == 0 || buffer.empty()) return 0;
   const auto limit = static_cast<std::size_t>(std::min<std::uint64_t>(r.remaining_, buffer.size()));
-  auto n = r.source_->read(buffer.first(limit));
-  if (!n) return n;
-  if (*n == 0) return failure(kEndOfArchive);
-  r.remaining_ -= *n;
+  const std::size_t n = ORVEX_TRY(r.source_->read(buffer.first(limit)));
+  if (n == 0) return failure(kEndOfArchive);
+  r.remaining_ -= n;
   return n;
 }
 
@@ -158,29 +159,26 @@ std::expected<void, std::string> TarReader::skip(std::uint64_t bytes) {
   std::array<std::byte, 8 * 1024> scratch;
   while (bytes > 0) {
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(bytes, scratch.size()));
-    auto n = source_->read(std::span(scratch).first(want));
-    if (!n) return std::unexpected(std::move(n.error()));
-    if (*n == 0) return failure(kEndOfArchive);
-    bytes -= *n;
+    const std::size_t n = ORVEX_TRY(source_->read(std::span(scratch).first(want)));
+    if (n == 0) return failure(kEndOfArchive);
+    bytes -= n;
   }
   return {};
 }
 
 std::expected<bool, std::string> TarReader::read_block(Block& block) {
-  auto n = read_fully(*source_, block);
-  if (!n) return std::unexpected(std::move(n.error()));
-  if (*n == 0) return false;
-  if (*n < kTarBlock) return failure(kEndInsideHeader);
+  const std::size_t n = ORVEX_TRY(read_fully(*source_, block));
+  if (n == 0) return false;
+  if (n < kTarBlock) return failure(kEndInsideHeader);
   return true;
 }
 
 std::expected<std::string, std::string> TarReader::read_metadata(std::uint64_t size) {
   if (size > kTarMetadataLimit) return std::unexpected(fmt::format("tar metadata entry of {} bytes refused", size));
   std::string text(static_cast<std::size_t>(size), '\0');
-  auto n = read_fully(*source_, std::as_writable_bytes(std::span(text)));
-  if (!n) return std::unexpected(std::move(n.error()));
-  if (*n < text.size()) return failure(kEndOfArchive);
-  if (auto skipped = skip(padding_of(size)); !skipped) return std::unexpected(std::move(skipped.error()));
+  const std::size_t n = ORVEX_TRY(read_fully(*source_, std::as_writable_bytes(std::span(text))));
+  if (n < text.size()) return failure(kEndOfArchive);
+  ORVEX_TRY(skip(padding_of(size)));
   return text;
 }
 
@@ -189,47 +187,41 @@ std::expected<std::optional<TarEntry>, std::string> TarReader::next_entry() {
   // Two steps: a size near 2^64 plus its padding would not fit in one count.
   const std::uint64_t rest = std::exchange(remaining_, 0);
   const std::uint64_t padding = std::exchange(padding_, 0);
-  if (auto skipped = skip(rest); !skipped) return std::unexpected(std::move(skipped.error()));
-  if (auto skipped = skip(padding); !skipped) return std::unexpected(std::move(skipped.error()));
+  ORVEX_TRY(skip(rest));
+  ORVEX_TRY(skip(padding));
 
   std::optional<std::string> long_name;
   PaxOverrides pax;
   Block block;
   for (;;) {
-    auto got = read_block(block);
-    if (!got) return std::unexpected(std::move(got.error()));
-    if (!*got || all_zero(block)) {
+    const bool got = ORVEX_TRY(read_block(block));
+    if (!got || all_zero(block)) {
       ended_ = true;
       return std::nullopt;
     }
-    auto checksum = parse_number(field(block, kChecksumOffset, kChecksumLength), "checksum");
-    if (!checksum) return std::unexpected(std::move(checksum.error()));
-    if (!checksum_matches(block, *checksum)) return failure("archive header checksum mismatch");
-    auto size = parse_number(field(block, kSizeOffset, kSizeLength), "size");
-    if (!size) return std::unexpected(std::move(size.error()));
+    const std::uint64_t checksum = ORVEX_TRY(parse_number(field(block, kChecksumOffset, kChecksumLength), "checksum"));
+    if (!checksum_matches(block, checksum)) return failure("archive header checksum mismatch");
+    const std::uint64_t size = ORVEX_TRY(parse_number(field(block, kSizeOffset, kSizeLength), "size"));
 
     const auto flag = static_cast<std::uint8_t>(block[kTypeOffset]);
     const TarEntryType type = tar_entry_type(flag);
     if (type == TarEntryType::GNULongName || type == TarEntryType::GNULongLink) {
-      auto text = read_metadata(*size);
-      if (!text) return std::unexpected(std::move(text.error()));
-      if (type == TarEntryType::GNULongName) long_name = c_text(*text);
+      const std::string text = ORVEX_TRY(read_metadata(size));
+      if (type == TarEntryType::GNULongName) long_name = c_text(text);
       continue;
     }
     if (type == TarEntryType::XHeader) {
-      auto text = read_metadata(*size);
-      if (!text) return std::unexpected(std::move(text.error()));
-      auto parsed = parse_pax(*text);
-      if (!parsed) return std::unexpected(std::move(parsed.error()));
-      if (parsed->path) pax.path = std::move(parsed->path);
-      if (parsed->size) pax.size = parsed->size;
+      const std::string text = ORVEX_TRY(read_metadata(size));
+      PaxOverrides parsed = ORVEX_TRY(parse_pax(text));
+      if (parsed.path) pax.path = std::move(parsed.path);
+      if (parsed.size) pax.size = parsed.size;
       continue;
     }
 
     TarEntry entry;
     entry.type = type;
     entry.type_flag = flag;
-    entry.size = pax.size.value_or(*size);
+    entry.size = pax.size.value_or(size);
     if (auto mode = parse_number(field(block, kModeOffset, kModeLength), "mode"); mode && *mode <= 07777) {
       entry.mode = static_cast<std::uint32_t>(*mode);
     }
@@ -250,9 +242,8 @@ std::expected<std::optional<TarEntry>, std::string> TarReader::next_entry() {
       // The sparse map goes on in extension blocks before the data.
       Block extension;
       do {
-        auto more = read_block(extension);
-        if (!more) return std::unexpected(std::move(more.error()));
-        if (!*more) return failure(kEndInsideHeader);
+        const bool more = ORVEX_TRY(read_block(extension));
+        if (!more) return failure(kEndInsideHeader);
       } while (extension[kSparseBlockExtendedOffset] != std::byte{0});
     }
     remaining_ = entry.size;

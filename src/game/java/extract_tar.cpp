@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "base/error/try.hpp"
 #include "base/logging/log.hpp"
 #include "base/logging/targets.hpp"
 #include "base/text/path_text.hpp"
@@ -38,14 +39,12 @@ std::string debug_form(std::string_view path) {
 bool is_plain_file(TarEntryType type) { return type == TarEntryType::Regular || type == TarEntryType::Continuous; }
 
 std::expected<void, std::string> unpack_file(archive::TarReader& tar, const fs::path& target, mode_t mode) {
-  auto file = ExtractedFile::create(target, mode);
-  if (!file) return std::unexpected(std::move(file.error()));
+  ExtractedFile file = ORVEX_TRY(ExtractedFile::create(target, mode));
   std::array<std::byte, 64 * 1024> buffer;
   for (;;) {
-    auto n = tar.data().read(buffer);
-    if (!n) return std::unexpected(std::move(n.error()));
-    if (*n == 0) return {};
-    if (auto written = file->write(std::span(buffer).first(*n)); !written) return written;
+    const std::size_t n = ORVEX_TRY(tar.data().read(buffer));
+    if (n == 0) return {};
+    ORVEX_TRY(file.write(std::span(buffer).first(n)));
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "base/error/try.hpp"
 #include "base/logging/log.hpp"
 #include "base/logging/targets.hpp"
 #include "base/platform/platform_identity.hpp"
@@ -87,8 +88,7 @@ std::expected<records::JavaInstallResult, std::string> install_java_runtime(cons
     settings.files.remove_all(install_dir);
   }
 
-  auto installed = auto_install_java(sink, install_dir, settings);
-  if (!installed) return std::unexpected(std::move(installed.error()));
+  records::JavaInstallResult installed = ORVEX_TRY(auto_install_java(sink, install_dir, settings));
   if (auto written = settings.files.write_file(sentinel, "ok"); !written) {
     log::warn(kTarget, "Impossible d'écrire la sentinelle Java {}: {}", text::lossy_path_text(sentinel),
               written.error());

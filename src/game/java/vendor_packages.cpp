@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "base/error/try.hpp"
 #include "base/platform/platform_identity.hpp"
 #include "base/records/record.hpp"
 #include "net/http/http_client.hpp"
@@ -162,18 +163,16 @@ std::string form_encode(const QueryPairs& pairs) {
 std::expected<JavaPackage, std::string> fetch_adoptium_package(const JavaSettings& settings, std::string_view os,
                                                                std::string_view arch) {
   const std::string url = settings.adoptium_api_url + "/v3/assets/latest/21/hotspot?" + form_encode(adoptium_query(os, arch));
-  auto body = fetch_metadata(settings, url, kAdoptiumTexts);
-  if (!body) return std::unexpected(std::move(body.error()));
-  auto assets = records::read_from_text<std::vector<records::AdoptiumAsset>>(*body);
+  const std::string body = ORVEX_TRY(fetch_metadata(settings, url, kAdoptiumTexts));
+  auto assets = records::read_from_text<std::vector<records::AdoptiumAsset>>(body);
   if (!assets) return std::unexpected(fmt::format("Failed to parse Adoptium API response: {}", assets.error()));
   return select_adoptium_package(std::move(*assets), os, arch);
 }
 
 std::expected<JavaPackage, std::string> fetch_azul_package(const JavaSettings& settings) {
   const std::string url = settings.azul_api_url + "/metadata/v1/zulu/packages/?" + form_encode(azul_query());
-  auto body = fetch_metadata(settings, url, kAzulTexts);
-  if (!body) return std::unexpected(std::move(body.error()));
-  auto packages = records::read_from_text<std::vector<records::AzulPackage>>(*body);
+  const std::string body = ORVEX_TRY(fetch_metadata(settings, url, kAzulTexts));
+  auto packages = records::read_from_text<std::vector<records::AzulPackage>>(body);
   if (!packages) return std::unexpected(fmt::format("Failed to parse Azul metadata response: {}", packages.error()));
   return select_azul_package(std::move(*packages), settings.azul_cdn_host);
 }

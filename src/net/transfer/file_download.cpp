@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/error/try.hpp"
 #include "base/hashing/file_sha256.hpp"
 #include "base/platform/os_error.hpp"
 #include "base/platform/unique_fd.hpp"
@@ -176,32 +177,31 @@ std::optional<std::string> run_chunks(const FetchContext& context, const Downloa
 
 std::expected<void, std::string> fetch_file(const FetchContext& context, const DownloadJob& job,
                                             const fs::path& destination, const ProgressSender& progress) {
-  auto temp = temp_download_path(destination);
-  if (!temp) return std::unexpected(std::move(temp.error()));
-  if (job.size == 0) return fetch_empty(job, *temp, destination);
+  const fs::path temp = ORVEX_TRY(temp_download_path(destination));
+  if (job.size == 0) return fetch_empty(job, temp, destination);
 
   const bool chunked = job.size > kSingleRequestMax;
   std::string last_error;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     if (attempt > 0 && !pause_between(context, std::chrono::milliseconds(500 << (attempt - 1)))) {
-      platform::remove_quietly(*temp);
+      platform::remove_quietly(temp);
       return std::unexpected(std::string(kStopped));
     }
     if (context.stop.stop_requested()) {
-      platform::remove_quietly(*temp);
+      platform::remove_quietly(temp);
       return std::unexpected(std::string(kStopped));
     }
 
     if (chunked) {
-      if (auto failed = run_chunks(context, job, *temp, progress, attempt)) {
+      if (auto failed = run_chunks(context, job, temp, progress, attempt)) {
         last_error = std::move(*failed);
-        platform::remove_quietly(*temp);
+        platform::remove_quietly(temp);
         continue;
       }
     } else {
       std::atomic<std::uint64_t> counter{0};
       ProgressSender sender = progress;
-      if (auto done = download_chunk(context, job, *temp, 0, job.size, sender, attempt, counter); !done) {
+      if (auto done = download_chunk(context, job, temp, 0, job.size, sender, attempt, counter); !done) {
         // The next request rewrites the file from its first byte.
         last_error = std::move(done.error());
         continue;
@@ -209,18 +209,18 @@ std::expected<void, std::string> fetch_file(const FetchContext& context, const D
     }
 
     if (job.sha256.empty()) {
-      platform::remove_quietly(*temp);
+      platform::remove_quietly(temp);
       return std::unexpected(missing_digest_text(job.path));
     }
-    auto finished = finalize_download(*temp, destination, job.sha256, job.size);
+    auto finished = finalize_download(temp, destination, job.sha256, job.size);
     if (finished) return {};
-    platform::remove_quietly(*temp);
+    platform::remove_quietly(temp);
     last_error = std::move(finished.error());
     if (attempt == kAttempts - 1) {
       return std::unexpected(fmt::format("SHA-256 invalide après {} tentative(s): {}", kAttempts, last_error));
     }
   }
-  platform::remove_quietly(*temp);
+  platform::remove_quietly(temp);
   return std::unexpected(fmt::format("{} failed after {} retries: {}", job.path, kAttempts, last_error));
 }
 
