@@ -11,6 +11,7 @@
 #include "app/support/modpack_state.hpp"
 #include "app/support/redacted_files.hpp"
 #include "app/support/zip_staging.hpp"
+#include "base/error/try.hpp"
 #include "base/logging/log.hpp"
 #include "base/logging/targets.hpp"
 #include "base/platform/os_error.hpp"
@@ -115,27 +116,23 @@ std::expected<records::SupportReportResult, std::string> generate_support_report
   }
 
   if (present(logs)) {
-    auto copied = copy_entries(
+    result.includesMinecraftLogs = ORVEX_TRY(copy_entries(
         logs, "Lecture dossier logs: ", is_game_log_name, [](const std::string& name) { return name; },
         [](const std::string& name, const std::string& error) {
           log::warn(log::kSupportTarget, "Rapport support: log {} ignoré ({})", name, error);
         },
-        staging, roots, env);
-    if (!copied) return std::unexpected(std::move(copied.error()));
-    result.includesMinecraftLogs = *copied;
+        staging, roots, env));
   }
 
   const fs::path crash_reports = data / "game" / "crash-reports";
   if (present(crash_reports)) {
-    auto copied = copy_entries(
+    result.includesCrashReports = ORVEX_TRY(copy_entries(
         crash_reports, "Lecture dossier crash: ", is_crash_report_name,
         [](const std::string& name) { return "crash_" + name; },
         [](const std::string& name, const std::string& error) {
           log::warn(log::kSupportTarget, "Rapport support: crash report {} ignoré ({})", name, error);
         },
-        staging, roots, env);
-    if (!copied) return std::unexpected(std::move(copied.error()));
-    result.includesCrashReports = *copied;
+        staging, roots, env));
   }
 
   const platform::SystemInfoService system = platform::SystemInfoService::full(inputs.system_root);
@@ -160,12 +157,9 @@ std::expected<records::SupportReportResult, std::string> generate_support_report
   }
   auto writer = ZipWriter::open(archive);
   if (!writer) return std::unexpected("Creation zip: " + writer.error());
-  auto count = zip_staging_directory(*writer, staging, "support", inputs.clock);
-  if (!count) return std::unexpected(std::move(count.error()));
-  if (auto finished = map_zip_finish_error(writer->finish()); !finished) {
-    return std::unexpected(std::move(finished.error()));
-  }
-  result.fileCount = *count;
+  const auto count = ORVEX_TRY(zip_staging_directory(*writer, staging, "support", inputs.clock));
+  ORVEX_TRY(map_zip_finish_error(writer->finish()));
+  result.fileCount = count;
 
   fs::remove_all(staging, ec);
   const std::uintmax_t size = fs::file_size(archive, ec);

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <system_error>
 
+#include "base/error/try.hpp"
 #include "base/platform/os_error.hpp"
 #include "base/platform/unique_fd.hpp"
 #include "base/records/rfc3339.hpp"
@@ -173,7 +174,7 @@ std::expected<std::uint32_t, std::string> zip_staging_directory(ZipWriter& write
     std::error_code status_ec;
     if (!it->is_regular_file(status_ec) || status_ec) continue;
     const std::string name = std::string(prefix) + "/" + text::lossy_utf8(it->path().filename().native());
-    if (auto added = writer.add_file(name, it->path(), clock.now()); !added) return std::unexpected(added.error());
+    ORVEX_TRY(writer.add_file(name, it->path(), clock.now()));
     ++count;
   }
   if (ec) return std::unexpected("Entree: " + platform::os_error_text(ec));

@@ -11,6 +11,7 @@
 #include <optional>
 #include <system_error>
 
+#include "base/error/try.hpp"
 #include "base/platform/atomic_file.hpp"
 #include "base/platform/fd_write.hpp"
 #include "base/platform/os_error.hpp"
@@ -109,7 +110,7 @@ std::expected<void, ArchiveFailure> extract_launcher_executable(const fs::path& 
     if ((*entry)->size > cap) {
       return std::unexpected(invalid(fmt::format("{} holds more than {} bytes", (*entry)->path, cap)));
     }
-    if (auto made = staged.create(mode); !made) return std::unexpected(made.error());
+    ORVEX_TRY(staged.create(mode));
     while (true) {
       auto count = tar.data().read(buffer);
       if (!count) return std::unexpected(unpack_error(count.error()));

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "base/error/try.hpp"
 #include "base/text/ascii.hpp"
 
 namespace orvex::update {
@@ -108,15 +109,13 @@ std::expected<int, std::string_view> zone_offset(Cursor& in) {
   if (in.peek() == '+' || in.peek() == '-') {
     const bool east = in.peek() == '+';
     in.accept(in.peek());
-    auto digits = in.number(4, 4);
-    if (!digits) return std::unexpected(digits.error());
-    const auto hours = static_cast<int>(digits->first / 100);
-    const auto minutes = static_cast<int>(digits->first % 100);
+    const auto digits = ORVEX_TRY(in.number(4, 4));
+    const auto hours = static_cast<int>(digits.first / 100);
+    const auto minutes = static_cast<int>(digits.first % 100);
     if (minutes > 59) return std::unexpected(kRange);
     return (east ? 1 : -1) * (hours * 60 + minutes);
   }
-  auto name = in.word();
-  if (!name) return std::unexpected(name.error());
+  const auto name = ORVEX_TRY(in.word());
   struct Zone {
     std::string_view name;
     int offset;
@@ -126,7 +125,7 @@ std::expected<int, std::string_view> zone_offset(Cursor& in) {
                                                    {"cst", -6 * 60}, {"mdt", -6 * 60}, {"mst", -7 * 60},
                                                    {"pdt", -7 * 60}, {"pst", -8 * 60}}};
   for (const Zone& zone : kZones)
-    if (equals_lower(*name, zone.name)) return zone.offset;
+    if (equals_lower(name, zone.name)) return zone.offset;
   return std::unexpected(kInvalid);
 }
 

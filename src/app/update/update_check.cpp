@@ -4,6 +4,7 @@
 #include "app/update/update_signature.hpp"
 #include "app/update/version_floor.hpp"
 #include "app/update/version_rules.hpp"
+#include "base/error/try.hpp"
 #include "base/logging/log.hpp"
 #include "base/logging/targets.hpp"
 
@@ -23,12 +24,10 @@ std::expected<records::UpdateCheckResult, std::string> run_update_check(const Up
   const std::string& own = settings.own_version;
   raise_version_floor(data_dir, own, own);
 
-  auto client = make_check_client(settings);
-  if (!client) return std::unexpected(client.error());
-  auto answer = query_update_record(**client, settings);
-  if (!answer) return std::unexpected(answer.error());
-  if (!answer->data) return records::UpdateCheckResult{};
-  const records::ServerUpdate& update = *answer->data;
+  const auto client = ORVEX_TRY(make_check_client(settings));
+  const auto answer = ORVEX_TRY(query_update_record(*client, settings));
+  if (!answer.data) return records::UpdateCheckResult{};
+  const records::ServerUpdate& update = *answer.data;
 
   const auto signature = verify_update_signature(update, settings.public_key_hex);
   launch::LaunchGateRecord record{.current_version = own, .checked = true};

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "app/update/update_download.hpp"
+#include "base/error/try.hpp"
 
 namespace orvex::update {
 
@@ -44,10 +45,9 @@ std::expected<records::UpdateInstallResult, std::string> install_update(const Up
                                                                         std::atomic<bool>& in_progress) {
   auto flight = SingleFlight::take(in_progress);
   if (!flight) return std::unexpected("Mise à jour déjà en cours");
-  auto downloaded = download_update(settings, data_dir);
-  if (!downloaded) return std::unexpected(downloaded.error());
-  if (auto* answer = std::get_if<records::UpdateInstallResult>(&*downloaded)) return *answer;
-  auto handed = hand_off_linux(std::get<VerifiedUpdate>(*downloaded), settings, process);
+  auto downloaded = ORVEX_TRY(download_update(settings, data_dir));
+  if (auto* answer = std::get_if<records::UpdateInstallResult>(&downloaded)) return *answer;
+  auto handed = hand_off_linux(std::get<VerifiedUpdate>(downloaded), settings, process);
   // The launcher is quitting: no second install may start in what is left of it.
   if (handed) flight->keep();
   return handed;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "app/update/rfc2822_date.hpp"
+#include "base/error/try.hpp"
 #include "base/records/record.hpp"
 
 namespace orvex::update {
@@ -58,10 +59,8 @@ std::expected<records::ServerUpdateResponse, std::string> query_update_record(co
                                                                               TransportText transport_text) {
   auto answer = client.request({.url = update_query_url(settings)});
   if (!answer) return std::unexpected(fmt::format("Serveur injoignable: {}", transport_text(answer.error())));
-  if (auto clock = check_clock_skew(answer->headers, *settings.clock); !clock) return std::unexpected(clock.error());
-  if (auto status = check_update_status(answer->status, settings.platform); !status) {
-    return std::unexpected(status.error());
-  }
+  ORVEX_TRY(check_clock_skew(answer->headers, *settings.clock));
+  ORVEX_TRY(check_update_status(answer->status, settings.platform));
   auto record = records::read_from_text<records::ServerUpdateResponse>(answer->body);
   if (!record) return std::unexpected(fmt::format("Réponse invalide: {}", record.error()));
   return record;

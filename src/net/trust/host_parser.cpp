@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <idn2.h>
 
+#include "base/error/try.hpp"
 #include "base/text/ascii.hpp"
 #include "base/text/utf8.hpp"
 #include "net/trust/ip_address.hpp"
@@ -85,9 +86,8 @@ std::expected<std::string, std::string> parse_opaque_host(std::string_view input
 std::expected<std::string, std::string> parse_host(std::string_view input, bool special) {
   if (!input.empty() && input.front() == '[') {
     if (input.size() < 2 || input.back() != ']') return failure("IPv6-unclosed");
-    const auto v6 = parse_ipv6(input.substr(1, input.size() - 2));
-    if (!v6) return std::unexpected(v6.error());
-    return "[" + serialize_ipv6(*v6) + "]";
+    const auto v6 = ORVEX_TRY(parse_ipv6(input.substr(1, input.size() - 2)));
+    return "[" + serialize_ipv6(v6) + "]";
   }
   if (!special) return parse_opaque_host(input);
   if (input.empty()) return failure("host-missing");
@@ -102,9 +102,8 @@ std::expected<std::string, std::string> parse_host(std::string_view input, bool 
     if (is_forbidden_domain_byte(static_cast<unsigned char>(c))) return failure("domain-invalid-code-point");
   }
   if (ends_in_a_number(*ascii)) {
-    const auto v4 = parse_ipv4(*ascii);
-    if (!v4) return std::unexpected(v4.error());
-    return serialize_ipv4(*v4);
+    const auto v4 = ORVEX_TRY(parse_ipv4(*ascii));
+    return serialize_ipv4(v4);
   }
   return std::move(*ascii);
 }

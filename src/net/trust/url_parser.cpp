@@ -78,10 +78,9 @@ std::expected<Parsed, std::string> parse_file(std::string_view s, std::size_t p)
   const std::string_view buffer = s.substr(p, end - p);
   if (is_windows_drive_letter(buffer)) return Parsed{std::move(url)};
   if (buffer.empty()) return Parsed{std::move(url), end};
-  auto host = parse_host(buffer, true);
-  if (!host) return std::unexpected(host.error());
-  if (*host == "localhost") host->clear();
-  url.host = std::move(*host);
+  auto host = ORVEX_TRY(parse_host(buffer, true));
+  if (host == "localhost") host.clear();
+  url.host = std::move(host);
   return Parsed{std::move(url), end};
 }
 
@@ -132,8 +131,7 @@ std::expected<Parsed, std::string> parse(const std::string& s) {
   if (colon != std::string_view::npos && host_text.empty()) return failure("host-missing");
   if (special != nullptr && host_text.empty()) return failure("host-missing");
 
-  auto host = parse_host(host_text, special != nullptr);
-  if (!host) return std::unexpected(host.error());
+  auto host = ORVEX_TRY(parse_host(host_text, special != nullptr));
 
   std::optional<std::uint16_t> port;
   if (colon != std::string_view::npos) {
@@ -148,7 +146,7 @@ std::expected<Parsed, std::string> parse(const std::string& s) {
       port = static_cast<std::uint16_t>(value);
     }
   }
-  return Parsed{ParsedUrl{std::move(scheme), std::move(*host), port}, end};
+  return Parsed{ParsedUrl{std::move(scheme), std::move(host), port}, end};
 }
 
 }  // namespace

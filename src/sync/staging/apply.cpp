@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "base/error/try.hpp"
 #include "base/logging/log.hpp"
 #include "base/logging/targets.hpp"
 #include "base/platform/atomic_file.hpp"
@@ -26,9 +27,7 @@ namespace {
 // entry is flushed with the other backup folders, before the first previous version moves in.
 std::expected<fs::path, std::string> create_backup_dir(const fs::path& install_root, PendingDirectorySyncs& pending) {
   const fs::path backup_root = install_root / kTransactionBackupDirName;
-  if (auto made = create_directories_durably(backup_root, nullptr, &pending); !made) {
-    return std::unexpected(made.error());
-  }
+  ORVEX_TRY(create_directories_durably(backup_root, nullptr, &pending));
   const fs::path backup_dir = backup_root / stamp_name(std::chrono::system_clock::now());
   if (::mkdir(backup_dir.c_str(), 0755) != 0) return std::unexpected(platform::os_error_text(errno));
   pending.add(backup_root);
@@ -77,18 +76,17 @@ std::expected<void, std::string> apply_staged_files(const fs::path& install_root
                                                     std::span<const records::ManifestFile> planned,
                                                     const ApplyProbe& probe) {
   ApplyJournal journal;
-  auto backup_dir = create_backup_dir(install_root, journal.backup_pending);
-  if (!backup_dir) return std::unexpected(backup_dir.error());
+  const auto backup_dir = ORVEX_TRY(create_backup_dir(install_root, journal.backup_pending));
 
   auto notify = [&](ApplyPoint point, std::size_t index) {
     if (probe) probe(point, index);
   };
   auto undo_and_fail = [&](std::string text) -> std::expected<void, std::string> {
-    undo_apply(install_root, *backup_dir, journal);
+    undo_apply(install_root, backup_dir, journal);
     return std::unexpected(std::move(text));
   };
 
-  const paths::ResolvedRoot install(install_root), staged(staging_dir), backups(*backup_dir);
+  const paths::ResolvedRoot install(install_root), staged(staging_dir), backups(backup_dir);
   for (std::size_t index = 0; index < planned.size(); ++index) {
     notify(ApplyPoint::before_file, index);
     const std::string rel = paths::normalize_separators(planned[index].path);
@@ -110,7 +108,7 @@ std::expected<void, std::string> apply_staged_files(const fs::path& install_root
     notify(ApplyPoint::after_place, index);
   }
 
-  clear_backup(*backup_dir, journal);
+  clear_backup(backup_dir, journal);
   return {};
 }
 

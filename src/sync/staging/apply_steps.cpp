@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <string_view>
 
+#include "base/error/try.hpp"
 #include "base/platform/atomic_file.hpp"
 #include "base/platform/os_error.hpp"
 #include "sync/paths/path_guards.hpp"
@@ -36,21 +37,16 @@ bool is_directory_entry(const fs::path& path) {
 std::expected<ApplyPaths, std::string> join_apply_paths(const paths::ResolvedRoot& install_root,
                                                         const paths::ResolvedRoot& staging_dir,
                                                         const paths::ResolvedRoot& backup_dir, const std::string& rel) {
-  auto staged = paths::safe_join_install_path(staging_dir, rel);
-  if (!staged) return std::unexpected(std::move(staged.error()));
-  auto target = paths::safe_join_install_path(install_root, rel);
-  if (!target) return std::unexpected(std::move(target.error()));
-  auto backup = paths::safe_join_install_path(backup_dir, rel);
-  if (!backup) return std::unexpected(std::move(backup.error()));
-  return ApplyPaths{std::move(*staged), std::move(*target), std::move(*backup)};
+  auto staged = ORVEX_TRY(paths::safe_join_install_path(staging_dir, rel));
+  auto target = ORVEX_TRY(paths::safe_join_install_path(install_root, rel));
+  auto backup = ORVEX_TRY(paths::safe_join_install_path(backup_dir, rel));
+  return ApplyPaths{std::move(staged), std::move(target), std::move(backup)};
 }
 
 std::expected<void, std::string> make_parent_folders(const ApplyPaths& paths, std::vector<fs::path>& created_in_install,
                                                      PendingDirectorySyncs& install_pending,
                                                      PendingDirectorySyncs& backup_pending) {
-  if (auto made = create_directories_durably(paths.target.parent_path(), &created_in_install, &install_pending); !made) {
-    return made;
-  }
+  ORVEX_TRY(create_directories_durably(paths.target.parent_path(), &created_in_install, &install_pending));
   return create_directories_durably(paths.backup.parent_path(), nullptr, &backup_pending);
 }
 

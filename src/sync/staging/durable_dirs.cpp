@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/error/try.hpp"
 #include "sync/paths/path_text.hpp"
 #include "base/platform/atomic_file.hpp"
 #include "base/platform/os_error.hpp"
@@ -26,7 +27,7 @@ std::expected<void, std::string> PendingDirectorySyncs::flush() {
     return std::distance(a.begin(), a.end()) < std::distance(b.begin(), b.end());
   });
   for (const fs::path& dir : dirs_) {
-    if (auto synced = platform::sync_directory(dir); !synced) return synced;
+    ORVEX_TRY(platform::sync_directory(dir));
   }
   dirs_.clear();
   return {};
@@ -48,8 +49,8 @@ std::expected<void, std::string> create_directories_durably(const fs::path& dir,
     }
     if (pending != nullptr) {
       pending->add(it->parent_path());
-    } else if (auto synced = platform::sync_directory(it->parent_path()); !synced) {
-      return synced;
+    } else {
+      ORVEX_TRY(platform::sync_directory(it->parent_path()));
     }
   }
   // Something that is not a folder where one must be.

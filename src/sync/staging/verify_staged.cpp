@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "base/error/try.hpp"
 #include "base/hashing/file_sha256.hpp"
 #include "sync/paths/path_guards.hpp"
 #include "sync/paths/path_text.hpp"
@@ -21,12 +22,11 @@ std::expected<void, std::string> verify_staged_files(const std::filesystem::path
   const paths::ResolvedRoot root(staging_dir);
   for (const records::ManifestFile& file : planned) {
     const std::string rel = paths::normalize_separators(file.path);
-    auto staged = paths::safe_join_install_path(root, file.path);
-    if (!staged) return std::unexpected(staged.error());
-    if (!paths::entry_exists(*staged)) return std::unexpected(fmt::format("Fichier staging manquant: {}", rel));
+    const auto staged = ORVEX_TRY(paths::safe_join_install_path(root, file.path));
+    if (!paths::entry_exists(staged)) return std::unexpected(fmt::format("Fichier staging manquant: {}", rel));
 
     struct stat info{};
-    if (::stat(staged->c_str(), &info) != 0) return std::unexpected(platform::os_error_text(errno));
+    if (::stat(staged.c_str(), &info) != 0) return std::unexpected(platform::os_error_text(errno));
     const auto length = static_cast<std::uint64_t>(info.st_size);
     if (length != file.size) {
       return std::unexpected(
@@ -35,10 +35,9 @@ std::expected<void, std::string> verify_staged_files(const std::filesystem::path
     if (text::trim_unicode_whitespace(file.sha256).empty()) {
       return std::unexpected(fmt::format("SHA-256 manquant dans le manifest pour {} — fichier refusé.", rel));
     }
-    auto digest = hashing::file_sha256_hex(*staged);
-    if (!digest) return std::unexpected(digest.error());
+    const auto digest = ORVEX_TRY(hashing::file_sha256_hex(staged));
     // Byte for byte: the manifest writes lower-case hex, and anything else is refused.
-    if (*digest != file.sha256) return std::unexpected(fmt::format("SHA-256 staging invalide pour {}", rel));
+    if (digest != file.sha256) return std::unexpected(fmt::format("SHA-256 staging invalide pour {}", rel));
   }
   return {};
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "base/error/try.hpp"
 #include "base/hashing/file_sha256.hpp"
 #include "base/runtime/parallel_chunks.hpp"
 
@@ -36,9 +37,8 @@ std::expected<std::vector<std::string>, std::string> hash_chunk_worker(std::span
                                                                        std::atomic<std::uint64_t>& counter) {
   std::vector<std::string> differing;
   for (const HashJob& job : jobs) {
-    auto digest = hashing::file_sha256_hex(job.absolute, &counter);
-    if (!digest) return std::unexpected(std::move(digest.error()));
-    if (*digest != job.expected_sha256) differing.push_back(job.rel);
+    const auto digest = ORVEX_TRY(hashing::file_sha256_hex(job.absolute, &counter));
+    if (digest != job.expected_sha256) differing.push_back(job.rel);
   }
   return differing;
 }

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "base/error/try.hpp"
+
 namespace orvex::verify {
 
 std::expected<std::vector<std::string>, std::string> hash_phase(std::span<const HashJob> jobs,
@@ -15,9 +17,8 @@ std::expected<std::vector<std::string>, std::string> hash_phase(std::span<const 
   std::vector<std::string> differing;
   if (!jobs.empty()) {
     std::atomic<std::uint64_t> counter{0};
-    auto hashed = hash_files_parallel(jobs, hash_chunk_size(jobs.size(), processors), counter, total, progress, hooks);
-    if (!hashed) return std::unexpected(std::move(hashed.error()));
-    differing = std::move(*hashed);
+    differing =
+        ORVEX_TRY(hash_files_parallel(jobs, hash_chunk_size(jobs.size(), processors), counter, total, progress, hooks));
   }
   if (progress) progress(total, total);
   return differing;

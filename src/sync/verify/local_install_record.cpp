@@ -1,5 +1,6 @@
 #include "sync/verify/local_install_record.hpp"
 
+#include "base/error/try.hpp"
 #include "base/text/path_text.hpp"
 #include "sync/paths/path_guards.hpp"
 #include "base/platform/atomic_file.hpp"
@@ -17,10 +18,9 @@ std::filesystem::path local_install_record_path(const std::filesystem::path& ins
 
 std::expected<records::LocalInstallManifest, std::string> read_local_install_manifest(
     const std::filesystem::path& record_file) {
-  auto text = platform::read_whole_file(record_file);
-  if (!text) return std::unexpected(std::move(text.error()));
-  if (!text::is_valid_utf8(*text)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
-  return records::parse_local_install_manifest(*text);
+  const auto text = ORVEX_TRY(platform::read_whole_file(record_file));
+  if (!text::is_valid_utf8(text)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
+  return records::parse_local_install_manifest(text);
 }
 
 std::expected<void, std::string> write_local_install_manifest(const std::filesystem::path& record_file,

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "base/error/try.hpp"
 #include "base/logging/log.hpp"
 #include "base/logging/targets.hpp"
 #include "sync/paths/path_guards.hpp"
@@ -41,18 +42,14 @@ std::expected<std::size_t, std::string> remove_stale_files(const std::filesystem
                                                            const ManifestPathSet& platform_paths) {
   const std::filesystem::path record_file = local_install_record_path(install_root);
   if (!exists_readable(record_file)) return 0;
-  auto record = read_local_install_manifest(record_file);
-  if (!record) return std::unexpected(std::move(record.error()));
+  const auto record = ORVEX_TRY(read_local_install_manifest(record_file));
 
   std::size_t deleted = 0;
-  for (const std::string& text : record->files) {
+  for (const std::string& text : record.files) {
     if (kept_by_manifest(platform_paths, text)) continue;
-    auto location = paths::safe_join_install_path(install_root, text);
-    if (!location) return std::unexpected(std::move(location.error()));
-    if (!exists_readable(*location)) continue;
-    if (auto removed = delete_as_file(named_entry(install_root, text)); !removed) {
-      return std::unexpected(std::move(removed.error()));
-    }
+    const auto location = ORVEX_TRY(paths::safe_join_install_path(install_root, text));
+    if (!exists_readable(location)) continue;
+    ORVEX_TRY(delete_as_file(named_entry(install_root, text)));
     ++deleted;
   }
   return deleted;
@@ -72,7 +69,7 @@ std::expected<std::size_t, std::string> remove_delta_removed_files(const std::fi
     const std::filesystem::path entry = named_entry(install_root, text);
     struct stat st {};
     if (::lstat(entry.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (auto gone = delete_as_file(entry); !gone) return std::unexpected(std::move(gone.error()));
+    ORVEX_TRY(delete_as_file(entry));
     ++deleted;
   }
   return deleted;

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/error/try.hpp"
 #include "base/records/rfc3339.hpp"
 #include "base/runtime/parallel_chunks.hpp"
 #include "sync/verify/fast_path.hpp"
@@ -47,19 +48,15 @@ std::expected<records::VerificationResult, std::string> verify_installation(
 
   const std::optional<std::size_t> processors =
       environment.processors ? *environment.processors : runtime::available_processors();
-  auto survey = survey_install(files, install_root, table, processors);
-  if (!survey) return std::unexpected(std::move(survey.error()));
-  result.missing = std::move(survey->missing);
-  result.corrupted = std::move(survey->blank_digest);
+  auto survey = ORVEX_TRY(survey_install(files, install_root, table, processors));
+  result.missing = std::move(survey.missing);
+  result.corrupted = std::move(survey.blank_digest);
 
-  auto differing = hash_phase(survey->jobs, processors, progress, environment.hooks);
-  if (!differing) return std::unexpected(std::move(differing.error()));
-  for (std::string& rel : *differing) result.corrupted.push_back(std::move(rel));
+  auto differing = ORVEX_TRY(hash_phase(survey.jobs, processors, progress, environment.hooks));
+  for (std::string& rel : differing) result.corrupted.push_back(std::move(rel));
 
   if (!record) record = read_record_if_present(install_root);
-  auto stale = stale_phase(std::move(record), files, install_root);
-  if (!stale) return std::unexpected(std::move(stale.error()));
-  result.stale = std::move(*stale);
+  result.stale = ORVEX_TRY(stale_phase(std::move(record), files, install_root));
 
   result.checkedAt = now_text(*environment.clock);
   result.valid = result.missing.empty() && result.corrupted.empty();
