@@ -105,8 +105,9 @@ std::expected<records::SupportUploadResult, std::string> read_upload_reply(long 
   auto parsed = json::parse(text);
   if (!parsed) return std::unexpected("Réponse invalide: " + parsed.error().to_string());
   const auto envelope = records::read_from_value<records::SupportUploadReply>(*parsed);
-  if (!envelope || !envelope->data) return std::unexpected("Réponse serveur sans données");
-  const json::Value* code = envelope->data->find("code");
+  // A `data` that is there but null is a reply without a code, not a reply without data.
+  if (!envelope || parsed->find("data") == nullptr) return std::unexpected("Réponse serveur sans données");
+  const json::Value* code = envelope->data ? envelope->data->find("code") : nullptr;
   if (code == nullptr || !code->is_string()) return std::unexpected("Code support absent de la réponse");
   const json::Value* message = envelope->data->find("message");
   return records::SupportUploadResult{*code->if_string(), message && message->is_string()

@@ -102,6 +102,7 @@ TEST(SupportUpload, Replies) {
       {"no data", {200, {}, R"({"success":true})"}, std::nullopt, "Réponse serveur sans données"},
       {"not an object", {200, {}, R"([1])"}, std::nullopt, "Réponse serveur sans données"},
       {"numeric code", {200, {}, R"({"data":{"code":42}})"}, std::nullopt, "Code support absent de la réponse"},
+      {"null data", {200, {}, R"({"data":null})"}, std::nullopt, "Code support absent de la réponse"},
       {"not JSON", {200, {}, "ok"}, std::nullopt, "Réponse invalide: expected value at line 1 column 1"},
       {"413 with message", {413, {}, R"({"message":"Rapport trop gros"})"}, std::nullopt, "Rapport trop gros"},
       {"500 with a message that is no text", {500, {}, R"({"message":5})"}, std::nullopt, "Erreur serveur (500)"},
