@@ -78,7 +78,9 @@ class Sleeper {
   // posix_spawn returns before the child has exec'd: until then it still looks like this test.
   void wait_until_running(const std::string& path) const {
     const fs::path exe = fmt::format("/proc/{}/exe", pid_);
-    for (int i = 0; i < 2000; ++i) {
+    // Bounded by time, not by a count of polls, so that a loaded machine's slow exec still passes.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < limit) {
       std::error_code ignored;
       if (fs::read_symlink(exe, ignored) == path) return;
       std::this_thread::sleep_for(1ms);
