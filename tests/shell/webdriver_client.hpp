@@ -65,6 +65,12 @@ inline Reply request(const std::string& method, const std::string& url, const st
   return reply;
 }
 
+// The new-session body that makes the driver start `launcher` in automation mode.
+inline std::string launcher_session_body(const std::filesystem::path& launcher) {
+  return R"({"capabilities":{"alwaysMatch":{"webkitgtk:browserOptions":{"binary":")" + launcher.string() +
+         R"(","args":["--automation"]}}}})";
+}
+
 inline std::string json_string_member(const std::string& body, const std::string& key) {
   const std::string marker = "\"" + key + "\":\"";
   auto at = body.find(marker);

@@ -53,9 +53,7 @@ TEST(NavigationWebDriver, TheRealWindowKeepsItsPage) {
   ASSERT_TRUE(wait_until([&] { return request("GET", base + "/status").status == 200; }, 30s))
       << "the driver never answered\n" << read_text(desktop.tmp / "driver.txt");
 
-  const Reply session = request("POST", base + "/session",
-                                R"({"capabilities":{"alwaysMatch":{"webkitgtk:browserOptions":{"binary":")" +
-                                    launcher_binary().string() + R"(","args":["--automation"]}}}})");
+  const Reply session = request("POST", base + "/session", launcher_session_body(launcher_binary()));
   ASSERT_EQ(session.status, 200) << session.body;
   const std::string id = json_string_member(session.body, "sessionId");
   ASSERT_FALSE(id.empty()) << session.body;

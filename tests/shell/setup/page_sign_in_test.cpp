@@ -105,10 +105,7 @@ TEST(PageSignIn, TheRealLauncherSignsInThroughTheBrowserAndStoresTheTokensEncryp
                tmp / "driver.txt");
   ASSERT_TRUE(wait_until([&] { return request("GET", base + "/status").status == 200; }, 30s)) << read_text(tmp / "driver.txt");
 
-  const std::string capabilities =
-      R"({"capabilities":{"alwaysMatch":{"webkitgtk:browserOptions":{"binary":")" + launcher_binary().string() +
-      R"(","args":["--automation"]}}}})";
-  const testing::Reply session = request("POST", base + "/session", capabilities);
+  const testing::Reply session = request("POST", base + "/session", testing::launcher_session_body(launcher_binary()));
   ASSERT_EQ(session.status, 200) << session.body;
   const std::string id = testing::json_string_member(session.body, "sessionId");
   ASSERT_FALSE(id.empty()) << session.body;

@@ -26,9 +26,7 @@ TEST(SupportWebDriver, ReportAndSystemInfoFromThePage) {
   Child driver({driver_path->string(), "--host=127.0.0.1", "--port=" + std::to_string(port)}, desktop.env,
                desktop.tmp / "driver.txt");
   ASSERT_TRUE(wait_until([&] { return request("GET", base + "/status").status == 200; }, 30s));
-  const Reply session = request("POST", base + "/session",
-                                R"({"capabilities":{"alwaysMatch":{"webkitgtk:browserOptions":{"binary":")" +
-                                    launcher_binary().string() + R"(","args":["--automation"]}}}})");
+  const Reply session = request("POST", base + "/session", launcher_session_body(launcher_binary()));
   ASSERT_EQ(session.status, 200) << session.body;
   const std::string id = json_string_member(session.body, "sessionId");
   ASSERT_FALSE(id.empty()) << session.body;

@@ -28,6 +28,7 @@ using testing::wait_until;
 using testing::children_running;
 using testing::free_loopback_port;
 using testing::json_string_member;
+using testing::launcher_session_body;
 using testing::request;
 using testing::Reply;
 using testing::webdriver_binary;
@@ -48,10 +49,7 @@ TEST(WebDriver, DrivesTheRealLauncherInAutomationMode) {
   Child driver({driver_path->string(), "--host=127.0.0.1", "--port=" + std::to_string(port)}, env, tmp / "driver.txt");
   ASSERT_TRUE(wait_until([&] { return request("GET", base + "/status").status == 200; }, 30s));
 
-  const std::string capabilities =
-      R"({"capabilities":{"alwaysMatch":{"webkitgtk:browserOptions":{"binary":")" + launcher_binary().string() +
-      R"(","args":["--automation"]}}}})";
-  const Reply session = request("POST", base + "/session", capabilities);
+  const Reply session = request("POST", base + "/session", launcher_session_body(launcher_binary()));
   ASSERT_EQ(session.status, 200) << session.body;
   const std::string id = json_string_member(session.body, "sessionId");
   ASSERT_FALSE(id.empty()) << session.body;
