@@ -22,6 +22,7 @@
 #include "base/runtime/no_destructor.hpp"
 #include "game/discord_presence/discord_presence.hpp"
 #include "game/java/java_settings.hpp"
+#include "game/launch/launch_context.hpp"
 #include "game/launch/launch_gate.hpp"
 #include "sync/modpack_sync/sync_body.hpp"
 
@@ -57,6 +58,7 @@ struct AppHandle {
   std::shared_ptr<const modpack_sync::SyncHooks> sync_hooks;  // loopback server, environment, pauses
   std::shared_ptr<const java::JavaSettings> java_settings;
   std::shared_ptr<const support::UploadSettings> support_settings;
+  std::shared_ptr<const launch::LaunchHooks> launch_hooks;  // loopback backend, environment, clock, probe limit
 
   platform::DataDir data_dir() const;
   // Emits `event` to the page; a missing sink or a failed sending is the caller's error.

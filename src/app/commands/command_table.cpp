@@ -50,6 +50,7 @@ const CommandTable& application_commands() {
     add_support_commands(t);
     add_java_commands(t);
     add_sync_commands(t);
+    add_launch_commands(t);
     return t;
   }();
   return table;

@@ -98,6 +98,7 @@ void add_support_commands(CommandTable& table);   // support report and its uplo
 std::expected<records::UpdateCheckResult, std::string> run_update_check(const AppHandle& app);
 void add_java_commands(CommandTable& table);      // detect_java_runtimes, install_java_runtime
 void add_sync_commands(CommandTable& table);      // sync_modpack, repair_modpack, download_modpack(_parallel)
+void add_launch_commands(CommandTable& table);    // launch_minecraft, is_minecraft_running, stop_minecraft
 
 // The store commands over `store`, by their bare names, all answered on the event-loop thread. The
 // other commands the page holds a grant for (clear, reset, values, entries, length, reload) answer

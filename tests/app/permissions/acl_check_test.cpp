@@ -55,12 +55,6 @@ std::set<std::string, std::less<>> dispatched() {
 // `download_modpack_parallel` skips the checks of the sync body, `uninstall_launcher` has no handler.
 const std::vector<std::string_view> never_granted = {"download_modpack_parallel", "uninstall_launcher"};
 
-// Granted to `main` but not served by the dispatcher yet; a call of one is answered as unknown.
-// A command that gets its handler leaves this list.
-const std::set<std::string_view> granted_without_handler_yet = {
-    "is_minecraft_running", "launch_minecraft", "stop_minecraft",
-};
-
 TEST(AclCheckTest, CommandsNeverGrantedAreNamedAndRefusedToEveryWindow) {
   for (std::string_view name : never_granted) {
     SCOPED_TRACE(name);
@@ -84,7 +78,7 @@ TEST(AclCheckTest, TheDispatcherAndTheGrantsAgreeBothWays) {
       expect_allowed(name);
     }
   }
-  // Every command the data names is served, never granted or waiting for its handler; the names
+  // Every command the data names is served or never granted; the names
   // it does not grant are exactly the never-granted ones.
   std::set<std::string_view> not_granted;
   for (const AppCommand& command : app_commands()) {
@@ -94,16 +88,9 @@ TEST(AclCheckTest, TheDispatcherAndTheGrantsAgreeBothWays) {
       continue;
     }
     expect_allowed(command.name);
-    if (!served.contains(command.name)) {
-      EXPECT_TRUE(granted_without_handler_yet.contains(command.name)) << "granted, but nothing serves it";
-    }
+    EXPECT_TRUE(served.contains(command.name)) << "granted, but nothing serves it";
   }
   EXPECT_EQ(not_granted, std::set<std::string_view>(never_granted.begin(), never_granted.end()));
-  for (std::string_view name : granted_without_handler_yet) {
-    EXPECT_FALSE(served.contains(name)) << name << " is served now: take it off the waiting list";
-    const AppCommand* command = named(name);
-    EXPECT_TRUE(command != nullptr && command->granted_to_main) << name;
-  }
 }
 
 // Near misses of granted names: the check is exact and byte for byte.
