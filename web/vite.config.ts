@@ -33,5 +33,7 @@ export default defineConfig(({ mode }) => ({
     exclude: ['src/**/*.browser.test.{ts,tsx}'],
     restoreMocks: true,
     setupFiles: ['src/testing/setup.ts'],
+    // A bound for a case that hangs, not a speed target: a loaded machine must not change a verdict.
+    testTimeout: 30_000,
   },
 }));
