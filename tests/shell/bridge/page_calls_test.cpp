@@ -75,7 +75,10 @@ TEST_F(PageCallsTest, EachCallIsCheckedThenAnsweredByItsEntry) {
       {"is_auth_gated_build", "{}", "true"},
       {"is_auth_gated_build", "{}", "error:Command is_auth_gated_build not allowed by ACL", "other"},
       {"download_modpack_parallel", "{}", "error:Command download_modpack_parallel not allowed by ACL"},
-      {"launch_minecraft", "{}", "error:command launch_minecraft not found"},
+      {"launch_minecraft", "{}",
+       "error:invalid args `request` for command `launch_minecraft`: command launch_minecraft missing required key "
+       "request"},
+      {"no_such_command", "{}", "error:Command no_such_command not allowed by ACL"},
       // The window the page runs in, named or not; a label that is no text is not a name.
       {"plugin:window|minimize", R"({"label":"main"})", "null"},
       {"plugin:window|close", "{}", "null"},
