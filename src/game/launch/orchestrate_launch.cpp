@@ -59,8 +59,13 @@ const std::filesystem::path* first_missing(const std::vector<std::filesystem::pa
 }  // namespace
 
 std::expected<records::ModpackManifest, std::string> verify_launch_manifest(std::string_view raw, bool require) {
+  return verify_launch_manifest(raw, require, build::manifest_public_keys);
+}
+
+std::expected<records::ModpackManifest, std::string> verify_launch_manifest(std::string_view raw, bool require,
+                                                                            std::span<const std::string_view> keys) {
   std::optional<std::string> first_error;
-  for (const std::string_view key : build::manifest_public_keys) {
+  for (const std::string_view key : keys) {
     auto manifest = manifest::verify_signed_manifest(raw, key, require);
     if (manifest) return std::move(*manifest);
     if (!first_error) first_error = manifest.error().outermost();

@@ -4,6 +4,7 @@
 
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,8 @@ std::expected<GameStarted, LaunchError> orchestrate_launch(const LaunchServices&
 // The raw manifest under each of the build's manifest keys in turn, the first that verifies it
 // winning; a refusal is the first key's.
 std::expected<records::ModpackManifest, std::string> verify_launch_manifest(std::string_view raw, bool require);
+std::expected<records::ModpackManifest, std::string> verify_launch_manifest(std::string_view raw, bool require,
+                                                                            std::span<const std::string_view> keys);
 
 // A profile's game folder: none when `game_dir` is blank (the install folder is used), else the
 // trimmed absolute path, or the refusal text.

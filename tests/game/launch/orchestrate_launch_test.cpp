@@ -207,6 +207,32 @@ TEST_F(OrchestrateLaunchTest, TheSignedManifestIsCheckedAndUsedInsteadOfThePages
   EXPECT_THAT(shown(launch(c)), HasSubstr("Manifest non vérifié: Signature du manifest invalide."));
 }
 
+TEST(VerifyLaunchManifest, EachTrustedKeyInTurnTheFirstRefusalReported) {
+  const auto trusted = test::ManifestSigner::fixture();
+  const auto other = test::ManifestSigner::fresh();
+  const auto raw = trusted.sign(test::manifest_text("2.0.0"));
+  const std::string bad_signature =
+      "Signature du manifest invalide. Synchronisation bloquée pour protéger l'installation.";
+  const std::string trusted_key = trusted.public_key_hex();
+  const std::string other_key = other.public_key_hex();
+  const std::string_view not_hex = "zz";
+
+  const std::string_view later[] = {other_key, trusted_key};
+  auto verified = verify_launch_manifest(raw, true, later);
+  ASSERT_TRUE(verified.has_value()) << verified.error();
+  EXPECT_EQ(verified->version, "2.0.0");
+
+  const std::string_view first_bad[] = {not_hex, other_key};
+  EXPECT_EQ(verify_launch_manifest(raw, true, first_bad).error(), "Clé publique hexadécimale invalide");
+  const std::string_view untrusted[] = {other_key};
+  EXPECT_EQ(verify_launch_manifest(raw, true, untrusted).error(), bad_signature);
+  EXPECT_EQ(verify_launch_manifest(raw, true, {}).error(), "Chargement de la clé publique Ed25519: Invalid public key");
+  // An unsigned manifest never passes when the signature is required.
+  const std::string_view keys[] = {trusted_key};
+  EXPECT_EQ(verify_launch_manifest(test::manifest_text(), true, keys).error(),
+            "Manifest non signé alors que la signature est requise. Synchronisation bloquée.");
+}
+
 TEST_F(OrchestrateLaunchTest, AManifestAskingForJava17IsRefusedAfterTheProbe) {
   install();
   auto c = context();
