@@ -145,7 +145,7 @@ TEST_F(Authorisation, AnUntrustedBackendFailsBeforeTheHead) {
   hooks->backend_base_url = other.url("api.orvex.test", "");
   const auto answer = launch();
   EXPECT_THAT(error_of(answer), StartsWith(kRefused + "Erreur réseau pendant l'autorisation launcher: "));
-  EXPECT_EQ(other.failed_handshakes(), 1u);
+  EXPECT_TRUE(other.requests().empty());
 }
 
 TEST_F(Authorisation, ModesThatAskNothing) {
