@@ -25,11 +25,12 @@ const std::string kRefused = "Autorisation launcher refusée : ";
 const std::string kSyncRunning =
     "Une synchronisation du modpack est en cours. Attendez sa fin avant de lancer Minecraft.";
 
-// The answer of a launch every guard let through: what the orchestration says of the fixture's
-// install, which holds no game.
+// The answer of a launch every guard let through: the orchestration verified the manifest and
+// found no Java, for the fixture configures none.
 void expect_reached_orchestration(const commands::Answer& answer) {
   ASSERT_FALSE(answer) << "the fixture's install holds no game";
-  EXPECT_EQ(answer.error(), "command launch_minecraft not found");
+  EXPECT_EQ(answer.error(),
+            "Chemin Java introuvable: Aucun chemin Java configuré. Allez dans Paramètres > Java pour le définir.");
 }
 
 std::string error_of(const commands::Answer& answer) { return answer ? std::string("(success)") : answer.error(); }
