@@ -105,9 +105,9 @@ class LaunchFixture : public ::testing::Test {
   }
 
   std::string request_json(const LaunchArgs& args) const {
+    const std::string& chosen = args.manifest_raw ? *args.manifest_raw : manifest_raw;
     std::string raw;
-    json::append_quoted(raw, args.blank_manifest ? std::string(" \n\t ")
-                                                 : args.manifest_raw.value_or(manifest_raw));
+    json::append_quoted(raw, args.blank_manifest ? std::string(" \n\t ") : chosen);
     std::string install;
     json::append_quoted(install, args.install_path.value_or(install_root.string()));
     std::string auth = fmt::format(R"({{"mode":"{}","username":"Steve","offlineUsername":"","uuid":"0f1e2d3c")",
@@ -129,7 +129,7 @@ class LaunchFixture : public ::testing::Test {
     if (args.max_memory_mb) extra += fmt::format(R"(,"maxMemoryMb":{})", *args.max_memory_mb);
     return fmt::format(
         R"({{"request":{{"installPath":{},"profile":{},"manifest":{},"manifestRaw":{},"auth":{},"extraJvmArgs":{}{}}}}})",
-        install, profile, manifest_raw, raw, auth, args.extra_jvm_args, extra);
+        install, profile, chosen, raw, auth, args.extra_jvm_args, extra);
   }
 
   commands::Answer launch(const LaunchArgs& args = {}) {
