@@ -134,10 +134,36 @@ std::expected<LaunchPlan, error::ContextError> build_forge_launch_plan(const Lau
   }
   const auto map = plan_map(input, plan.class_path);
   plan.jvm_args = substitute_all_placeholders(map, raw_jvm);
+  const auto main_jar_name = jar_id + ".jar";
+  for (auto& arg : plan.jvm_args) arg = ignore_list_with_main_jar(arg, main_jar_name);
   plan.game_args = substitute_all_placeholders(map, version_arguments(input.record, "game", platform.os, platform.arch));
   plan.natives_dir = natives_dir_of(input);
   plan.needs_natives = version_has_windows_natives(input.record, platform.os, platform.arch);
   return plan;
+}
+
+std::string ignore_list_with_main_jar(std::string_view argument, std::string_view jar_name) {
+  constexpr std::string_view kFlag = "-DignoreList=";
+  if (!argument.starts_with(kFlag)) return std::string(argument);
+  // Split as the loader splits it (Java's String.split): trailing empty entries are dropped, other
+  // empty ones kept, and an empty entry is a prefix of every name.
+  const std::string_view value = argument.substr(kFlag.size());
+  std::vector<std::string_view> entries;
+  std::string_view rest = value;
+  while (true) {
+    const auto cut = rest.find(',');
+    entries.push_back(rest.substr(0, cut));
+    if (cut == std::string_view::npos) break;
+    rest.remove_prefix(cut + 1);
+  }
+  if (entries.size() > 1) {
+    while (!entries.empty() && entries.back().empty()) entries.pop_back();
+  }
+  for (const auto entry : entries) {
+    if (jar_name.starts_with(entry)) return std::string(argument);
+  }
+  if (value.ends_with(',')) return fmt::format("{}{}", argument, jar_name);
+  return fmt::format("{},{}", argument, jar_name);
 }
 
 namespace {

@@ -48,6 +48,12 @@ class ModLoaderProfile {
   virtual std::expected<LaunchPlan, error::ContextError> build(const LaunchPlanInput& input) const = 0;
 };
 
+// "-DignoreList=" lists, by file-name prefix, the jars the Forge loader leaves off its module layer.
+// A profile names its own jar there ("${version_name}.jar"); when the main jar is the parent
+// version's, it would be loaded a second time beside the loader's client classes. The argument
+// with ",<jar_name>" appended when no entry is a prefix of `jar_name`; any other argument as is.
+std::string ignore_list_with_main_jar(std::string_view argument, std::string_view jar_name);
+
 // From "modLoader"."type", ASCII letters lower-cased, compared exactly; anything else is vanilla.
 std::unique_ptr<ModLoaderProfile> select_mod_loader(const records::ModpackManifest& manifest);
 

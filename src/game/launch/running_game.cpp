@@ -6,15 +6,11 @@
 #include <optional>
 
 #include "base/platform/process_spawn.hpp"
+#include "base/runtime/poison_mutex.hpp"
 
 namespace orvex::launch {
 
-namespace {
-
-// The commands' text for a poisoned state mutex.
-constexpr const char* kStateLockPoisoned = "State lock poisoned";
-
-}  // namespace
+using runtime::kStateLockPoisoned;
 
 bool is_tracked_game_alive(const LaunchServices& services) {
   std::optional<std::uint32_t> pid;
