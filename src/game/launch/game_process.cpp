@@ -40,12 +40,13 @@ std::vector<std::string> launcher_environment() {
   return entries;
 }
 
-// The token's entry is wiped over its whole buffer however the start went: the child has its own
-// copy once posix_spawn returned.
+// The token's entry is wiped over its whole buffer as soon as posix_spawn returned (the child has
+// its own copy then), and on every way out before that.
 class SessionEntryWipe {
  public:
   explicit SessionEntryWipe(std::vector<std::string>& environment) : environment_(environment) {}
-  ~SessionEntryWipe() {
+  ~SessionEntryWipe() { wipe(); }
+  void wipe() {
     for (std::string& entry : environment_) {
       if (is_entry_of(entry, kSessionEnvName)) explicit_bzero(entry.data(), entry.capacity());
     }
@@ -171,6 +172,7 @@ std::expected<GameStarted, LaunchError> start_game_process(const LaunchServices&
   spec.stdout_fd = log_out->get();
   spec.stderr_fd = log_err.get();
   auto child = platform::start_session_process(spec);
+  wipe.wipe();
   if (!child) {
     return std::unexpected(
         LaunchError::message(fmt::format("Démarrage de Java échoué (vérifiez Java 17/21). {}", child.error())));
