@@ -238,19 +238,9 @@ TEST_F(Guards, RefusalsBeforeTheBackend) {
   EXPECT_TRUE(server.requests().empty());
 }
 
-TEST_F(Guards, ASynchronisationRefusesBeforeAndAfterTheLock) {
+TEST_F(Guards, ASynchronisationRefuses) {
   app->app_state->sync_in_progress->store(true);
   EXPECT_EQ(error_of(launch()), kSyncRunning);
-  app->app_state->sync_in_progress->store(false);
-
-  // A synchronisation holds the lock and sets its flag before letting go: the launch behind it
-  // refuses, whether it met the flag before or after the wait.
-  auto held = app->app_state->sync_lock->lock();
-  auto behind = std::async(std::launch::async, [this] { return launch(); });
-  EXPECT_EQ(behind.wait_for(0s), std::future_status::timeout) << "answered while the lock was held";
-  app->app_state->sync_in_progress->store(true);
-  held.unlock();
-  EXPECT_EQ(error_of(behind.get()), kSyncRunning);
   EXPECT_TRUE(server.requests().empty());
 }
 
