@@ -27,7 +27,6 @@ struct AppState {
   std::shared_ptr<runtime::SyncLock> sync_lock = std::make_shared<runtime::SyncLock>();
 };
 
-inline constexpr const char* kStateLockPoisoned = "State lock poisoned";
 inline constexpr const char* kLauncherLockStatePoisoned = "launcher lock state poisoned";
 
 }  // namespace orvex::startup

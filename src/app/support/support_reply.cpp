@@ -1,16 +1,10 @@
 #include "app/support/support_reply.hpp"
 
-#include <iconv.h>
-
-#include <array>
-#include <cerrno>
-
 #include "base/json/parse.hpp"
 #include "base/json/value.hpp"
 #include "base/records/data_envelope.hpp"
 #include "base/records/record.hpp"
-#include "base/text/ascii.hpp"
-#include "base/text/path_text.hpp"
+#include "net/http/reply_text.hpp"
 
 namespace orvex::records {
 
@@ -24,60 +18,6 @@ namespace orvex::support {
 
 namespace {
 
-std::string_view trim_blanks(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
-// The charset parameter of a media type, lowered; none when it has none.
-std::optional<std::string> charset_of(std::string_view content_type) {
-  std::size_t semicolon = content_type.find(';');
-  while (semicolon != std::string_view::npos) {
-    content_type.remove_prefix(semicolon + 1);
-    semicolon = content_type.find(';');
-    std::string_view parameter = trim_blanks(content_type.substr(0, semicolon));
-    const std::size_t eq = parameter.find('=');
-    if (eq == std::string_view::npos) continue;
-    if (text::ascii_lower(trim_blanks(parameter.substr(0, eq))) != "charset") continue;
-    std::string_view value = trim_blanks(parameter.substr(eq + 1));
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-    return text::ascii_lower(value);
-  }
-  return std::nullopt;
-}
-
-struct IconvHandle {
-  iconv_t cd;
-  ~IconvHandle() {
-    if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
-  }
-};
-
-// None when iconv does not know the charset.
-std::optional<std::string> iconv_to_utf8(std::string_view body, const std::string& charset) {
-  IconvHandle handle{iconv_open("UTF-8", charset.c_str())};
-  if (handle.cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-  std::string out;
-  char* in = const_cast<char*>(body.data());
-  std::size_t in_left = body.size();
-  std::array<char, 4096> buffer;
-  while (in_left > 0) {
-    char* dst = buffer.data();
-    std::size_t dst_left = buffer.size();
-    const std::size_t done = iconv(handle.cd, &in, &in_left, &dst, &dst_left);
-    out.append(buffer.data(), buffer.size() - dst_left);
-    if (done != static_cast<std::size_t>(-1)) continue;
-    if (errno == E2BIG) continue;
-    // An invalid or cut sequence: one replacement character for its first byte.
-    out += "\xEF\xBF\xBD";
-    ++in;
-    --in_left;
-    iconv(handle.cd, nullptr, nullptr, nullptr, nullptr);
-  }
-  return out;
-}
-
 std::string reply_error(long status, const std::string& body) {
   if (const auto parsed = json::parse(body); parsed && parsed->is_object()) {
     if (const json::Value* message = parsed->find("message"); message && message->is_string()) {
@@ -89,17 +29,9 @@ std::string reply_error(long status, const std::string& body) {
 
 }  // namespace
 
-std::string decode_reply_text(std::string_view body, std::optional<std::string_view> content_type) {
-  const std::optional<std::string> charset = content_type ? charset_of(*content_type) : std::nullopt;
-  if (charset && *charset != "utf-8" && *charset != "utf8") {
-    if (auto decoded = iconv_to_utf8(body, *charset)) return std::move(*decoded);
-  }
-  return text::lossy_utf8(body);
-}
-
 std::expected<records::SupportUploadResult, std::string> read_upload_reply(long status, std::string_view body,
                                                                            std::optional<std::string_view> content_type) {
-  const std::string text = decode_reply_text(body, content_type);
+  const std::string text = http::decode_reply_text(body, content_type);
   if (status < 200 || status > 299) return std::unexpected(reply_error(status, text));
 
   auto parsed = json::parse(text);

@@ -11,10 +11,6 @@
 
 namespace orvex::support {
 
-// A reply body as text: decoded from the charset its Content-Type names (UTF-8 when none or
-// unknown); bytes that do not decode become U+FFFD.
-std::string decode_reply_text(std::string_view body, std::optional<std::string_view> content_type);
-
 // The support code of a 2xx answer (the message defaults to "Logs transmis avec succès."), else the
 // French refusal: the server's own message, or the missing data or code.
 std::expected<records::SupportUploadResult, std::string> read_upload_reply(long status, std::string_view body,

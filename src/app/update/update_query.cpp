@@ -5,28 +5,16 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "app/update/rfc2822_date.hpp"
 #include "base/error/try.hpp"
 #include "base/records/record.hpp"
+#include "net/http/rfc2822_date.hpp"
 
 namespace orvex::update {
 
-namespace {
-
-bool visible_ascii(std::string_view text) {
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte != '\t' && (byte < 32 || byte > 126)) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 std::expected<void, std::string> check_clock_skew(const http::HttpHeaders& headers, const platform::Clock& clock) {
-  const auto date = headers.get("Date");
-  if (!date || !visible_ascii(*date)) return {};
-  auto server = parse_rfc2822_date(*date);
+  const auto date = http::readable_date_header(headers);
+  if (!date) return {};
+  auto server = http::parse_rfc2822_date(*date);
   if (!server) return std::unexpected(fmt::format("Header Date serveur invalide: {}", server.error()));
   const auto skew = std::chrono::duration_cast<std::chrono::seconds>(clock.now() - *server).count();
   const long long seconds = std::llabs(skew);

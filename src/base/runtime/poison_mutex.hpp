@@ -12,6 +12,9 @@
 
 namespace orvex::runtime {
 
+// What a command answers when a shared state's lock is poisoned.
+inline constexpr const char* kStateLockPoisoned = "State lock poisoned";
+
 // Why a lock could not be had: poisoned by an earlier holder, or (try_lock only) held by someone.
 enum class LockError { Poisoned, WouldBlock };
 

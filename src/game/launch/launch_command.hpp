@@ -20,6 +20,11 @@ std::expected<records::LaunchResult, std::string> run_launch_minecraft(const Lau
 std::expected<void, std::string> check_backend_clock_skew(const http::HttpResponseHead& head,
                                                           const platform::Clock& clock);
 
+// The account's access token, or the refusal of a Microsoft account without one.
+std::expected<std::string, std::string> require_microsoft_access_token(const std::optional<std::string>& token);
+// The token the backend answered, or the refusal of an answer without one.
+std::expected<std::string, std::string> launcher_token_missing_error(const std::optional<std::string>& token);
+
 // A path from the page kept inside the launcher's folders when it is there, else as given.
 std::optional<std::string> confine_optional_path(const paths::AllowedRoots& roots,
                                                  const std::optional<std::string>& path);

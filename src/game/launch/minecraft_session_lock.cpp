@@ -1,15 +1,21 @@
 #include "game/launch/minecraft_session_lock.hpp"
 
+#include <fcntl.h>
 #include <fmt/format.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <limits>
 #include <system_error>
 
 #include "base/error/try.hpp"
+#include "base/platform/atomic_file.hpp"
+#include "base/platform/fd_write.hpp"
 #include "base/platform/os_error.hpp"
 #include "base/platform/process_info.hpp"
 #include "base/platform/process_start_time.hpp"
 #include "base/platform/read_file.hpp"
+#include "base/platform/unique_fd.hpp"
 #include "base/records/record.hpp"
 
 namespace orvex::launch {
@@ -54,6 +60,40 @@ std::expected<std::optional<records::MinecraftSessionLock>, error::ContextError>
   auto lock = ORVEX_TRY_CONTEXT(fmt::format("parse {}", path.string()),
                                 records::read_from_text<records::MinecraftSessionLock>(text));
   return std::optional<records::MinecraftSessionLock>(std::move(lock));
+}
+
+std::expected<void, error::ContextError> write_session_lock(const platform::DataDir& data_dir, std::uint32_t pid,
+                                                            const std::string& log_path,
+                                                            const platform::Clock& clock) {
+  const auto path = ORVEX_TRY(session_lock_path(data_dir));
+  const fs::path dir = path.parent_path();
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) return std::unexpected(error::ContextError(fmt::format("mkdir {}", dir.string()), platform::os_error_text(ec)));
+
+  const records::MinecraftSessionLock lock{pid, log_path, records::UtcTime::from(clock.now())};
+  const std::string text = records::to_pretty(lock);
+  fs::path temporary = path;
+  temporary.replace_extension("json.tmp");
+  int error = 0;
+  {
+    platform::UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (!fd) error = errno;
+    if (error == 0) error = platform::write_all(fd.get(), text);
+    if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
+    if (error == 0 && ::close(fd.release()) != 0) error = errno;
+  }
+  if (error != 0) {
+    return std::unexpected(
+        error::ContextError(fmt::format("write {}", temporary.string()), platform::os_error_text(error)));
+  }
+  if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    return std::unexpected(error::ContextError(fmt::format("rename {} -> {}", temporary.string(), path.string()),
+                                               platform::os_error_text(errno)));
+  }
+  // The new name made durable; the lock is complete whether this works or not.
+  (void)platform::sync_directory(dir);
+  return {};
 }
 
 std::expected<void, error::ContextError> release_session_lock(const platform::DataDir& data_dir, std::uint32_t own_pid) {

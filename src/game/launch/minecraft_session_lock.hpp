@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/error/context_error.hpp"
+#include "base/platform/clock.hpp"
 #include "base/platform/dirs.hpp"
 #include "base/records/record.hpp"
 #include "base/records/rfc3339.hpp"
@@ -40,6 +41,14 @@ std::expected<std::filesystem::path, error::ContextError> session_lock_path(cons
 // Nothing recorded when the file's metadata cannot be read (normally: there is none).
 std::expected<std::optional<records::MinecraftSessionLock>, error::ContextError> read_session_lock(
     const platform::DataDir& data_dir);
+
+// Records the game: pretty JSON (no line end after it) written to "minecraft-session.json.tmp",
+// flushed to disk and renamed over the lock, `startedAt` being `clock`'s now. The errors read
+// "mkdir <folder>", "write <temporary>" and "rename <temporary> -> <lock>"; a temporary left by a
+// failed rename stays, and the next write replaces it.
+std::expected<void, error::ContextError> write_session_lock(const platform::DataDir& data_dir, std::uint32_t pid,
+                                                            const std::string& log_path,
+                                                            const platform::Clock& clock);
 
 // Removes the lock unless it names another live game.
 std::expected<void, error::ContextError> release_session_lock(const platform::DataDir& data_dir, std::uint32_t own_pid);

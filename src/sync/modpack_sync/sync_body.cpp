@@ -98,7 +98,7 @@ std::expected<SyncFlagGuard, std::string> pass_gate(const SyncServices& services
   std::optional<std::uint32_t> tracked;
   {
     auto guard = services.running_pid->lock();
-    if (!guard) return std::unexpected(std::string("State lock poisoned"));
+    if (!guard) return std::unexpected(std::string(runtime::kStateLockPoisoned));
     tracked = **guard;
   }
   if (is_pid_alive(tracked)) return std::unexpected(std::string(kGameStillRunning));

@@ -232,10 +232,6 @@ TEST(SupportUpload, ReportNamesAndReplyText) {
            {".device.key", false}}) {
     EXPECT_EQ(support::is_report_archive_name(name), ok) << name;
   }
-  EXPECT_EQ(support::decode_reply_text("caf\xe9", "text/plain; charset=\"latin1\""), "café");
-  EXPECT_EQ(support::decode_reply_text("caf\xe9", "text/plain"), "caf\xEF\xBF\xBD");
-  EXPECT_EQ(support::decode_reply_text("café", std::nullopt), "café");
-  EXPECT_EQ(support::decode_reply_text("caf\xe9", "text/plain; charset=no-such-charset"), "caf\xEF\xBF\xBD");
   EXPECT_EQ(support::upload_metadata("Bob \"the\" builder"),
             std::string(R"({"launcherVersion":")") + std::string(build::version) +
                 R"(","mcUsername":"Bob \"the\" builder","platform":")" + std::string(platform::platform_identity.os) +

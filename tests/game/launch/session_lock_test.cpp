@@ -7,6 +7,7 @@
 #include <chrono>
 #include <string>
 
+#include "base/platform/clock.hpp"
 #include "base/platform/process_start_time.hpp"
 #include "base/records/record.hpp"
 #include "game/launch/minecraft_session_lock.hpp"
@@ -89,6 +90,42 @@ TEST(SessionLock, ReleaseKeepsAnotherLiveGamesLock) {
   ASSERT_TRUE(release_session_lock(dir, self));
   EXPECT_FALSE(fs::exists(data / kSessionLockFileName));
   EXPECT_TRUE(release_session_lock(dir, self));  // nothing left: still a success
+}
+
+TEST(SessionLock, WriteIsExactAndNamesWhatFailed) {
+  test::TempDir data;
+  const platform::FakeClock clock(std::chrono::system_clock::time_point(std::chrono::milliseconds(1'797'463'805'120)));
+  const fs::path dir = data / "data";
+  ASSERT_TRUE(write_session_lock(dir, 4242, "/logs/minecraft-20261216-233005.log", clock));
+  EXPECT_EQ(data.read_file("data/minecraft-session.json"),
+            "{\n  \"pid\": 4242,\n  \"logPath\": \"/logs/minecraft-20261216-233005.log\",\n"
+            "  \"startedAt\": \"2026-12-16T23:30:05.120Z\"\n}");
+  EXPECT_FALSE(fs::exists(dir / "minecraft-session.json.tmp"));
+  // Rewritten whole by the next game.
+  ASSERT_TRUE(write_session_lock(dir, 7, "/l", clock));
+  EXPECT_EQ(read_session_lock(dir).value()->pid, 7u);
+
+  struct Case {
+    const char* name;
+    fs::path data_dir;
+    const char* in_the_way;  // a folder made at this name under the data folder
+    std::string text;
+  };
+  data.write_file("file", "");
+  const Case cases[] = {
+      {"data folder under a file", data / "file/data", nullptr, "mkdir " + (data / "file/data").string()},
+      {"temporary name taken by a folder", dir, "minecraft-session.json.tmp",
+       "write " + (dir / "minecraft-session.json.tmp").string()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.in_the_way) fs::create_directories(c.data_dir / c.in_the_way);
+    auto written = write_session_lock(c.data_dir, 1, "/l", clock);
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().outermost(), c.text);
+    EXPECT_EQ(written.error().messages().size(), 2u) << "the system's reason kept under it";
+  }
+  EXPECT_EQ(read_session_lock(dir).value()->pid, 7u) << "a failed write leaves the lock as it was";
 }
 
 TEST(SessionLock, ProcessLiveness) {

@@ -1,4 +1,4 @@
-#include "app/update/rfc2822_date.hpp"
+#include "net/http/rfc2822_date.hpp"
 
 #include <array>
 #include <cstdint>
@@ -7,7 +7,7 @@
 #include "base/error/try.hpp"
 #include "base/text/ascii.hpp"
 
-namespace orvex::update {
+namespace orvex::http {
 
 namespace {
 
@@ -197,4 +197,14 @@ std::expected<std::chrono::system_clock::time_point, std::string> parse_rfc2822_
   return std::chrono::system_clock::time_point(std::chrono::seconds(seconds));
 }
 
-}  // namespace orvex::update
+std::optional<std::string_view> readable_date_header(const HttpHeaders& headers) {
+  const auto date = headers.get("Date");
+  if (!date) return std::nullopt;
+  for (char c : *date) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte != '\t' && (byte < 32 || byte > 126)) return std::nullopt;
+  }
+  return date;
+}
+
+}  // namespace orvex::http

@@ -8,14 +8,22 @@
 
 #include <chrono>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
-namespace orvex::update {
+#include "net/http/http_headers.hpp"
+
+namespace orvex::http {
 
 // The instant, or a description of what is wrong ("input contains invalid characters",
 // "premature end of input", "trailing input", "input is out of range",
 // "no possible date and time matching input").
 std::expected<std::chrono::system_clock::time_point, std::string> parse_rfc2822_date(std::string_view text);
 
-}  // namespace orvex::update
+// The first Date header, for a clock check against our own: none when there is no Date, or when it
+// holds a byte other than a tab or visible ASCII (such a header cannot be read as text, so the check
+// is skipped rather than failed).
+std::optional<std::string_view> readable_date_header(const HttpHeaders& headers);
+
+}  // namespace orvex::http
