@@ -2,6 +2,7 @@
 import { act, render } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import { MemoryRouter, Route, Routes, useLocation } from 'react-router';
+import toast from 'react-hot-toast';
 import { vi } from 'vitest';
 import { NoticeArea } from '../components/notices';
 // Loaded up front: the page reaches the host through lazy imports of these, which the first test
@@ -16,6 +17,8 @@ function Where() {
 }
 
 export function renderPage(path: string, element: ReactNode, others: string[] = []) {
+  // Notices live in one page-wide list: those of an earlier test go first.
+  toast.remove();
   return render(
     <MemoryRouter initialEntries={[path]}>
       <Routes>
