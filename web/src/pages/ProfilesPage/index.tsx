@@ -11,20 +11,12 @@ import { readSystemInfo } from '../../memory/systemInfo';
 import { gameService, javaService, type DetectedJavaRuntime, type LaunchProfile, type SystemInfo } from '../../native';
 import { useProfilesStore } from '../../stores/profilesStore';
 import { useSettingsStore } from '../../stores/settingsStore';
+import { runtimeOption, usableRuntimes } from '../../memory/runtimes';
 import './profiles.css';
 
 export const UNDO_MS = 5_000;
 
 const lastSegments = (path: string, n: number) => path.split('/').slice(-n).join('/');
-
-// The Java 21 runtimes that exist, for the page's lists.
-export function usableRuntimes(runtimes: readonly DetectedJavaRuntime[]): DetectedJavaRuntime[] {
-  return runtimes.filter((r) => r.exists && r.major === 21);
-}
-
-export function runtimeOption(r: DetectedJavaRuntime): string {
-  return `${r.version}${r.recommended ? ` ${settingsTexts.recommended}` : ''} — ${r.path}`;
-}
 
 export default function ProfilesPage() {
   const profiles = useProfilesStore((s) => s.profiles);
