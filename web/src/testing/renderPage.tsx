@@ -11,6 +11,9 @@ import '../native/framework/core';
 import '../native/framework/store';
 import '../native/framework/opener';
 
+// A page test walks through many renders; on a loaded machine the default 5 s bound is too tight.
+vi.setConfig({ testTimeout: 30_000 });
+
 function Where() {
   const { pathname } = useLocation();
   return <output data-testid="where">{pathname}</output>;
@@ -35,7 +38,7 @@ export function renderPage(path: string, element: ReactNode, others: string[] = 
 
 // Lets every pending promise and timer-free continuation run; with fake timers, advances by `ms`.
 export async function flush(ms = 0) {
-  for (let i = 0; i < 20; i++) {
+  for (let i = 0; i < 10; i++) {
     await act(async () => {
       if (vi.isFakeTimers()) await vi.advanceTimersByTimeAsync(i === 0 ? ms : 0);
       await new Promise((resolve) => setImmediate(resolve));

@@ -3,6 +3,7 @@ import { errorText } from '../../api/client';
 import { fetchMetrics, fetchReadiness } from '../../api/endpoints';
 import { IconRefresh, IconShield } from '../../components/icons';
 import { notify } from '../../components/notices';
+import { PageHeader } from '../../components/PageHeader';
 import { adminTexts as t } from '../../i18n/admin';
 import { formatDateTime } from '../../lib/format';
 import { openingAdminKey, saveAdminKey } from './adminKey';
@@ -61,7 +62,7 @@ function Row({ label, children }: { label: string; children: ReactNode }) {
 function Card({ title, children }: { title: string; children: ReactNode }) {
   return (
     <section className="card admin-card" aria-label={title}>
-      <h2 className="admin-card-title">{title}</h2>
+      <h2 className="card-title">{title}</h2>
       {children}
     </section>
   );
@@ -139,18 +140,18 @@ export default function AdminPage() {
 
   return (
     <section className="page" data-page="admin">
-      <header className="admin-header">
-        <div>
-          <p className="admin-eyebrow">{t.eyebrow}</p>
-          <h1 className="admin-title">{t.title}</h1>
-          <p className="admin-subtitle">{t.subtitle}</p>
-        </div>
-        <span className="admin-shield">
-          <IconShield size={56} />
-        </span>
-      </header>
+      <PageHeader
+        eyebrow={t.eyebrow}
+        title={t.title}
+        subtitle={t.subtitle}
+        actions={
+          <span className="admin-shield">
+            <IconShield size={56} />
+          </span>
+        }
+      />
 
-      <div className="admin-grid">
+      <div className="grid-2">
         <Card title={t.accessTitle}>
           <p className="admin-muted">{t.accessText}</p>
           <input
@@ -206,7 +207,7 @@ export default function AdminPage() {
       </div>
 
       {report && (
-        <div className="admin-grid">
+        <div className="grid-2">
           <Card title={t.checksTitle}>
             {checks.map(([name, status]) => (
               <Row key={name} label={name}>
@@ -289,7 +290,7 @@ export default function AdminPage() {
       )}
 
       {metrics && (
-        <div className="admin-grid">
+        <div className="grid-2">
           <Card title={t.apiTitle}>
             <Row label={t.apiRows.requests}>{shown(metrics.totalRequests)}</Row>
             <Row label={t.apiRows.errors}>{shown(metrics.totalErrors)}</Row>

@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { IconFolder, IconPlus } from '../../components/icons';
 import { notify } from '../../components/notices';
+import { PageHeader } from '../../components/PageHeader';
 import { profilesTexts as t } from '../../i18n/profiles';
 import { settingsTexts } from '../../i18n/settings';
 import { formatDate } from '../../lib/format';
@@ -111,21 +112,19 @@ export default function ProfilesPage() {
 
   return (
     <section className="page" data-page="profiles">
-      <header className="profiles-header">
-        <div>
-          <p className="profiles-eyebrow">{t.eyebrow}</p>
-          <h1 className="profiles-title">{t.title}</h1>
-          <p className="profiles-muted">
-            {t.subtitle(profiles.length, shownRuntime ? t.javaDetected(shownRuntime.version) : t.noJava, systemGb)}
-          </p>
-        </div>
-        <button type="button" className="ou-btn ou-btn-primary" onClick={() => void create()}>
-          <IconPlus />
-          {t.create}
-        </button>
-      </header>
+      <PageHeader
+        eyebrow={t.eyebrow}
+        title={t.title}
+        subtitle={t.subtitle(profiles.length, shownRuntime ? t.javaDetected(shownRuntime.version) : t.noJava, systemGb)}
+        actions={
+          <button type="button" className="ou-btn ou-btn-primary" onClick={() => void create()}>
+            <IconPlus />
+            {t.create}
+          </button>
+        }
+      />
 
-      <div className="profiles-grid">
+      <div className="grid-4">
         {profiles.map((profile) => {
           const gb = (profile.maxMemoryMb || defaultMaxMb) / 1024;
           const active = profile.id === selected.id;

@@ -19,7 +19,9 @@ afterEach(() => {
   vi.unstubAllGlobals();
 });
 
-const tile = (name: string) => screen.getByText(name, { selector: '.server-tile-label' }).nextElementSibling!.textContent;
+const tile = (name: string) =>
+  [...document.querySelectorAll('.stat-tile')].find((t) => t.querySelector('.stat-tile-label')!.textContent === name)!
+    .querySelector('.stat-tile-value')!.textContent;
 
 describe('ServerPage', () => {
   it('before any reply: the three waiting texts', async () => {

@@ -4,6 +4,8 @@ import { errorText } from '../../api/client';
 import { fetchServerStatus } from '../../api/endpoints';
 import type { ServerStatus } from '../../api/types';
 import { IconPlay, IconRefresh } from '../../components/icons';
+import { PageHeader } from '../../components/PageHeader';
+import { StatTile } from '../../components/StatTile';
 import { serverTexts as t } from '../../i18n/server';
 import { formatTime } from '../../lib/format';
 import { useModpackStore } from '../../stores/modpackStore';
@@ -20,15 +22,6 @@ function label(status: ServerStatus | null): { text: string; tone: 'warning' | '
 const present = (value: unknown) => (value === undefined || value === null || value === '' ? t.none : String(value));
 // Zero means "not known" for the maximum and the ping.
 const positive = (value: number | undefined) => (value ? String(value) : t.none);
-
-function Tile({ label: name, value }: { label: string; value: string }) {
-  return (
-    <div className="server-tile">
-      <span className="server-tile-label">{name}</span>
-      <span className="server-tile-value">{value}</span>
-    </div>
-  );
-}
 
 export default function ServerPage() {
   const manifest = useModpackStore((s) => s.manifest);
@@ -71,31 +64,30 @@ export default function ServerPage() {
 
   return (
     <section className="page" data-page="server">
-      <header className="server-header">
-        <div>
-          <p className="server-eyebrow">{t.eyebrow}</p>
-          <h1 className="server-title">{t.title}</h1>
-          <p className="server-muted">
-            {status
-              ? t.subtitlePlayers(present(online), positive(players?.max), positive(status.ping))
-              : t.subtitleWaiting}
-            {t.subtitleTail}
-          </p>
-        </div>
-        <div className="server-actions">
-          <button type="button" className="ou-btn" disabled={loading} onClick={() => void load()}>
-            <IconRefresh />
-            {t.refresh}
-          </button>
-          <Link className="ou-btn ou-btn-primary" to="/home">
-            <IconPlay />
-            {t.launch}
-          </Link>
-        </div>
-      </header>
+      <PageHeader
+        eyebrow={t.eyebrow}
+        title={t.title}
+        subtitle={
+          (status
+            ? t.subtitlePlayers(present(online), positive(players?.max), positive(status.ping))
+            : t.subtitleWaiting) + t.subtitleTail
+        }
+        actions={
+          <>
+            <button type="button" className="ou-btn" disabled={loading} onClick={() => void load()}>
+              <IconRefresh />
+              {t.refresh}
+            </button>
+            <Link className="ou-btn ou-btn-primary" to="/home">
+              <IconPlay />
+              {t.launch}
+            </Link>
+          </>
+        }
+      />
 
       {error && (
-        <p className="server-error" role="alert">
+        <p className="page-error" role="alert">
           {error}
         </p>
       )}
@@ -108,17 +100,17 @@ export default function ServerPage() {
         </div>
       </div>
 
-      <div className="server-tiles">
-        <Tile label={t.tiles.players} value={playersValue} />
-        <Tile label={t.tiles.latency} value={status?.ping ? `${status.ping}${t.ms}` : t.none} />
-        <Tile label={t.tiles.version} value={present(status?.version)} />
-        <Tile label={t.tiles.motd} value={status?.motd ? status.motd.slice(0, 24) : t.none} />
+      <div className="grid-4">
+        <StatTile label={t.tiles.players} value={playersValue} />
+        <StatTile label={t.tiles.latency} value={status?.ping ? `${status.ping}${t.ms}` : t.none} />
+        <StatTile label={t.tiles.version} value={present(status?.version)} />
+        <StatTile label={t.tiles.motd} value={status?.motd ? status.motd.slice(0, 24) : t.none} />
       </div>
 
       <div className="server-grid">
         <section className="card server-card" aria-labelledby="server-players">
           <div className="server-card-head">
-            <h2 id="server-players">{t.playersTitle}</h2>
+            <h2 id="server-players" className="card-title">{t.playersTitle}</h2>
             <span className="server-mono">{playersValue}</span>
           </div>
           {list.length === 0 ? (
@@ -149,7 +141,7 @@ export default function ServerPage() {
 
         <div className="server-side">
           <section className="card server-card" aria-labelledby="server-secure">
-            <h2 id="server-secure">{t.secureTitle}</h2>
+            <h2 id="server-secure" className="card-title">{t.secureTitle}</h2>
             <p>{t.secureLead}</p>
             <p className="server-muted">{t.secureText}</p>
             <div className="server-tags">
@@ -163,7 +155,7 @@ export default function ServerPage() {
           </section>
 
           <section className="card server-card" aria-labelledby="server-loader">
-            <h2 id="server-loader">{t.loaderTitle}</h2>
+            <h2 id="server-loader" className="card-title">{t.loaderTitle}</h2>
             <p className="server-loader">
               {manifest ? (manifest.modLoader?.type === 'forge' ? t.forge : present(manifest.modLoader?.type)) : t.none}
             </p>

@@ -5,6 +5,7 @@ import { httpRequest } from '../../api/http';
 import { useAuthStore } from '../../auth/authStore';
 import { IconCheck, IconCopy, IconRefresh } from '../../components/icons';
 import { notify } from '../../components/notices';
+import { PageHeader } from '../../components/PageHeader';
 import { communityUrl } from '../../config/hosts';
 import { supportTexts as t } from '../../i18n/support';
 import { invokeNative, openExternal, type SupportReportResult, type SupportUploadResult } from '../../native';
@@ -175,10 +176,7 @@ export default function SupportPage() {
 
   return (
     <section className="page" data-page="support">
-      <header className="support-header">
-        <h1 className="support-title">{t.title}</h1>
-        <p className="support-muted">{t.subtitle}</p>
-      </header>
+      <PageHeader title={t.title} subtitle={t.subtitle} />
 
       <section className="card support-card" aria-labelledby="support-connectivity">
         <div className="support-card-head">
