@@ -8,7 +8,7 @@ import { PageHeader } from '../../components/PageHeader';
 import { newsTexts as t } from '../../i18n/news';
 import { formatDateTime, formatDayMonth } from '../../lib/format';
 import { htmlToText } from '../../lib/htmlText';
-import { attachArticleLinks, sanitizeNewsHtml } from './sanitize';
+import { articleLinkHandlers, sanitizeNewsHtml } from './sanitize';
 import './news.css';
 
 const EXCERPT_CHARS = 120;
@@ -27,11 +27,18 @@ function metaLine(article: NewsArticle): string {
 }
 
 function ArticleBody({ html }: { html: string }) {
-  const body = useRef<HTMLDivElement>(null);
   const clean = useMemo(() => sanitizeNewsHtml(html), [html]);
-  useEffect(() => (body.current ? attachArticleLinks(body.current) : undefined), []);
-  // The only HTML the page inserts as such, and only after sanitising.
-  return <div ref={body} className="news-body" dangerouslySetInnerHTML={{ __html: clean }} />;
+  // The only HTML the page inserts as such, and only after sanitising. The link handlers are the
+  // element's own, so they hold from the first frame the links are shown in.
+  return (
+    <div
+      className="news-body"
+      onClick={(e) => articleLinkHandlers.onClick(e.nativeEvent)}
+      onAuxClick={(e) => articleLinkHandlers.onAuxClick(e.nativeEvent)}
+      onKeyDown={(e) => articleLinkHandlers.onKeyDown(e.nativeEvent)}
+      dangerouslySetInnerHTML={{ __html: clean }}
+    />
+  );
 }
 
 export default function NewsPage() {

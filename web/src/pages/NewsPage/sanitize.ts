@@ -53,14 +53,18 @@ function openFrom(event: Event): void {
 }
 
 // Primary and middle clicks, and Enter on a focused link, open the link's target outside.
-export function attachArticleLinks(body: HTMLElement): () => void {
-  const onClick = (event: MouseEvent) => openFrom(event);
-  const onAux = (event: MouseEvent) => {
+export const articleLinkHandlers = {
+  onClick: (event: MouseEvent) => openFrom(event),
+  onAuxClick: (event: MouseEvent) => {
     if (event.button === 1) openFrom(event);
-  };
-  const onKey = (event: KeyboardEvent) => {
+  },
+  onKeyDown: (event: KeyboardEvent) => {
     if (event.key === 'Enter') openFrom(event);
-  };
+  },
+};
+
+export function attachArticleLinks(body: HTMLElement): () => void {
+  const { onClick, onAuxClick: onAux, onKeyDown: onKey } = articleLinkHandlers;
   body.addEventListener('click', onClick);
   body.addEventListener('auxclick', onAux);
   body.addEventListener('keydown', onKey);
