@@ -4,13 +4,17 @@
 //
 //   page_standin [--bind 127.0.0.N] [--port P]
 //
-// Prints one JSON line {"event":"ready","port":P,"pin":"<base64 SPKI SHA-256>","caFile":"…"} and then
+// Prints one JSON line {"event":"ready","port":P,"pin":"<base64 SPKI SHA-256>","caFile":"…",
+// "backendHost":"…","imageHosts":["<game network>","<avatar service>"]} and then
 // one {"event":"request",…} line per backend request. Reads JSON lines on stdin:
 //   {"path":"/api/status","answers":[{"status":200,"text":"{…}","delayMs":0},…]}
 // A path ending in "/" answers every path under it. Each request takes the next answer; the last one
-// repeats. Unscripted backend paths answer 404. Ends when stdin closes.
+// repeats. Unscripted backend paths answer 404. Any path on the image hosts answers one small PNG, so
+// that pages showing news images and player avatars load real images under the content policy.
+// Ends when stdin closes.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -38,6 +42,20 @@ namespace json = orvex::json;
 constexpr std::string_view kPageHost = "page.test";
 // The origins that may read the backend's answers: the page in a browser test, the launcher's page.
 const std::vector<std::string> kPageOrigins = {"https://page.test", "orvex://localhost"};
+
+// An 8 x 8 gold square.
+constexpr unsigned char kImagePng[] = {
+    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00,
+    0x08, 0x00, 0x00, 0x00, 0x08, 0x08, 0x06, 0x00, 0x00, 0x00, 0xc4, 0x0f, 0xbe, 0x8b, 0x00, 0x00, 0x00, 0x13, 0x49,
+    0x44, 0x41, 0x54, 0x78, 0xda, 0x63, 0xb8, 0xb2, 0x40, 0xfc, 0x3f, 0x3e, 0xcc, 0x30, 0x32, 0x14, 0x00, 0x00, 0xd0,
+    0xe5, 0xa2, 0x81, 0x4d, 0x23, 0xb8, 0x71, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+
+HttpsTestServer::Response image_file() {
+  HttpsTestServer::Response response{200, {}, std::string(reinterpret_cast<const char*>(kImagePng), sizeof kImagePng)};
+  response.headers.add("Content-Type", "image/png");
+  response.headers.add("Cache-Control", "no-store");
+  return response;
+}
 
 struct Answer {
   int status = 200;
@@ -180,12 +198,17 @@ int main(int argc, char** argv) {
     }
   }
   const std::string backend_host(orvex::shell::hosts::origin_host(orvex::shell::hosts::kBackendOrigin));
+  const std::vector<std::string> image_hosts = {std::string(orvex::shell::hosts::kGameNetworkDomain),
+                                                std::string(orvex::shell::hosts::kAvatarServiceHost)};
   options.hosts = {std::string(kPageHost), backend_host, "localhost"};
+  options.hosts.insert(options.hosts.end(), image_hosts.begin(), image_hosts.end());
 
   Backend backend;
   HttpsTestServer server(options);
   server.fallback([&](const HttpsTestServer::Request& request) {
-    if (host_of(request) == backend_host) return backend.answer(request);
+    const std::string host = host_of(request);
+    if (host == backend_host) return backend.answer(request);
+    if (std::find(image_hosts.begin(), image_hosts.end(), host) != image_hosts.end()) return image_file();
     return page_file(request);
   });
 
@@ -203,6 +226,10 @@ int main(int argc, char** argv) {
     w.string(server.ca_file());
     w.key("backendHost");
     w.string(backend_host);
+    w.key("imageHosts");
+    w.begin_array();
+    for (const auto& host : image_hosts) w.string(host);
+    w.end_array();
     w.end_object();
     print_line(line);
   }

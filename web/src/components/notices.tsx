@@ -1,3 +1,4 @@
+import type { ReactNode } from 'react';
 import toast, { Toaster } from 'react-hot-toast';
 
 const NOTICE_MS = 4500;
@@ -25,7 +26,34 @@ export function NoticeArea() {
   );
 }
 
+export interface UndoNotice {
+  content: ReactNode;
+  actionLabel: string;
+  durationMs: number;
+  onAction: () => void;
+}
+
 export const notify = {
   success: (text: string) => void toast.success(text),
   error: (text: string) => void toast.error(text),
+  // A notice with one action button; the action closes it.
+  undo: ({ content, actionLabel, durationMs, onAction }: UndoNotice) =>
+    void toast(
+      (notice) => (
+        <span className="undo-notice">
+          <span>{content}</span>
+          <button
+            type="button"
+            className="text-btn"
+            onClick={() => {
+              toast.dismiss(notice.id);
+              onAction();
+            }}
+          >
+            {actionLabel}
+          </button>
+        </span>
+      ),
+      { duration: durationMs },
+    ),
 };

@@ -26,6 +26,8 @@ export class StandIn {
     readonly port: number,
     readonly pin: string,
     readonly backendHost: string,
+    // The game network's and the avatar service's hosts, where any path is a small PNG.
+    readonly imageHosts: string[],
     readonly requests: BackendRequest[],
     private readonly acks: (() => void)[],
   ) {}
@@ -38,7 +40,7 @@ export class StandIn {
     const requests: BackendRequest[] = [];
     const acks: (() => void)[] = [];
     const lines = createInterface({ input: child.stdout });
-    const ready = await new Promise<{ port: number; pin: string; backendHost: string }>((resolve, reject) => {
+    const ready = await new Promise<{ port: number; pin: string; backendHost: string; imageHosts: string[] }>((resolve, reject) => {
       child.once('exit', (code) => reject(new Error(`page stand-in ended early (${code})`)));
       lines.on('line', (line) => {
         const event = JSON.parse(line) as { event: string } & Record<string, unknown>;
@@ -47,7 +49,7 @@ export class StandIn {
         else if (event.event === 'scripted') acks.shift()?.();
       });
     });
-    return new StandIn(child, ready.port, ready.pin, ready.backendHost, requests, acks);
+    return new StandIn(child, ready.port, ready.pin, ready.backendHost, ready.imageHosts ?? [], requests, acks);
   }
 
   // Resolves once the stand-in has taken the script.
@@ -86,7 +88,12 @@ export async function launchBrowser(standIn: StandIn): Promise<Browser> {
       '--disable-background-networking',
       '--disable-component-update',
       '--disable-sync',
-      `--host-resolver-rules=MAP page.test ${target}, MAP ${standIn.backendHost} ${target}, MAP * ~NOTFOUND`,
+      `--host-resolver-rules=${[
+        `MAP page.test ${target}`,
+        `MAP ${standIn.backendHost} ${target}`,
+        ...standIn.imageHosts.map((host) => `MAP ${host} ${target}`),
+        'MAP * ~NOTFOUND',
+      ].join(', ')}`,
       `--ignore-certificate-errors-spki-list=${standIn.pin}`,
     ],
   });
