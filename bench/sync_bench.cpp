@@ -276,7 +276,10 @@ void BM_SyncAgainstCurl(benchmark::State& state) {
     for (auto _ : state) {
       // Three rounds, each curl then the sync; the medians are kept.
       std::vector<double> curls, syncs, curl_rss, sync_rss;
-      for (int round = 0; round < 3; ++round) {
+      // Fewer rounds when profiling: ORVEX_SYNC_BENCH_ROUNDS=1.
+      const char* rounds_text = std::getenv("ORVEX_SYNC_BENCH_ROUNDS");
+      const int rounds = rounds_text != nullptr ? std::max(1, std::atoi(rounds_text)) : 3;
+      for (int round = 0; round < rounds; ++round) {
         const Bench::Run by_curl = bench.run_curl("curl-out");
         curls.push_back(by_curl.seconds);
         curl_rss.push_back(by_curl.peak_rss_mb);

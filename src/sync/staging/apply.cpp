@@ -86,7 +86,12 @@ std::expected<void, std::string> apply_staged_files(const fs::path& install_root
     return std::unexpected(std::move(text));
   };
 
-  const paths::ResolvedRoot install(install_root), staged(staging_dir), backups(backup_dir);
+  // Each root's folders resolved once: a file then costs one metadata call per join. The three
+  // tables share a modest descriptor budget.
+  constexpr std::size_t kOpenFoldersPerRoot = 256;
+  const paths::ResolvedDirs install(paths::ResolvedRoot(install_root), kOpenFoldersPerRoot);
+  const paths::ResolvedDirs staged(paths::ResolvedRoot(staging_dir), kOpenFoldersPerRoot);
+  const paths::ResolvedDirs backups(paths::ResolvedRoot(backup_dir), kOpenFoldersPerRoot);
   for (std::size_t index = 0; index < planned.size(); ++index) {
     notify(ApplyPoint::before_file, index);
     const std::string rel = paths::normalize_separators(planned[index].path);
