@@ -87,6 +87,7 @@ std::optional<records::DownloadProgress> SyncProgress::downloading(const records
   const bool was_complete = count.complete();
   received_total_ = received_total_ - count.received + message.bytes;
   count.received = message.bytes;
+  count.reported = true;
   if (count.complete() != was_complete) was_complete ? --completed_ : ++completed_;
   const std::uint64_t done = received_total_;
   const auto now = now_();

@@ -58,7 +58,8 @@ class SyncProgress {
   struct FileCount {
     std::optional<std::uint64_t> expected;  // none: not planned
     std::uint64_t received = 0;
-    bool complete() const { return expected && received >= *expected; }
+    bool reported = false;  // a message has named it: only then can it count as done
+    bool complete() const { return reported && expected && received >= *expected; }
   };
   std::unordered_map<std::string, FileCount> files_;
   std::uint64_t received_total_ = 0;  // the sum of the received counts, kept as messages arrive
