@@ -1,11 +1,13 @@
 // A whole first-install sync against curl on the same tree, page cache warm, in three rounds of
 // curl then the sync (medians reported), each run started with nothing waiting to be written back.
 //
-// The verify benchmark's tree (2,000 files, about 740 MiB) is served by nginx on loopback (HTTP/2 over
-// TLS 1.3, four workers) with a certificate for cdn.orvex.test from a CA made here. In the same run,
-// curl fetches every file with 24 transfers at once into a fresh folder, then a child process does
-// only `sync_modpack`'s body into a fresh install root; its peak RSS comes from wait4. Everything
-// lives in a temporary folder, removed at the end; nginx is stopped by its pid.
+// Each case makes its own tree (arguments: file count, smallest and largest size in KiB; 2,000 and
+// 50,000 files of 1 to 64 KiB), served by nginx on loopback (HTTP/2 over TLS 1.3, four workers) with
+// a certificate for cdn.orvex.test from a CA made here. In the same run, curl fetches every file with
+// 24 transfers at once into a fresh folder, then this program started again as a child does only
+// `sync_modpack`'s body into a fresh install root. Both peak RSS figures come from wait4 on a freshly
+// executed program, so nothing of the benchmark's own memory counts. Everything lives in a temporary
+// folder, removed at the end; nginx is stopped by its pid.
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <openssl/pem.h>
@@ -23,17 +25,19 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <random>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "base/hashing/file_sha256.hpp"
-#include "base/json/writer.hpp"
-#include "sync/modpack_sync/sync_body.hpp"
+#include "base/platform/read_file.hpp"
 #include "base/runtime/parallel_chunks.hpp"
-#include "sync/verify/hash_files_parallel.hpp"
+#include "sync/modpack_sync/sync_body.hpp"
 #include "support/manifest_signer.hpp"
 #include "support/tls_certificates.hpp"
 #include "sync_bench_tree.hpp"
@@ -105,19 +109,58 @@ std::string key_pem(EVP_PKEY* key) {
   return pem;
 }
 
+// The peak RSS of a finished child in MB, from wait4; throws unless it exited with 0.
+double wait_for_child(pid_t pid, const char* what) {
+  int status = 0;
+  rusage usage{};
+  ::wait4(pid, &status, 0, &usage);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(std::string(what) + " failed");
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+constexpr const char* kChildFlag = "--sync-child";
+
+// The child's side: the sync alone, from the files the parent wrote. Answers the exit status.
+int run_sync_child(const fs::path& dir, const fs::path& data, std::uint16_t port, std::size_t expected_files) {
+  auto raw = orvex::platform::read_whole_file(dir / "manifest.json");
+  if (!raw) {
+    std::fprintf(stderr, "sync child: %s\n", raw.error().c_str());
+    return 1;
+  }
+  orvex::modpack_sync::SyncServices services;
+  services.data_dir = data;
+  services.allowed_roots = [data] { return orvex::paths::AllowedRoots{data, std::nullopt}; };
+  services.emit = [](std::string_view, const orvex::json::Value&) -> std::expected<void, std::string> { return {}; };
+  services.sync_lock = std::make_shared<orvex::runtime::SyncLock>();
+  services.sync_in_progress = std::make_shared<std::atomic<bool>>(false);
+  services.running_pid = std::make_shared<orvex::runtime::PoisonMutex<std::optional<std::uint32_t>>>();
+  services.hooks.http_test =
+      orvex::http::TestSettings{(dir / "ca.pem").string(), {fmt::format("cdn.orvex.test:{}:127.0.0.1", port)}, std::nullopt};
+  orvex::records::SyncRequest request;
+  request.manifestRaw = std::move(*raw);
+  request.installPath = (data / "modpacks" / "ulmar" / "current").string();
+  request.platform = "linux";
+  request.deltaUpdates = true;
+  auto result = orvex::modpack_sync::run_modpack_sync(services, request, false);
+  if (!result) std::fprintf(stderr, "sync failed: %s\n", result.error().c_str());
+  std::fflush(nullptr);
+  return result && result->downloadedFiles == expected_files ? 0 : 1;
+}
+
 struct Bench {
   fs::path dir = make_temp_dir();
   fs::path www = dir / "www";
   std::vector<std::pair<std::string, std::uint64_t>> files;
-  std::string files_json = "[";
   std::uint64_t bytes = 0;
   std::uint16_t port = free_port();
   pid_t nginx = -1;
 
-  Bench() {
+  Bench(std::size_t count, std::uint64_t min_size, std::uint64_t max_size) {
     std::mt19937_64 rng(orvex::bench::kTreeSeed);
     const fs::path tree = www / "packs" / "files";
-    orvex::bench::write_mixed_tree(tree, rng, [&](const std::string& rel, std::uint64_t size) {
+    std::string files_json = "[";
+    files.reserve(count);
+    orvex::bench::write_sized_tree(tree, rng, count, min_size, max_size, [&](const std::string& rel, std::uint64_t size) {
       files.emplace_back(rel, size);
       bytes += size;
       // Hashing each file once also leaves the tree in the page cache.
@@ -126,7 +169,10 @@ struct Bench {
       files_json += fmt::format(R"({{"path":"{}","sha256":"{}","size":{},"url":"files/{}"}})", rel, digest, size, rel);
     });
     files_json += "]";
-
+    std::string text = orvex::test::manifest_text("1.0.0", files_json);
+    const std::string fixed = "https://cdn.orvex.test/packs/ulmar";
+    text.replace(text.find(fixed), fixed.size(), fmt::format("https://cdn.orvex.test:{}/packs", port));
+    write_text(dir / "manifest.json", orvex::test::ManifestSigner::fixture().sign(text));
     const auto ca = orvex::test::make_test_ca("Orvex bench CA");
     const auto server = orvex::test::make_server_certificate(ca, {"cdn.orvex.test"});
     write_text(dir / "ca.pem", orvex::test::certificate_pem(ca.certificate.get()));
@@ -175,8 +221,13 @@ http {{
 
   std::string url(const std::string& rel) const { return fmt::format("https://cdn.orvex.test:{}/packs/files/{}", port, rel); }
 
-  // curl with 24 transfers at once into a fresh folder; answers the wall time in seconds.
-  double run_curl(const std::string& name) const {
+  struct Run {
+    double seconds = 0;
+    double peak_rss_mb = 0;
+  };
+
+  // curl with 24 transfers at once into a fresh folder.
+  Run run_curl(const std::string& name) const {
     const fs::path out = dir / name;
     fs::remove_all(out);
     std::string list;
@@ -189,101 +240,100 @@ http {{
     const pid_t pid = spawn({"curl", "-s", "--no-progress-meter", "--fail", "--create-dirs", "--parallel", "--parallel-max", "24", "--cacert",
                              (dir / "ca.pem").string(), "--resolve", fmt::format("cdn.orvex.test:{}:127.0.0.1", port), "-K",
                              (dir / "curl.list").string()});
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("curl failed");
-    return seconds;
+    const double rss = wait_for_child(pid, "curl");
+    return {std::chrono::duration<double>(Clock::now() - start).count(), rss};
   }
 
-  struct SyncRun {
-    double seconds = 0;
-    double peak_rss_mb = 0;
-  };
-
-  // A child does only the sync; its wall time and peak RSS.
-  SyncRun run_sync(const std::string& name) const {
+  // This program again, doing only the sync into a fresh data folder.
+  Run run_sync(const std::string& name) const {
     const fs::path data = dir / name;
     fs::remove_all(data);
     fs::create_directories(data);
-    std::string text = orvex::test::manifest_text("1.0.0", files_json);
-    const std::string fixed = "https://cdn.orvex.test/packs/ulmar";
-    text.replace(text.find(fixed), fixed.size(), fmt::format("https://cdn.orvex.test:{}/packs", port));
-    const std::string raw = orvex::test::ManifestSigner::fixture().sign(text);
-
     ::sync();  // as for curl
     const auto start = Clock::now();
-    const pid_t child = ::fork();
-    if (child == 0) {
-      orvex::modpack_sync::SyncServices services;
-      services.data_dir = data;
-      services.allowed_roots = [data] { return orvex::paths::AllowedRoots{data, std::nullopt}; };
-      services.emit = [](std::string_view, const orvex::json::Value&) -> std::expected<void, std::string> { return {}; };
-      services.sync_lock = std::make_shared<orvex::runtime::SyncLock>();
-      services.sync_in_progress = std::make_shared<std::atomic<bool>>(false);
-      services.running_pid = std::make_shared<orvex::runtime::PoisonMutex<std::optional<std::uint32_t>>>();
-      services.hooks.http_test = orvex::http::TestSettings{(dir / "ca.pem").string(),
-                                                           {fmt::format("cdn.orvex.test:{}:127.0.0.1", port)},
-                                                           std::nullopt};
-      orvex::records::SyncRequest request;
-      request.manifestRaw = raw;
-      request.installPath = (data / "modpacks" / "ulmar" / "current").string();
-      request.platform = "linux";
-      request.deltaUpdates = true;
-      auto result = orvex::modpack_sync::run_modpack_sync(services, request, false);
-      if (!result) std::fprintf(stderr, "sync failed: %s\n", result.error().c_str());
-      std::fflush(nullptr);
-      ::_exit(result && result->downloadedFiles == files.size() ? 0 : 1);
+    std::vector<std::string> argv;
+    // A profiler to run the child under, e.g. ORVEX_SYNC_BENCH_WRAP="perf record -g -o /tmp/sync.data".
+    if (const char* wrap = std::getenv("ORVEX_SYNC_BENCH_WRAP")) {
+      std::istringstream words(wrap);
+      for (std::string word; words >> word;) argv.push_back(word);
     }
-    int status = 0;
-    rusage usage{};
-    ::wait4(child, &status, 0, &usage);
-    SyncRun run{std::chrono::duration<double>(Clock::now() - start).count(), static_cast<double>(usage.ru_maxrss) / 1024.0};
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("sync failed");
-    return run;
+    for (std::string arg : {fs::read_symlink("/proc/self/exe").string(), std::string(kChildFlag), dir.string(),
+                            data.string(), std::to_string(port), std::to_string(files.size())}) {
+      argv.push_back(std::move(arg));
+    }
+    const pid_t pid = spawn(argv);
+    const double rss = wait_for_child(pid, "sync");
+    return {std::chrono::duration<double>(Clock::now() - start).count(), rss};
   }
 };
 
 void BM_SyncAgainstCurl(benchmark::State& state) {
   try {
-    Bench bench;
+    Bench bench(static_cast<std::size_t>(state.range(0)), static_cast<std::uint64_t>(state.range(1)) * orvex::bench::kKiB,
+                static_cast<std::uint64_t>(state.range(2)) * orvex::bench::kKiB);
     (void)bench.run_curl("curl-warm");  // nginx and the page cache warm
-    double curl = 0;
-    Bench::SyncRun sync;
+    Bench::Run curl, sync;
     for (auto _ : state) {
       // Three rounds, each curl then the sync; the medians are kept.
-      std::vector<double> curls, syncs, rss;
-      for (int round = 0; round < 3; ++round) {
-        curls.push_back(bench.run_curl("curl-out"));
-        const Bench::SyncRun run = bench.run_sync("sync-data");
-        syncs.push_back(run.seconds);
-        rss.push_back(run.peak_rss_mb);
-        std::fprintf(stderr, "sync_bench: round %d: curl %.2f s, sync %.2f s\n", round + 1, curls.back(), syncs.back());
+      std::vector<double> curls, syncs, curl_rss, sync_rss;
+      // Fewer rounds when profiling: ORVEX_SYNC_BENCH_ROUNDS=1.
+      const char* rounds_text = std::getenv("ORVEX_SYNC_BENCH_ROUNDS");
+      const int rounds = rounds_text != nullptr ? std::max(1, std::atoi(rounds_text)) : 3;
+      for (int round = 0; round < rounds; ++round) {
+        const Bench::Run by_curl = bench.run_curl("curl-out");
+        curls.push_back(by_curl.seconds);
+        curl_rss.push_back(by_curl.peak_rss_mb);
+        const Bench::Run by_sync = bench.run_sync("sync-data");
+        syncs.push_back(by_sync.seconds);
+        sync_rss.push_back(by_sync.peak_rss_mb);
+        std::fprintf(stderr, "sync_bench: round %d: curl %.2f s (%.1f MB), sync %.2f s (%.1f MB)\n", round + 1, curls.back(),
+                     curl_rss.back(), syncs.back(), sync_rss.back());
       }
       auto median = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
       };
-      curl = median(curls);
+      curl.seconds = median(curls);
+      curl.peak_rss_mb = *std::max_element(curl_rss.begin(), curl_rss.end());
       sync.seconds = median(syncs);
-      sync.peak_rss_mb = *std::max_element(rss.begin(), rss.end());
+      sync.peak_rss_mb = *std::max_element(sync_rss.begin(), sync_rss.end());
     }
     const auto cores = orvex::runtime::available_processors().value_or(1);
-    state.counters["curl_s"] = curl;
+    state.counters["curl_s"] = curl.seconds;
     state.counters["sync_s"] = sync.seconds;
-    state.counters["ratio"] = sync.seconds / curl;
+    state.counters["ratio"] = sync.seconds / curl.seconds;
+    state.counters["curl_peak_rss_MB"] = curl.peak_rss_mb;
     state.counters["sync_peak_rss_MB"] = sync.peak_rss_mb;
     state.counters["MiB"] = static_cast<double>(bench.bytes) / orvex::bench::kMiB;
     state.counters["cores"] = static_cast<double>(cores);
     std::fprintf(stderr,
-                 "sync_bench: %zu files, %.0f MiB; curl %.2f s, sync %.2f s, ratio %.2f; sync child peak RSS %.1f MB; %zu "
-                 "cores\n",
-                 bench.files.size(), static_cast<double>(bench.bytes) / orvex::bench::kMiB, curl, sync.seconds,
-                 sync.seconds / curl, sync.peak_rss_mb, cores);
+                 "sync_bench: %zu files, %.0f MiB; curl %.2f s, sync %.2f s, ratio %.2f; peak RSS curl %.1f MB, sync %.1f "
+                 "MB; %zu cores\n",
+                 bench.files.size(), static_cast<double>(bench.bytes) / orvex::bench::kMiB, curl.seconds, sync.seconds,
+                 sync.seconds / curl.seconds, curl.peak_rss_mb, sync.peak_rss_mb, cores);
   } catch (const std::exception& e) {
     state.SkipWithError(e.what());
   }
 }
-BENCHMARK(BM_SyncAgainstCurl)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+// File count, smallest and largest size in KiB.
+BENCHMARK(BM_SyncAgainstCurl)
+    ->Args({2'000, 1, 64})
+    ->Args({50'000, 1, 64})
+    ->ArgNames({"files", "min_KiB", "max_KiB"})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 }  // namespace
+
+// The child's arguments: the benchmark folder, the data folder, nginx's port and the file count.
+int main(int argc, char** argv) {
+  if (argc == 6 && std::string_view(argv[1]) == kChildFlag) {
+    return run_sync_child(argv[2], argv[3], static_cast<std::uint16_t>(std::stoi(argv[4])), std::stoul(argv[5]));
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

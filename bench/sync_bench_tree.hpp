@@ -1,5 +1,6 @@
-// The benchmarks' install tree: 2,000 files from a fixed seed, one in a hundred of 5 to 40 MiB, the
-// others of 10 to 300 KiB (about 740 MiB in all), filled with pseudo-random bytes.
+// The benchmarks' install trees, filled with pseudo-random bytes from a fixed seed: the mixed tree
+// (2,000 files, one in a hundred of 5 to 40 MiB, the others of 10 to 300 KiB, about 740 MiB in all),
+// and a tree of a given file count with sizes drawn evenly from a given range.
 #pragma once
 
 #include <fcntl.h>
@@ -43,6 +44,19 @@ inline void write_mixed_tree(const std::filesystem::path& root, std::mt19937_64&
   for (int i = 0; i < 2000; ++i) {
     const std::uint64_t size = i % 100 == 0 ? large(rng) : small(rng);
     const std::string rel = fmt::format("{}/file-{:04}.bin", i % 100 == 0 ? "big" : fmt::format("mods/d{:02}", i % 20), i);
+    write_random_file(root / rel, size, rng);
+    listed(rel, size);
+  }
+}
+
+// `count` files of `min_size` to `max_size` bytes, 500 to a folder; `listed` as for the mixed tree.
+inline void write_sized_tree(const std::filesystem::path& root, std::mt19937_64& rng, std::size_t count,
+                             std::uint64_t min_size, std::uint64_t max_size,
+                             const std::function<void(const std::string&, std::uint64_t)>& listed) {
+  std::uniform_int_distribution<std::uint64_t> sizes(min_size, max_size);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint64_t size = sizes(rng);
+    const std::string rel = fmt::format("mods/d{:03}/file-{:05}.bin", i / 500, i);
     write_random_file(root / rel, size, rng);
     listed(rel, size);
   }

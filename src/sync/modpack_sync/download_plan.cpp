@@ -92,14 +92,16 @@ std::optional<Delta> request_delta(const http::HttpClient& client, std::string_v
   return delta;
 }
 
-std::vector<records::ManifestFile> plan_downloads(const PlanInput& input) {
-  std::unordered_set<std::string> listed;
+std::vector<bool> planned_mask(const PlanInput& input) {
+  // Views of the report's own texts, which outlive this call.
+  std::unordered_set<std::string_view> listed;
   if (input.report != nullptr) {
     listed.insert(input.report->missing.begin(), input.report->missing.end());
     listed.insert(input.report->corrupted.begin(), input.report->corrupted.end());
   }
   const Delta* delta = (input.delta != nullptr && input.delta->has_value()) ? &**input.delta : nullptr;
-  std::vector<records::ManifestFile> planned;
+  std::vector<bool> mask;
+  mask.reserve(input.platform_files.size());
   for (const auto& file : input.platform_files) {
     const std::string p = paths::normalize_separators(file.path);
     bool take = false;
@@ -110,7 +112,16 @@ std::vector<records::ManifestFile> plan_downloads(const PlanInput& input) {
     } else {
       take = listed.contains(p) || (delta != nullptr && delta->changed.contains(p));
     }
-    if (take) planned.push_back(file);
+    mask.push_back(take);
+  }
+  return mask;
+}
+
+std::vector<records::ManifestFile> plan_downloads(const PlanInput& input) {
+  const std::vector<bool> mask = planned_mask(input);
+  std::vector<records::ManifestFile> planned;
+  for (std::size_t i = 0; i < mask.size(); ++i) {
+    if (mask[i]) planned.push_back(input.platform_files[i]);
   }
   return planned;
 }

@@ -46,6 +46,9 @@ struct PlanInput {
   const std::optional<Delta>* delta = nullptr;
 };
 
+// For each platform file, in order, whether the plan takes it.
+std::vector<bool> planned_mask(const PlanInput& input);
+
 // Copies of the planned files, in platform-file order.
 std::vector<records::ManifestFile> plan_downloads(const PlanInput& input);
 

@@ -2,11 +2,16 @@
 
 #include <fmt/format.h>
 
+#include <condition_variable>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <utility>
 
 #include "base/error/try.hpp"
 #include "base/platform/os_error.hpp"
+#include "base/runtime/task.hpp"
 #include "base/runtime/thread_pool.hpp"
 
 namespace orvex::modpack_sync {
@@ -20,7 +25,7 @@ using FileResult = std::expected<void, std::string>;
 }  // namespace
 
 FileResult download_file_task(const transfer::DownloadJob& job, runtime::SemaphorePermit permit,
-                              const transfer::FetchContext& context, const paths::ResolvedRoot& staging_root,
+                              const transfer::FetchContext& context, const paths::ResolvedDirs& staging_root,
                               const transfer::ProgressSender& progress) {
   auto held = std::move(permit);
   const fs::path destination = ORVEX_TRY(paths::transfer_safe_join(staging_root, job.path));
@@ -31,62 +36,111 @@ FileResult download_file_task(const transfer::DownloadJob& job, runtime::Semapho
   return transfer::fetch_file(context, job, destination, progress);
 }
 
-std::vector<FileResult> run_file_downloads(std::vector<transfer::DownloadJob> jobs, runtime::Semaphore& small,
-                                           runtime::Semaphore& large, const transfer::FetchContext& context,
-                                           const paths::ResolvedRoot& staging_root,
-                                           const transfer::ProgressSender& progress) {
-  using Handles = std::vector<std::pair<std::size_t, runtime::TaskHandle<FileResult>>>;
+namespace {
+
+// What the feeders and the file tasks share: the failures by job index, and the count of tasks
+// still running, which the caller waits to see at zero.
+class FileTasks {
+ public:
+  void started() {
+    std::lock_guard lock(mutex_);
+    ++running_;
+  }
+  void finished(std::size_t index, FileResult result) {
+    {
+      std::lock_guard lock(mutex_);
+      if (!result) failures_.emplace(index, std::move(result.error()));
+      --running_;
+    }
+    idle_.notify_all();
+  }
+  // Waits for every started task; then the failures, by job index.
+  std::map<std::size_t, std::string> wait_all() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [&] { return running_ == 0; });
+    return std::move(failures_);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable idle_;
+  std::size_t running_ = 0;
+  std::map<std::size_t, std::string> failures_;
+};
+
+}  // namespace
+
+std::expected<void, std::string> run_file_downloads(std::vector<transfer::DownloadJob> jobs, runtime::Semaphore& small,
+                                                    runtime::Semaphore& large, const transfer::FetchContext& context,
+                                                    const paths::ResolvedRoot& staging_root,
+                                                    const transfer::ProgressSender& progress) {
   auto shared_jobs = std::make_shared<const std::vector<transfer::DownloadJob>>(std::move(jobs));
+  auto tasks = std::make_shared<FileTasks>();
+  // The staging folders, each resolved once for every file the tasks put in it.
+  auto staging_dirs = std::make_shared<const paths::ResolvedDirs>(staging_root);
 
   // One feeder per semaphore walks its jobs in job order and starts each once it holds a permit.
+  // It answers the first of its jobs it did not start, if any.
   auto feeder = [&](runtime::Semaphore& semaphore, bool large_files) {
-    return runtime::spawn([&semaphore, large_files, shared_jobs, context, staging_root, progress]() {
-      Handles started;
+    return runtime::spawn([&semaphore, large_files, shared_jobs, tasks, context, staging_dirs,
+                           progress]() -> std::optional<std::size_t> {
       for (std::size_t i = 0; i < shared_jobs->size(); ++i) {
-        const auto& job = (*shared_jobs)[i];
-        if ((job.size >= kLargeFileThreshold) != large_files) continue;
+        if (((*shared_jobs)[i].size >= kLargeFileThreshold) != large_files) continue;
         runtime::SemaphorePermit permit = semaphore.acquire();
-        if (context.stop.stop_requested()) break;
-        started.emplace_back(i, runtime::spawn([job, permit = std::move(permit), context, staging_root,
-                                                progress]() mutable {
-                               return download_file_task(job, std::move(permit), context, staging_root, progress);
-                             }));
+        if (context.stop.stop_requested()) return i;
+        tasks->started();
+        auto task = [i, shared_jobs, tasks, permit = std::move(permit), context, staging_dirs, progress]() mutable {
+          FileResult result;
+          try {
+            result = download_file_task((*shared_jobs)[i], std::move(permit), context, *staging_dirs, progress);
+          } catch (...) {
+            result = std::unexpected(
+                fmt::format("Panic dans la tache: {}", runtime::detail::panic_text(std::current_exception())));
+          }
+          tasks->finished(i, std::move(result));
+        };
+        try {
+          runtime::task_pool().spawn_detached(std::move(task));
+        } catch (...) {
+          tasks->finished(i, std::unexpected(std::string("transfer stopped")));
+          throw;
+        }
       }
-      return started;
+      return std::nullopt;
     });
   };
   auto small_feeder = feeder(small, false);
   auto large_feeder = feeder(large, true);
 
-  std::vector<std::optional<FileResult>> results(shared_jobs->size());
+  // The first job of a kind in job order: where a failed feeder's jobs count as lost.
+  auto first_of_kind = [&](bool large_files) -> std::optional<std::size_t> {
+    for (std::size_t i = 0; i < shared_jobs->size(); ++i) {
+      if (((*shared_jobs)[i].size >= kLargeFileThreshold) == large_files) return i;
+    }
+    return std::nullopt;
+  };
   std::optional<std::string> feeder_failure;
-  for (auto* handle : {&small_feeder, &large_feeder}) {
-    auto started = handle->join();
-    if (!started) {
-      feeder_failure = std::move(started.error());
-      continue;
-    }
-    for (auto& [index, task] : *started) {
-      auto outcome = task.join();
-      if (!outcome) {
-        results[index] = std::unexpected(fmt::format("Panic dans la tache: {}", outcome.error()));
-      } else {
-        results[index] = std::move(*outcome);
-      }
-    }
-  }
-  std::vector<FileResult> ordered;
-  ordered.reserve(results.size());
-  for (auto& result : results) {
-    if (result) {
-      ordered.push_back(std::move(*result));
-    } else if (feeder_failure) {
-      ordered.push_back(std::unexpected(fmt::format("Panic dans la tache: {}", *feeder_failure)));
+  std::optional<std::size_t> first_unstarted;
+  auto note_unstarted = [&](std::optional<std::size_t> index) {
+    if (index && (!first_unstarted || *index < *first_unstarted)) first_unstarted = index;
+  };
+  for (auto [handle, large_files] : {std::pair{&small_feeder, false}, std::pair{&large_feeder, true}}) {
+    auto unstarted = handle->join();
+    if (!unstarted) {
+      feeder_failure = std::move(unstarted.error());
+      note_unstarted(first_of_kind(large_files));
     } else {
-      ordered.push_back(std::unexpected(std::string("transfer stopped")));
+      note_unstarted(*unstarted);
     }
   }
-  return ordered;
+  auto failures = tasks->wait_all();
+  const auto first_failed = failures.empty() ? std::nullopt : std::optional(failures.begin()->first);
+  if (first_unstarted && (!first_failed || *first_unstarted < *first_failed)) {
+    if (feeder_failure) return std::unexpected(fmt::format("Panic dans la tache: {}", *feeder_failure));
+    return std::unexpected(std::string("transfer stopped"));
+  }
+  if (first_failed) return std::unexpected(std::move(failures.begin()->second));
+  return {};
 }
 
 }  // namespace orvex::modpack_sync

@@ -12,6 +12,7 @@
 #include "net/transfer/download_job.hpp"
 #include "net/transfer/file_download.hpp"
 #include "sync/paths/path_guards.hpp"
+#include "sync/paths/resolved_dirs.hpp"
 
 namespace orvex::modpack_sync {
 
@@ -22,16 +23,17 @@ inline constexpr std::size_t kLargeFilePermits = 8;
 // One file into the staging root: the join, its folder, then the download. Holds `permit` to the end.
 std::expected<void, std::string> download_file_task(const transfer::DownloadJob& job, runtime::SemaphorePermit permit,
                                                     const transfer::FetchContext& context,
-                                                    const paths::ResolvedRoot& staging_root,
+                                                    const paths::ResolvedDirs& staging_root,
                                                     const transfer::ProgressSender& progress);
 
 // Every job as a file task, each started only once it holds a permit of its size's semaphore (one
-// feeder per semaphore, in job order), so waiting jobs hold no thread. Answers each task's result
-// in job order once all have ended.
-std::vector<std::expected<void, std::string>> run_file_downloads(std::vector<transfer::DownloadJob> jobs,
-                                                                 runtime::Semaphore& small, runtime::Semaphore& large,
-                                                                 const transfer::FetchContext& context,
-                                                                 const paths::ResolvedRoot& staging_root,
-                                                                 const transfer::ProgressSender& progress);
+// feeder per semaphore, in job order), so waiting jobs hold no thread. Once every task has ended,
+// answers the first failure in job order: a task's own text, or for a job never started "transfer
+// stopped" (a feeder's panic text when a feeder failed). Only failures are kept, so the memory does
+// not grow with the number of files.
+std::expected<void, std::string> run_file_downloads(std::vector<transfer::DownloadJob> jobs, runtime::Semaphore& small,
+                                                    runtime::Semaphore& large, const transfer::FetchContext& context,
+                                                    const paths::ResolvedRoot& staging_root,
+                                                    const transfer::ProgressSender& progress);
 
 }  // namespace orvex::modpack_sync

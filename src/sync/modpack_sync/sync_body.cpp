@@ -83,13 +83,46 @@ struct SyncRun {
   const records::ModpackManifest& manifest;
 };
 
-// What the plan left to do, and what the last steps need from the verification.
+// What the plan left to do, and what the last steps need from the verification. No file entry is
+// copied: the manifest keeps only this platform's files, which are rearranged so that the planned
+// ones come first (in platform-file order), and put back in manifest order before the last
+// verification and the install record.
 struct SyncPlan {
-  std::vector<records::ManifestFile> files;  // this platform's
+  std::vector<records::ManifestFile>& files;  // the manifest's: the planned ones first until restored
+  std::vector<std::uint32_t> positions;      // each entry's place in platform-file order; empty once restored
   verify::ManifestPathSet platform_paths;
   std::optional<Delta> delta;
-  std::vector<records::ManifestFile> planned;
+  std::size_t planned_count = 0;
   std::uint32_t skipped = 0;
+
+  std::span<const records::ManifestFile> planned() const { return std::span(files).first(planned_count); }
+
+  // The planned entries to the front, the others behind them, each group in its order.
+  void take_planned_first(const std::vector<bool>& mask) {
+    if (std::ranges::all_of(mask, std::identity{}) || std::ranges::none_of(mask, std::identity{})) {
+      planned_count = mask.empty() || mask.front() ? files.size() : 0;
+      return;
+    }
+    positions.reserve(files.size());
+    for (bool want : {true, false}) {
+      for (std::size_t i = 0; i < mask.size(); ++i) {
+        if (mask[i] == want) positions.push_back(static_cast<std::uint32_t>(i));
+      }
+    }
+    planned_count = static_cast<std::size_t>(std::ranges::count(mask, true));
+    std::vector<records::ManifestFile> arranged;
+    arranged.reserve(files.size());
+    for (std::uint32_t from : positions) arranged.push_back(std::move(files[from]));
+    files.swap(arranged);
+  }
+
+  void restore_order() {
+    if (positions.empty()) return;
+    std::vector<records::ManifestFile> original(files.size());
+    for (std::size_t j = 0; j < files.size(); ++j) original[positions[j]] = std::move(files[j]);
+    files.swap(original);
+    positions = {};
+  }
 };
 
 // Steps 2 and 3: this run's flag, then no game running. The lock is the caller's.
@@ -133,12 +166,9 @@ std::expected<modpack_state::SignedManifest, std::string> check_manifest(const S
 }
 
 // Steps 9 to 13: what is installed, the delta, the plan, its totals and the first download-phase event.
-std::expected<SyncPlan, std::string> verify_and_plan(const SyncRun& run, std::vector<records::ManifestFile> files,
-                                                     SyncProgress& progress) {
+std::expected<void, std::string> verify_and_plan(const SyncRun& run, SyncPlan& plan, SyncProgress& progress) {
   const SyncServices& services = run.services;
   const records::SyncRequest& request = run.request;
-  SyncPlan plan;
-  plan.files = std::move(files);
   plan.platform_paths = verify::collect_manifest_paths(plan.files);
   const auto report = ORVEX_TRY(verify::verify_installation(
       run.manifest, run.root, request.platform, !run.force_full, [&](std::uint64_t done, std::uint64_t to_do) {
@@ -150,12 +180,12 @@ std::expected<SyncPlan, std::string> verify_and_plan(const SyncRun& run, std::ve
     plan.delta = request_delta(*client, run.manifest.baseUrl, read_install_manifest_version(run.root), request.platform);
   }
 
-  plan.planned = plan_downloads({.force_full = run.force_full,
-                                 .delta_updates = request.deltaUpdates,
-                                 .platform_files = plan.files,
-                                 .report = &report,
-                                 .delta = &plan.delta});
-  for (const auto& file : plan.planned) {
+  plan.take_planned_first(planned_mask({.force_full = run.force_full,
+                                        .delta_updates = request.deltaUpdates,
+                                        .platform_files = plan.files,
+                                        .report = &report,
+                                        .delta = &plan.delta}));
+  for (const auto& file : plan.planned()) {
     if (text::trim_unicode_whitespace(file.sha256).empty()) {
       return std::unexpected(
           fmt::format("Manifeste invalide : SHA-256 absent pour {} — synchronisation refusée.", file.path));
@@ -164,15 +194,16 @@ std::expected<SyncPlan, std::string> verify_and_plan(const SyncRun& run, std::ve
 
   std::uint64_t total_bytes = 0;
   std::unordered_map<std::string, std::uint64_t> expected_sizes;
-  for (const auto& file : plan.planned) {
+  expected_sizes.reserve(plan.planned_count);
+  for (const auto& file : plan.planned()) {
     total_bytes += file.size;
     expected_sizes[paths::normalize_separators(file.path)] = file.size;
   }
   const std::size_t listed = plan.files.size();
-  plan.skipped = clamp_u32(listed > plan.planned.size() ? listed - plan.planned.size() : 0);
-  progress.planned(plan.skipped, total_bytes, std::move(expected_sizes), clamp_u32(plan.planned.size()));
+  plan.skipped = clamp_u32(listed > plan.planned_count ? listed - plan.planned_count : 0);
+  progress.planned(plan.skipped, total_bytes, std::move(expected_sizes), clamp_u32(plan.planned_count));
   ORVEX_TRY(emit_download_progress(services.emit, progress.first_event()));
-  return plan;
+  return {};
 }
 
 // The transfer into `staging_dir`, its progress turned into events here meanwhile. A failure of the
@@ -209,7 +240,7 @@ std::expected<void, std::string> transfer_to_staging(const SyncRun& run, std::ve
 
 // Step 14: the planned files fetched into a staging folder, checked there, then applied with a
 // backup. The staging folder goes on every way out.
-std::expected<void, std::string> stage_and_apply(const SyncRun& run, const std::vector<records::ManifestFile>& planned,
+std::expected<void, std::string> stage_and_apply(const SyncRun& run, std::span<const records::ManifestFile> planned,
                                                  SyncProgress& progress) {
   auto jobs = ORVEX_TRY(resolve_download_jobs(run.manifest, planned));
   auto staging = ORVEX_TRY(staging::prepare_staging_dir(run.root));
@@ -247,7 +278,7 @@ std::expected<records::SyncResult, std::string> finish_sync(const SyncRun& run, 
 
   records::SyncResult result;
   result.installedPath = text::lossy_path_text(run.root);
-  result.downloadedFiles = clamp_u32(plan.planned.size());
+  result.downloadedFiles = clamp_u32(plan.planned_count);
   result.skippedFiles = plan.skipped;
   result.removedFiles = clamp_u32(removed);
   result.manifestPath = text::lossy_path_text(record);
@@ -274,13 +305,19 @@ std::expected<records::SyncResult, std::string> run_modpack_sync(const SyncServi
   runtime::SyncLockGuard lock = services.sync_lock->lock();
   const SyncFlagGuard flag = ORVEX_TRY(pass_gate(services));
   const fs::path root = ORVEX_TRY(prepare_install_root(services, request));
-  const modpack_state::SignedManifest signed_manifest = ORVEX_TRY(check_manifest(services, request));
+  modpack_state::SignedManifest signed_manifest = ORVEX_TRY(check_manifest(services, request));
+  // The checked text is cached by now; the request still holds it for the caller.
+  std::string().swap(signed_manifest.raw);
+  // Every step below works on this platform's files only: the others go now.
+  std::erase_if(signed_manifest.manifest.files,
+                [&](const records::ManifestFile& file) { return !verify::file_belongs_to(file, request.platform); });
   const SyncRun run{services, request, force_full, root, signed_manifest.manifest};
 
-  auto files = verify::platform_files(run.manifest, request.platform);
-  SyncProgress progress(clamp_u32(files.size()), services.hooks.now);
-  const SyncPlan plan = ORVEX_TRY(verify_and_plan(run, std::move(files), progress));
-  if (!plan.planned.empty()) ORVEX_TRY(stage_and_apply(run, plan.planned, progress));
+  SyncProgress progress(clamp_u32(signed_manifest.manifest.files.size()), services.hooks.now);
+  SyncPlan plan{.files = signed_manifest.manifest.files};
+  ORVEX_TRY(verify_and_plan(run, plan, progress));
+  if (plan.planned_count > 0) ORVEX_TRY(stage_and_apply(run, plan.planned(), progress));
+  plan.restore_order();
   return finish_sync(run, plan, progress);
 }
 

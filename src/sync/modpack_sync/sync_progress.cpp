@@ -56,7 +56,15 @@ void SyncProgress::planned(std::uint32_t skipped, std::uint64_t total_bytes,
                            std::uint32_t planned_files) {
   skipped_ = skipped;
   total_bytes_ = total_bytes;
-  expected_ = std::move(expected_sizes);
+  // Each name moves into the one table; a count that arrived before the plan keeps its bytes.
+  for (auto& [name, count] : files_) count.expected.reset();
+  files_.reserve(files_.size() + expected_sizes.size());
+  while (!expected_sizes.empty()) {
+    auto node = expected_sizes.extract(expected_sizes.begin());
+    files_[std::move(node.key())].expected = node.mapped();
+  }
+  completed_ = 0;
+  for (const auto& [name, count] : files_) completed_ += count.complete() ? 1 : 0;
   planned_files_ = planned_files;
   start_ = now_();
 }
@@ -71,21 +79,16 @@ records::DownloadProgress SyncProgress::first_event() {
 
 void SyncProgress::transfer_started() { last_download_ = now_(); }
 
-std::uint32_t SyncProgress::completed_files() const {
-  if (expected_.empty()) return 0;
-  std::uint32_t count = 0;
-  for (const auto& [file, bytes] : received_) {
-    auto it = expected_.find(file);
-    if (it != expected_.end() && bytes >= it->second) ++count;
-  }
-  return count;
-}
+std::uint32_t SyncProgress::completed_files() const { return completed_; }
 
 std::optional<records::DownloadProgress> SyncProgress::downloading(const records::TransferProgress& message) {
   // A file's count can also drop: a new attempt counts from 0 again.
-  std::uint64_t& bytes = received_[message.file];
-  received_total_ = received_total_ - bytes + message.bytes;
-  bytes = message.bytes;
+  FileCount& count = files_[message.file];
+  const bool was_complete = count.complete();
+  received_total_ = received_total_ - count.received + message.bytes;
+  count.received = message.bytes;
+  count.reported = true;
+  if (count.complete() != was_complete) was_complete ? --completed_ : ++completed_;
   const std::uint64_t done = received_total_;
   const auto now = now_();
   if (std::chrono::duration_cast<std::chrono::milliseconds>(since(now, last_download_)) < kEventGap) {

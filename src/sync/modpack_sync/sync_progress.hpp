@@ -53,9 +53,17 @@ class SyncProgress {
   std::uint32_t planned_files_ = 0;
   std::uint64_t total_bytes_ = 0;
   std::chrono::steady_clock::time_point start_{};
-  std::unordered_map<std::string, std::uint64_t> expected_;
-  std::unordered_map<std::string, std::uint64_t> received_;
-  std::uint64_t received_total_ = 0;  // the sum of `received_`, kept as messages arrive
+  // One entry per planned file (and per file a message names outside the plan): what it must
+  // reach and what has arrived, so that a sync of many files keeps each name once.
+  struct FileCount {
+    std::optional<std::uint64_t> expected;  // none: not planned
+    std::uint64_t received = 0;
+    bool reported = false;  // a message has named it: only then can it count as done
+    bool complete() const { return reported && expected && received >= *expected; }
+  };
+  std::unordered_map<std::string, FileCount> files_;
+  std::uint64_t received_total_ = 0;  // the sum of the received counts, kept as messages arrive
+  std::uint32_t completed_ = 0;       // the files whose count has reached their size, kept likewise
   std::chrono::steady_clock::time_point last_download_{};
 };
 

@@ -35,12 +35,8 @@ std::expected<void, std::string> run_transfer_task(TransferInput input, const Tr
   }
   const transfer::FetchContext context{std::move(shared_client), transfer::transfer_guard(), settings.pause,
                                        settings.stop};
-  auto results = run_file_downloads(std::move(input.jobs), small, large, context, paths::ResolvedRoot(staging_root),
-                                    input.progress);
-  for (auto& result : results) {
-    if (!result) return std::unexpected(std::move(result.error()));
-  }
-  return {};
+  return run_file_downloads(std::move(input.jobs), small, large, context, paths::ResolvedRoot(staging_root),
+                            input.progress);
 }
 
 }  // namespace orvex::modpack_sync

@@ -3,7 +3,11 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <algorithm>
+#include <optional>
 #include <set>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "base/error/try.hpp"
@@ -11,6 +15,7 @@
 #include "base/logging/targets.hpp"
 #include "base/platform/atomic_file.hpp"
 #include "base/platform/os_error.hpp"
+#include "base/runtime/parallel_chunks.hpp"
 #include "sync/paths/path_text.hpp"
 #include "sync/staging/apply_steps.hpp"
 #include "sync/staging/durable_dirs.hpp"
@@ -70,6 +75,57 @@ void clear_backup(const fs::path& backup_dir, ApplyJournal& journal) {
   fs::remove_all(backup_dir, ignored);
 }
 
+// The joins of the next files, walked on the bounded-parallel loop a window at a time while every
+// move stays on this thread in plan order. A join read ahead gives the answer it would give at its
+// turn: the moves of earlier files only make folders, fill a path no later file names again (a
+// repeated path is joined at its turn), and on roots whose given and canonical forms are the same
+// text a folder made meanwhile changes no answer.
+class JoinsAhead {
+ public:
+  JoinsAhead(std::span<const records::ManifestFile> planned, const paths::ResolvedDirs& install,
+             const paths::ResolvedDirs& staged, const paths::ResolvedDirs& backups)
+      : planned_(planned), install_(install), staged_(staged), backups_(backups) {
+    auto same_text = [](const paths::ResolvedDirs& dirs) { return dirs.root().canonical() == dirs.root().given(); };
+    // A "\\" path would be joined as another spelling of a path the set below compares as text.
+    enabled_ = same_text(install) && same_text(staged) && same_text(backups) &&
+               std::ranges::none_of(planned, [](const records::ManifestFile& file) {
+                 return file.path.find('\\') != std::string::npos;
+               });
+  }
+
+  std::expected<ApplyPaths, std::string> take(std::size_t index, const std::string& rel) {
+    if (!enabled_) return join_apply_paths(install_, staged_, backups_, rel);
+    if (index >= window_start_ + joins_.size()) fill_from(index);
+    auto& joined = joins_[index - window_start_];
+    if (!joined) return join_apply_paths(install_, staged_, backups_, rel);
+    return std::move(*joined);
+  }
+
+ private:
+  static constexpr std::size_t kWindow = 2048;
+
+  void fill_from(std::size_t start) {
+    window_start_ = start;
+    const std::size_t count = std::min(kWindow, planned_.size() - start);
+    joins_.assign(count, std::nullopt);
+    std::vector<char> ahead(count, 0);
+    for (std::size_t j = 0; j < count; ++j) ahead[j] = seen_.insert(planned_[start + j].path).second ? 1 : 0;
+    const std::size_t threads = std::max<std::size_t>(runtime::available_processors().value_or(1), 1);
+    runtime::parallel_for_each(count, std::max<std::size_t>(64, (count + threads - 1) / threads), [&](std::size_t j) {
+      if (ahead[j] != 0) joins_[j] = join_apply_paths(install_, staged_, backups_, planned_[start + j].path);
+    });
+  }
+
+  std::span<const records::ManifestFile> planned_;
+  const paths::ResolvedDirs& install_;
+  const paths::ResolvedDirs& staged_;
+  const paths::ResolvedDirs& backups_;
+  bool enabled_ = false;
+  std::size_t window_start_ = 0;
+  std::vector<std::optional<std::expected<ApplyPaths, std::string>>> joins_;
+  std::unordered_set<std::string_view> seen_;  // the paths joined so far, the plan's own texts
+};
+
 }  // namespace
 
 std::expected<void, std::string> apply_staged_files(const fs::path& install_root, const fs::path& staging_dir,
@@ -86,12 +142,18 @@ std::expected<void, std::string> apply_staged_files(const fs::path& install_root
     return std::unexpected(std::move(text));
   };
 
-  const paths::ResolvedRoot install(install_root), staged(staging_dir), backups(backup_dir);
+  // Each root's folders resolved once: a file then costs one metadata call per join. The three
+  // tables share a modest descriptor budget.
+  constexpr std::size_t kOpenFoldersPerRoot = 256;
+  const paths::ResolvedDirs install(paths::ResolvedRoot(install_root), kOpenFoldersPerRoot);
+  const paths::ResolvedDirs staged(paths::ResolvedRoot(staging_dir), kOpenFoldersPerRoot);
+  const paths::ResolvedDirs backups(paths::ResolvedRoot(backup_dir), kOpenFoldersPerRoot);
+  JoinsAhead ahead(planned, install, staged, backups);
   for (std::size_t index = 0; index < planned.size(); ++index) {
     notify(ApplyPoint::before_file, index);
     const std::string rel = paths::normalize_separators(planned[index].path);
 
-    auto file = join_apply_paths(install, staged, backups, rel);
+    auto file = ahead.take(index, rel);
     if (!file) return undo_and_fail(std::move(file.error()));
     if (auto made = make_parent_folders(*file, journal.created_in_install, journal.install_pending,
                                         journal.backup_pending);

@@ -34,9 +34,9 @@ bool is_directory_entry(const fs::path& path) {
 
 }  // namespace
 
-std::expected<ApplyPaths, std::string> join_apply_paths(const paths::ResolvedRoot& install_root,
-                                                        const paths::ResolvedRoot& staging_dir,
-                                                        const paths::ResolvedRoot& backup_dir, const std::string& rel) {
+std::expected<ApplyPaths, std::string> join_apply_paths(const paths::ResolvedDirs& install_root,
+                                                        const paths::ResolvedDirs& staging_dir,
+                                                        const paths::ResolvedDirs& backup_dir, const std::string& rel) {
   auto staged = ORVEX_TRY(paths::safe_join_install_path(staging_dir, rel));
   auto target = ORVEX_TRY(paths::safe_join_install_path(install_root, rel));
   auto backup = ORVEX_TRY(paths::safe_join_install_path(backup_dir, rel));

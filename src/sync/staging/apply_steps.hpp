@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sync/paths/path_guards.hpp"
+#include "sync/paths/resolved_dirs.hpp"
 #include "sync/staging/durable_dirs.hpp"
 
 namespace orvex::staging {
@@ -20,10 +21,11 @@ struct ApplyPaths {
   std::filesystem::path backup;
 };
 
-// The staging, install and backup joins of `rel`, in that order; the first refusal's text.
-std::expected<ApplyPaths, std::string> join_apply_paths(const paths::ResolvedRoot& install_root,
-                                                        const paths::ResolvedRoot& staging_dir,
-                                                        const paths::ResolvedRoot& backup_dir,
+// The staging, install and backup joins of `rel`, in that order; the first refusal's text. Each
+// root's folders are resolved once for the whole apply.
+std::expected<ApplyPaths, std::string> join_apply_paths(const paths::ResolvedDirs& install_root,
+                                                        const paths::ResolvedDirs& staging_dir,
+                                                        const paths::ResolvedDirs& backup_dir,
                                                         const std::string& rel);
 
 // The missing parents of the target, then those of the backup file; every install folder made is

@@ -178,6 +178,23 @@ TEST_F(SyncCommands, RepairFetchesExactlyTheBrokenFiles) {
   EXPECT_EQ(count_of(*answer, "removedFiles"), 0u);
 }
 
+// The plan takes the broken files first internally; the record still lists every file in manifest order.
+TEST_F(SyncCommands, RepairOfSomeFilesKeepsTheRecordInManifestOrder) {
+  const std::vector<PackFile> files = {{"a.txt", "alpha"}, {"b.txt", "beta"}, {"c.txt", "gamma"}, {"d.txt", "delta"}};
+  install("1.0.0", files);
+  fs::remove(root / "b.txt");
+  fs::remove(root / "d.txt");
+
+  auto answer = sync(manifest("1.0.0", files), true, "repair_modpack");
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_EQ(count_of(*answer, "downloadedFiles"), 2u);
+  auto record = json::parse(read(".orvex-manifest.json"));
+  ASSERT_TRUE(record);
+  std::vector<std::string> listed;
+  for (const auto& entry : *record->find("files")->if_array()) listed.push_back(*entry.if_string());
+  EXPECT_THAT(listed, ElementsAre("a.txt", "b.txt", "c.txt", "d.txt"));
+}
+
 TEST_F(SyncCommands, NothingToDo) {
   const std::vector<PackFile> files = {{"a.txt", "alpha"}, {"b.txt", bytes_of(100'000, 'b')}};
   install("1.0.0", files);

@@ -1,5 +1,6 @@
 // The two relative-path joins: what they refuse, what they answer, and which text they name. Each
-// table also runs through a root resolved beforehand, which must answer exactly the same.
+// table also runs through a root resolved beforehand and through its folder cache (with and
+// without descriptors for the folders), which must answer exactly the same.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,6 +8,7 @@
 #include <string_view>
 
 #include "sync/paths/path_guards.hpp"
+#include "sync/paths/resolved_dirs.hpp"
 #include "support/temp_dir.hpp"
 
 namespace orvex::paths {
@@ -43,6 +45,17 @@ class PathJoinsTest : public ::testing::Test {
     {
       SCOPED_TRACE("resolved root");
       check(join(ResolvedRoot(tmp / root), relative), expected);
+    }
+    {
+      SCOPED_TRACE("folder cache");
+      const ResolvedDirs dirs{ResolvedRoot(tmp / root)};
+      check(join(dirs, relative), expected);
+      check(join(dirs, relative), expected);  // the second time from the cache
+    }
+    {
+      SCOPED_TRACE("folder cache without descriptors");
+      const ResolvedDirs dirs{ResolvedRoot(tmp / root), 1};
+      check(join(dirs, relative), expected);
     }
     check(join(tmp / root, relative), expected);
   }

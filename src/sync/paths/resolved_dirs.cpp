@@ -1,0 +1,228 @@
+#include "sync/paths/resolved_dirs.hpp"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <mutex>
+#include <shared_mutex>
+#include <unordered_map>
+
+#include "sync/paths/path_text.hpp"
+
+namespace orvex::paths {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+enum class DirState : int {
+  unknown,
+  plain,      // a folder, reached from the root through plain folders only
+  absent,     // missing, the folders before it plain; looked for again next time
+  full_road,  // a link, not a folder, or not openable: its files take the full road
+};
+
+struct Dir {
+  std::mutex mutex;
+  std::atomic<DirState> state{DirState::unknown};
+  int fd = -1;       // set before `state` becomes plain; none past the descriptor budget
+  std::string path;  // the canonical root joined with the folder's relative text
+};
+
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
+std::size_t default_max_open() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 1024;
+  // A quarter of the process's descriptors at most: downloads and the page need the rest.
+  return std::clamp<std::size_t>(static_cast<std::size_t>(limit.rlim_cur) / 4, 16, 4096);
+}
+
+bool plain_segments(std::string_view normalized) {
+  if (normalized.empty() || normalized.front() == '/') return false;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = normalized.find('/', start);
+    const std::string_view segment =
+        normalized.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    if (segment.empty() || segment == "." || segment == "..") return false;
+    if (end == std::string_view::npos) return true;
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
+struct ResolvedDirs::Table {
+  std::string canonical_root;
+  std::size_t max_open = 0;
+  std::atomic<std::size_t> opened{0};
+  mutable std::shared_mutex mutex;
+  std::unordered_map<std::string, std::unique_ptr<Dir>, TextHash, std::equal_to<>> dirs;
+
+  ~Table() {
+    for (auto& [name, dir] : dirs) {
+      if (dir->fd >= 0) ::close(dir->fd);
+    }
+  }
+
+  Dir& entry(std::string_view relative) {
+    {
+      std::shared_lock lock(mutex);
+      if (auto found = dirs.find(relative); found != dirs.end()) return *found->second;
+    }
+    std::unique_lock lock(mutex);
+    auto [at, added] = dirs.try_emplace(std::string(relative), nullptr);
+    if (added) {
+      at->second = std::make_unique<Dir>();
+      at->second->path = relative.empty() ? canonical_root : (fs::path(canonical_root) / relative).string();
+    }
+    return *at->second;
+  }
+
+  // Whether a missing name right under the root means "absent": only while the root is still a
+  // folder (a root gone since it was resolved is named by the full road).
+  bool root_still_there() const {
+    struct stat info {};
+    return ::lstat(canonical_root.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  }
+
+  DirState resolve(Dir& dir, std::string_view relative) {
+    const DirState known = dir.state.load(std::memory_order_acquire);
+    if (known == DirState::plain || known == DirState::full_road) return known;
+    std::lock_guard lock(dir.mutex);
+    DirState state = dir.state.load(std::memory_order_acquire);
+    if (state == DirState::plain || state == DirState::full_road) return state;
+    state = open_folder(dir, relative);
+    dir.state.store(state, std::memory_order_release);
+    return state;
+  }
+
+  DirState open_folder(Dir& dir, std::string_view relative) {
+    if (relative.empty()) {
+      const int fd = ::open(canonical_root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+      if (fd < 0) return DirState::full_road;
+      dir.fd = fd;
+      opened.fetch_add(1, std::memory_order_relaxed);
+      return DirState::plain;
+    }
+    const std::size_t cut = relative.rfind('/');
+    const std::string_view parent_text = cut == std::string_view::npos ? std::string_view() : relative.substr(0, cut);
+    const std::string name(cut == std::string_view::npos ? relative : relative.substr(cut + 1));
+    Dir& parent = entry(parent_text);
+    const DirState parent_state = resolve(parent, parent_text);
+    if (parent_state != DirState::plain) return parent_state;
+
+    int err = 0;
+    if (parent.fd >= 0 && opened.fetch_add(1, std::memory_order_relaxed) < max_open) {
+      const int fd = ::openat(parent.fd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (fd >= 0) {
+        dir.fd = fd;
+        return DirState::plain;
+      }
+      err = errno;
+      opened.fetch_sub(1, std::memory_order_relaxed);
+    } else {
+      if (parent.fd >= 0) opened.fetch_sub(1, std::memory_order_relaxed);
+      struct stat info {};
+      const int rc = parent.fd >= 0 ? ::fstatat(parent.fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW)
+                                    : ::fstatat(AT_FDCWD, dir.path.c_str(), &info, AT_SYMLINK_NOFOLLOW);
+      if (rc == 0) return S_ISDIR(info.st_mode) ? DirState::plain : DirState::full_road;
+      err = errno;
+    }
+    if (err != ENOENT) return DirState::full_road;
+    if (parent_text.empty() && !root_still_there()) return DirState::unknown;  // full road this time
+    return DirState::absent;
+  }
+};
+
+ResolvedDirs::ResolvedDirs(ResolvedRoot root, std::size_t max_open)
+    : root_(std::move(root)), table_(std::make_unique<Table>()) {
+  table_->max_open = max_open > 0 ? max_open : default_max_open();
+  if (root_.canonical()) {
+    table_->canonical_root = root_.canonical()->string();
+    table_->resolve(table_->entry(""), "");
+  }
+}
+
+ResolvedDirs::~ResolvedDirs() = default;
+
+fs::path ResolvedDirs::canonical_join(std::string_view normalized) const { return *root_.canonical() / normalized; }
+
+PlainLook ResolvedDirs::look(std::string_view normalized) const {
+  PlainLook out;
+  if (!root_.canonical() || !plain_segments(normalized)) return out;
+  const std::size_t cut = normalized.rfind('/');
+  const std::string_view folder = cut == std::string_view::npos ? std::string_view() : normalized.substr(0, cut);
+  const std::string_view name = cut == std::string_view::npos ? normalized : normalized.substr(cut + 1);
+  Dir& dir = table_->entry(folder);
+  switch (table_->resolve(dir, folder)) {
+    case DirState::plain:
+      break;
+    case DirState::absent:
+      out.kind = PlainLook::Kind::absent;
+      return out;
+    case DirState::unknown:
+    case DirState::full_road:
+      return out;
+  }
+  int rc = 0;
+  if (dir.fd >= 0) {
+    const std::string file(name);
+    rc = ::fstatat(dir.fd, file.c_str(), &out.info, AT_SYMLINK_NOFOLLOW);
+  } else {
+    const std::string file = dir.path + "/" + std::string(name);
+    rc = ::fstatat(AT_FDCWD, file.c_str(), &out.info, AT_SYMLINK_NOFOLLOW);
+  }
+  if (rc != 0) {
+    if (errno == ENOENT && (!folder.empty() || table_->root_still_there())) out.kind = PlainLook::Kind::absent;
+    return out;
+  }
+  if (S_ISLNK(out.info.st_mode)) return out;
+  out.kind = S_ISREG(out.info.st_mode) ? PlainLook::Kind::regular : PlainLook::Kind::special;
+  return out;
+}
+
+std::expected<fs::path, std::string> safe_join_install_path(const ResolvedDirs& dirs, std::string_view relative) {
+  const ResolvedRoot& root = dirs.root();
+  if (!root.canonical() || relative.empty() || relative == ".") return safe_join_install_path(root.given(), relative);
+  const std::string normalized = normalize_separators(relative);
+  if (normalized.starts_with('/') || has_parent_segment(normalized)) {
+    return safe_join_install_path(root.given(), relative);
+  }
+  switch (dirs.look(normalized).kind) {
+    case PlainLook::Kind::regular:
+    case PlainLook::Kind::special:
+      return dirs.canonical_join(normalized);
+    case PlainLook::Kind::absent:
+      return root.given() / normalized;
+    case PlainLook::Kind::full_road:
+      break;
+  }
+  return safe_join_install_path(root.given(), relative);
+}
+
+std::expected<fs::path, std::string> transfer_safe_join(const ResolvedDirs& dirs, std::string_view relative) {
+  const ResolvedRoot& root = dirs.root();
+  if (!root.canonical()) return transfer_safe_join(root.given(), relative);
+  const std::string normalized = normalize_separators(relative);
+  if (normalized.starts_with('/') || has_parent_segment(normalized)) return transfer_safe_join(root.given(), relative);
+  switch (dirs.look(normalized).kind) {
+    case PlainLook::Kind::regular:
+    case PlainLook::Kind::special:
+    case PlainLook::Kind::absent:
+      return dirs.canonical_join(normalized);
+    case PlainLook::Kind::full_road:
+      break;
+  }
+  return transfer_safe_join(root.given(), relative);
+}
+
+}  // namespace orvex::paths
