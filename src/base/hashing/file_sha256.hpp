@@ -12,8 +12,9 @@ namespace orvex::hashing {
 
 inline constexpr std::size_t kFileHashBlock = 8 * 1024;
 // The read block of the verifications, which hash whole installs: large enough that the kernel's
-// copy and the system calls stay small beside the digest, small enough to stay in the L2 cache.
-inline constexpr std::size_t kInstallHashBlock = 256 * 1024;
+// copy and the system calls stay small beside the digest (measured: 8 KiB 0.24, 256 KiB 0.89,
+// 512 KiB 0.94, 1 MiB 0.95 GB/s on one core), small enough to stay in a core's L2 cache.
+inline constexpr std::size_t kInstallHashBlock = 512 * 1024;
 
 // Why a file could not be hashed: callers word opening and reading failures apart.
 struct FileHashError {
