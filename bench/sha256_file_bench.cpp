@@ -1,8 +1,11 @@
 // calculate_sha256 of a 1 GiB file in the data folder, page cache warm, against `openssl dgst
-// -sha256` of the same file in the same run. The file is made under $TMPDIR (else /tmp) and
-// removed at the end.
+// -sha256` of the same file in the same run; then the read block of the file hasher, from 8 KiB to
+// 1 MiB, and a whole-file mapping read with MADV_SEQUENTIAL, over the same file. The file is made
+// under $TMPDIR (else /tmp) and removed at the end.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <openssl/evp.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -75,8 +78,40 @@ void BM_OpensslDgst(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileSize));
 }
 
+void BM_FileHasherBlock(benchmark::State& state) {
+  orvex::hashing::FileHasher hasher(static_cast<std::size_t>(state.range(0)) * 1024);
+  for (auto _ : state) {
+    auto digest = hasher.hash(big_file().file);
+    if (!digest) state.SkipWithError(digest.error().text.c_str());
+    benchmark::DoNotOptimize(digest);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileSize));
+}
+
+// The other way to avoid the copy: the digest reads the page cache through a mapping.
+void BM_MmapSequential(benchmark::State& state) {
+  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  for (auto _ : state) {
+    const int fd = ::open(big_file().file.c_str(), O_RDONLY | O_CLOEXEC);
+    void* map = ::mmap(nullptr, kFileSize, PROT_READ, MAP_PRIVATE, fd, 0);
+    ::madvise(map, kFileSize, MADV_SEQUENTIAL);
+    EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr);
+    EVP_DigestUpdate(ctx, map, kFileSize);
+    unsigned char digest[32];
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(ctx, digest, &length);
+    ::munmap(map, kFileSize);
+    ::close(fd);
+    benchmark::DoNotOptimize(digest);
+  }
+  EVP_MD_CTX_free(ctx);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileSize));
+}
+
 BENCHMARK(BM_CalculateSha256)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_OpensslDgst)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FileHasherBlock)->Arg(8)->Arg(64)->Arg(256)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_MmapSequential)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
 
 }  // namespace
 

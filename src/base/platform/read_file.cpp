@@ -1,6 +1,7 @@
 #include "base/platform/read_file.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,16 +14,27 @@ namespace orvex::platform {
 std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& file) {
   UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd) return std::unexpected(os_error_text(errno));
+  // A regular file is read in one call of its length (one more byte sees its end); anything else,
+  // or a file that grows meanwhile, goes on in large blocks.
+  constexpr std::size_t kBlock = 64 * 1024;
+  std::size_t want = kBlock;
+  struct stat info {};
+  if (::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    want = static_cast<std::size_t>(info.st_size) + 1;
+  }
   std::string content;
-  char buffer[8192];
   while (true) {
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    const std::size_t had = content.size();
+    content.resize(had + want);
+    const ssize_t n = ::read(fd.get(), content.data() + had, want);
+    const int read_errno = errno;
+    content.resize(had + static_cast<std::size_t>(n > 0 ? n : 0));
     if (n == 0) return content;
     if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(os_error_text(errno));
+      if (read_errno == EINTR) continue;
+      return std::unexpected(os_error_text(read_errno));
     }
-    content.append(buffer, static_cast<std::size_t>(n));
+    want = kBlock;
   }
 }
 

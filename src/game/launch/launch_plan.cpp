@@ -2,7 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <sys/stat.h>
+
+#include <optional>
 #include <system_error>
+#include <utility>
 
 #include "base/error/try.hpp"
 #include "base/text/ascii.hpp"
@@ -256,15 +260,42 @@ std::set<std::filesystem::path> collect_canonical_paths(const std::vector<std::f
   return out;
 }
 
+namespace {
+
+// The file a path leads to, links followed; none when its metadata cannot be read.
+std::optional<std::pair<dev_t, ino_t>> file_identity(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return std::pair{info.st_dev, info.st_ino};
+}
+
+}  // namespace
+
 std::vector<std::filesystem::path> exclude_libraries_by_name(const std::vector<std::filesystem::path>& class_path,
                                                              const std::vector<std::filesystem::path>& module_path) {
   const auto canonical = collect_canonical_paths(module_path);
   const auto names = collect_file_names(module_path);
+  // Two paths with the same canonical form lead to one file, so a class path entry whose file is
+  // none of the module path's cannot be one of theirs: one metadata read settles most entries, and
+  // only a possible match pays for the full resolution (the class path is canonical already but
+  // for the entries whose resolution failed).
+  std::set<std::pair<dev_t, ino_t>> module_files;
+  bool every_module_file_known = true;
+  for (const auto& path : canonical) {
+    if (auto identity = file_identity(path)) {
+      module_files.insert(*identity);
+    } else {
+      every_module_file_known = false;
+    }
+  }
   std::vector<std::filesystem::path> out;
   for (const auto& entry : class_path) {
-    std::error_code ec;
-    const auto entry_canonical = std::filesystem::canonical(entry, ec);
-    if (!ec && canonical.contains(entry_canonical)) continue;
+    const auto identity = file_identity(entry);
+    if (!every_module_file_known || !identity || module_files.contains(*identity)) {
+      std::error_code ec;
+      const auto entry_canonical = std::filesystem::canonical(entry, ec);
+      if (!ec && canonical.contains(entry_canonical)) continue;
+    }
     const auto name = text::file_name_part(entry);
     if (name && names.contains(name->string())) continue;
     out.push_back(entry);

@@ -236,9 +236,14 @@ ClasspathEntries existing_classpath_entries(const std::vector<std::string>& rela
     auto canonical = std::filesystem::canonical(joined, ec);
     const auto& key = ec ? joined : canonical;
     if (!seen.insert(key).second) continue;
-    std::error_code status_ec;
-    const auto status = std::filesystem::status(joined, status_ec);
-    if (status_ec || !std::filesystem::exists(status)) {
+    // A path that resolved exists: only one that did not needs its own metadata read.
+    bool missing = false;
+    if (ec) {
+      std::error_code status_ec;
+      const auto status = std::filesystem::status(joined, status_ec);
+      missing = status_ec || !std::filesystem::exists(status);
+    }
+    if (missing) {
       out.missing.push_back(joined);
     } else {
       out.present.push_back(key);

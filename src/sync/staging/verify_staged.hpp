@@ -14,8 +14,8 @@ namespace orvex::staging {
 std::expected<void, std::string> verify_staged_files(const std::filesystem::path& staging_dir,
                                                      std::span<const records::ManifestFile> planned);
 
-// The same check over contiguous slices of the plan of about equal bytes, one thread each (at most
-// 8): the first failure in plan order is still the answer, since each slice reports its own first one.
+// The same check on up to 8 threads, which take the files one at a time, largest first: the first
+// failure in plan order is still the answer (every file before a known failure is still checked).
 std::expected<void, std::string> verify_staged_in_parallel(const std::filesystem::path& staging_dir,
                                                            std::span<const records::ManifestFile> planned);
 

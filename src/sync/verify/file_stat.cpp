@@ -7,6 +7,10 @@ namespace orvex::verify {
 std::optional<FileStat> stat_file(const std::filesystem::path& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return file_stat_of(st);
+}
+
+FileStat file_stat_of(const struct stat& st) {
   FileStat out;
   out.size = static_cast<std::uint64_t>(st.st_size);
   out.regular = S_ISREG(st.st_mode);

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <optional>
 
+struct stat;
+
 namespace orvex::verify {
 
 struct FileStat {
@@ -13,6 +15,9 @@ struct FileStat {
   std::optional<std::uint64_t> mtime_seconds;
   bool regular = false;
 };
+
+// The fields above out of metadata already read.
+FileStat file_stat_of(const struct stat& info);
 
 // None when the metadata cannot be read (absent, unreadable, a broken link).
 std::optional<FileStat> stat_file(const std::filesystem::path& path);

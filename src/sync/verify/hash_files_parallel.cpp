@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 
 #include "base/error/try.hpp"
 #include "base/hashing/file_sha256.hpp"
@@ -13,12 +14,11 @@ namespace {
 
 constexpr std::chrono::milliseconds kProgressPoll{100};
 constexpr const char* kPanicText = "Panic pendant le hachage parallèle de vérification.";
+constexpr std::size_t kNoFailure = runtime::FirstFailure::none;
 
-// How one chunk ended.
-struct ChunkOutcome {
-  enum class Kind { pending, ok, error, panic } kind = Kind::pending;
-  std::vector<std::string> differing;
-  std::string error;
+// How one job ended. Written by the one thread that took the job, read once every thread ended.
+struct JobOutcome {
+  enum class Kind : std::uint8_t { pending, same, differs, error, panic, skipped } kind = Kind::pending;
 };
 
 }  // namespace
@@ -35,9 +35,10 @@ std::size_t hash_chunk_size(std::size_t jobs, std::optional<std::size_t> process
 
 std::expected<std::vector<std::string>, std::string> hash_chunk_worker(std::span<const HashJob> jobs,
                                                                        std::atomic<std::uint64_t>& counter) {
+  hashing::FileHasher hasher;
   std::vector<std::string> differing;
   for (const HashJob& job : jobs) {
-    const auto digest = ORVEX_TRY(hashing::file_sha256_hex(job.absolute, &counter));
+    const auto digest = ORVEX_TRY(hasher.hash_hex(job.absolute, &counter));
     if (digest != job.expected_sha256) differing.push_back(job.rel);
   }
   return differing;
@@ -51,46 +52,74 @@ std::expected<std::vector<std::string>, std::string> hash_files_parallel(std::sp
                                                                          const HashThreadHooks& hooks) {
   if (jobs.empty()) return std::vector<std::string>{};
   chunk_size = std::max<std::size_t>(1, chunk_size);
-  const std::size_t chunks = (jobs.size() + chunk_size - 1) / chunk_size;
+  const std::size_t threads = (jobs.size() + chunk_size - 1) / chunk_size;
 
-  // Each chunk keeps its own outcome, so that the answer is the first failure in chunk order
-  // whichever thread ends first. The calling thread only watches: it reports progress when asked to.
-  std::vector<ChunkOutcome> outcomes(chunks);
+  // The threads take the files one at a time, largest first.
+  auto queue = runtime::TakeQueue::heaviest_first(jobs.size(), [&](std::size_t i) { return jobs[i].size; });
+  runtime::FirstFailure first_failure;
+  std::vector<JobOutcome> outcomes(jobs.size());
+  std::mutex errors_mutex;  // errors are few: their texts are kept aside, by job index
+  std::vector<std::pair<std::size_t, std::string>> errors;
+  // A thread that fails outside any one file (its start) counts as failing at the first job of the
+  // share it was started for, so that the answer stays the first failure in job order.
+  std::vector<std::size_t> thread_panic(threads, kNoFailure);
+
   runtime::ChunkWatch watch{[] {}, kProgressPoll};
   if (progress) watch.poll = [&] { progress(std::min(counter.load(std::memory_order_relaxed), total), total); };
   runtime::parallel_chunks(
-      chunks,
-      [&](std::size_t i) {
-        const std::span<const HashJob> chunk =
-            jobs.subspan(i * chunk_size, std::min(chunk_size, jobs.size() - i * chunk_size));
-        ChunkOutcome& outcome = outcomes[i];
+      threads,
+      [&](std::size_t t) {
+        const std::size_t share_start = t * chunk_size;
+        std::size_t taken = kNoFailure;
         try {
-          if (hooks.on_chunk_start) hooks.on_chunk_start(i, chunk.size());
-          auto result = hash_chunk_worker(chunk, counter);
-          if (result) {
-            outcome.differing = std::move(*result);
-            outcome.kind = ChunkOutcome::Kind::ok;
-          } else {
-            outcome.error = std::move(result.error());
-            outcome.kind = ChunkOutcome::Kind::error;
+          if (hooks.on_chunk_start) hooks.on_chunk_start(t, std::min(chunk_size, jobs.size() - share_start));
+          hashing::FileHasher hasher;
+          while (const std::optional<std::size_t> next = queue.take()) {
+            const std::size_t i = *next;
+            taken = i;
+            if (first_failure.passed(i)) {
+              outcomes[i].kind = JobOutcome::Kind::skipped;
+              continue;
+            }
+            auto digest = hasher.hash_hex(jobs[i].absolute, &counter);
+            if (!digest) {
+              {
+                std::lock_guard lock(errors_mutex);
+                errors.emplace_back(i, std::move(digest.error()));
+              }
+              outcomes[i].kind = JobOutcome::Kind::error;
+              first_failure.note(i);
+            } else {
+              outcomes[i].kind = *digest == jobs[i].expected_sha256 ? JobOutcome::Kind::same : JobOutcome::Kind::differs;
+            }
           }
         } catch (...) {
-          outcome.kind = ChunkOutcome::Kind::panic;
+          const std::size_t at = taken == kNoFailure ? share_start : taken;
+          if (taken != kNoFailure) outcomes[taken].kind = JobOutcome::Kind::panic;
+          thread_panic[t] = at;
+          first_failure.note(at);
         }
       },
       watch);
 
+  const std::size_t panic_at = *std::min_element(thread_panic.begin(), thread_panic.end());
   std::vector<std::string> differing;
-  for (ChunkOutcome& outcome : outcomes) {
-    switch (outcome.kind) {
-      case ChunkOutcome::Kind::ok:
-        differing.insert(differing.end(), std::make_move_iterator(outcome.differing.begin()),
-                         std::make_move_iterator(outcome.differing.end()));
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    if (i >= panic_at) return std::unexpected(std::string(kPanicText));
+    switch (outcomes[i].kind) {
+      case JobOutcome::Kind::same:
         break;
-      case ChunkOutcome::Kind::error:
-        return std::unexpected(std::move(outcome.error));
-      case ChunkOutcome::Kind::panic:
-      case ChunkOutcome::Kind::pending:
+      case JobOutcome::Kind::differs:
+        differing.push_back(jobs[i].rel);
+        break;
+      case JobOutcome::Kind::error:
+        for (auto& [index, text] : errors) {
+          if (index == i) return std::unexpected(std::move(text));
+        }
+        return std::unexpected(std::string(kPanicText));
+      case JobOutcome::Kind::panic:
+      case JobOutcome::Kind::pending:
+      case JobOutcome::Kind::skipped:  // never before the first failure
         return std::unexpected(std::string(kPanicText));
     }
   }

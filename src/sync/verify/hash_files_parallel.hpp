@@ -1,5 +1,5 @@
-// Hashing a verification's files on short-lived worker threads (at most 8), in consecutive chunks
-// (runtime::parallel_chunks).
+// Hashing a verification's files on short-lived worker threads (at most 8, runtime::parallel_chunks),
+// which take the files one at a time, largest first, from one shared queue.
 #pragma once
 
 #include <atomic>
@@ -31,14 +31,16 @@ std::expected<std::vector<std::string>, std::string> hash_chunk_worker(std::span
                                                                        std::atomic<std::uint64_t>& counter);
 
 struct HashThreadHooks {
-  // Called on each hashing thread as it starts, with its chunk's index and job count.
+  // Called on each hashing thread as it starts, with its index and the job count of its share.
   std::function<void(std::size_t chunk, std::size_t jobs)> on_chunk_start;
 };
 
-// One thread per chunk of `chunk_size` jobs. While they run, and only when `progress` is set, the
-// calling thread reports (min(counter, total), total) every 100 ms. Once every chunk has ended, the
-// first failure in chunk order is the answer; otherwise the differing rels, concatenated in chunk
-// order.
+// One thread per share of `chunk_size` jobs (the share only counts threads: every thread takes the
+// next file from the common queue until none is left). While they run, and only when `progress` is
+// set, the calling thread reports (min(counter, total), total) every 100 ms. Once every thread has
+// ended, the first failure in job order is the answer (a thread that fails on starting fails at the
+// first job of its share); otherwise the differing rels, in job order. Files after a known failure
+// are not hashed.
 std::expected<std::vector<std::string>, std::string> hash_files_parallel(std::span<const HashJob> jobs,
                                                                          std::size_t chunk_size,
                                                                          std::atomic<std::uint64_t>& counter,

@@ -5,6 +5,7 @@
 #include "base/runtime/parallel_chunks.hpp"
 #include "base/text/unicode_trim.hpp"
 #include "sync/paths/path_guards.hpp"
+#include "sync/paths/resolved_dirs.hpp"
 #include "sync/verify/hash_files_parallel.hpp"
 #include "sync/verify/relative_path.hpp"
 
@@ -24,11 +25,31 @@ struct SurveyedFile {
   HashJob job;        // to_hash
 };
 
-SurveyedFile survey_file(const paths::ResolvedRoot& install_root, const records::ManifestFile& file,
-                         const FastPathTable& table) {
+SurveyedFile survey_file(const paths::ResolvedDirs& dirs, const records::ManifestFile& file, const FastPathTable& table) {
   SurveyedFile surveyed;
   surveyed.rel = normalize_relative_path(file.path);
-  auto absolute = paths::safe_join_install_path(install_root, surveyed.rel);
+  // The common case, a regular file under plain folders, costs one metadata call relative to its
+  // folder (opened once for the whole survey). A missing file under plain folders is missing.
+  // Links and anything else take the join's full road and its texts.
+  switch (const paths::PlainLook look = dirs.look(surveyed.rel); look.kind) {
+    case paths::PlainLook::Kind::regular: {
+      surveyed.refused = false;
+      const FileStat on_disk = file_stat_of(look.info);
+      surveyed.finding = file_finding(file, surveyed.rel, on_disk, table);
+      if (surveyed.finding == Finding::to_hash) {
+        surveyed.job = HashJob{surveyed.rel, dirs.canonical_join(surveyed.rel), file.sha256, on_disk.size};
+      }
+      return surveyed;
+    }
+    case paths::PlainLook::Kind::absent:
+      surveyed.refused = false;
+      surveyed.finding = Finding::missing;
+      return surveyed;
+    case paths::PlainLook::Kind::special:
+    case paths::PlainLook::Kind::full_road:
+      break;
+  }
+  auto absolute = paths::safe_join_install_path(dirs.root(), surveyed.rel);
   if (!absolute) {
     surveyed.error = std::move(absolute.error());
     return surveyed;
@@ -62,8 +83,8 @@ std::expected<InstallSurvey, std::string> survey_install(std::span<const records
   // that the record mostly vouches for: large installs spread them over the hashing threads' budget.
   std::vector<SurveyedFile> surveyed(files.size());
   const std::size_t chunk = files.size() < kParallelSurveyMin ? files.size() : hash_chunk_size(files.size(), processors);
-  const paths::ResolvedRoot root(install_root);
-  runtime::parallel_for_each(files.size(), chunk, [&](std::size_t i) { surveyed[i] = survey_file(root, files[i], table); });
+  const paths::ResolvedDirs dirs{paths::ResolvedRoot(install_root)};
+  runtime::parallel_for_each(files.size(), chunk, [&](std::size_t i) { surveyed[i] = survey_file(dirs, files[i], table); });
 
   InstallSurvey survey;
   for (SurveyedFile& file : surveyed) {

@@ -184,5 +184,17 @@ TEST(ExcludeLibrariesByName, DropsSameFilesAndSameNamesAnywhere) {
   EXPECT_THAT(kept, ElementsAre(dir / "d.jar"));
 }
 
+// The exclusion matches files by their resolved path: another name for the same file through a
+// link is dropped, a second hard link to it (its own path) is not, nor a file that is only alike.
+TEST(ExcludeLibrariesByName, SameFileMeansSameResolvedPath) {
+  test::TempDir dir;
+  const auto module = dir.write_file("mp/mod.jar", "m");
+  std::filesystem::create_symlink(module, dir / "via-link.jar");
+  std::filesystem::create_hard_link(module, dir / "hard.jar");
+  const auto twin = dir.write_file("twin.jar", "m");
+  const auto kept = exclude_libraries_by_name({dir / "via-link.jar", dir / "hard.jar", twin, module}, {module});
+  EXPECT_THAT(kept, ElementsAre(dir / "hard.jar", twin));
+}
+
 }  // namespace
 }  // namespace orvex::launch

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
+#include <sys/stat.h>
+
+#include "sync/paths/path_guards.hpp"
 
 #include "support/install_fixture.hpp"
 
@@ -71,6 +74,84 @@ TEST(SurveyInstall, AJobCarriesTheJoinTheDigestAndTheLengthOnDisk) {
   fx.add_listed("../../second.txt", "e");
   EXPECT_EQ(survey_install(fx.manifest().files, fx.root(), {}, 8).error(),
             fmt::format("Tentative de path traversal bloquee: {}", (fx.root() / "../escape.txt").string()));
+}
+
+// Links, folders, pipes and files under missing or odd folders: whatever road the survey takes for
+// them, each gets the answer of the full join followed by a metadata read through links.
+TEST(SurveyInstall, LinksAndOddEntriesGetTheFullRoadsAnswer) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> rels;
+    bool vouched = false;  // the record vouches for each rel with the size and time seen through links
+    std::size_t fillers = 0;  // plain files listed first, enough to spread the survey over threads
+  };
+  const std::vector<Case> cases = {
+      {"a plain file", {"mods/real.jar"}},
+      {"a link to a file inside, vouched for", {"mods/link.jar"}, true},
+      {"a link to a file inside", {"mods/link.jar"}},
+      {"a file under a linked folder", {"linked/real.jar"}, true},
+      {"a link leaving the install", {"out.jar"}},
+      {"a dangling link", {"dangle.jar"}},
+      {"a folder where a file is listed", {"folder.jar"}},
+      {"a pipe with a blank digest", {"pipe"}},
+      {"under a missing folder", {"gone/x.jar"}},
+      {"under a file", {"mods/real.jar/x"}},
+      {"all of them among many plain files",
+       {"mods/link.jar", "linked/real.jar", "folder.jar", "pipe", "gone/x.jar", "mods/real.jar/x", "mods/real.jar"},
+       false, 600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::InstallFixture fx;
+    const auto outside = fx.root().parent_path() / "outside.jar";
+    fx.write("../outside.jar", "far");
+    fx.write("mods/real.jar", "real");
+    std::filesystem::create_symlink("real.jar", fx / "mods/link.jar");
+    std::filesystem::create_directory_symlink(fx / "mods", fx / "linked");
+    std::filesystem::create_symlink(outside, fx / "out.jar");
+    std::filesystem::create_symlink(fx / "nowhere", fx / "dangle.jar");
+    std::filesystem::create_directories(fx / "folder.jar");
+    ASSERT_EQ(::mkfifo((fx / "pipe").c_str(), 0600), 0);
+    for (std::size_t i = 0; i < c.fillers; ++i) fx.add(fmt::format("fill/d{}/f{}.bin", i % 9, i), "f");
+    for (const std::string& rel : c.rels) fx.list(rel, rel == "pipe" ? "" : fx.sha256_of("real"), 4);
+
+    FastPathTable table;
+    InstallSurvey expected;
+    std::optional<std::string> refusal;
+    for (const records::ManifestFile& file : fx.manifest().files) {
+      auto joined = paths::safe_join_install_path(fx.root(), file.path);
+      if (!joined) {
+        if (!refusal) refusal = joined.error();
+        continue;
+      }
+      const std::optional<FileStat> on_disk = stat_file(*joined);
+      if (c.vouched && on_disk) table.emplace(file.path, RecordedFile{on_disk->size, *on_disk->mtime_seconds, file.sha256});
+      switch (file_finding(file, file.path, on_disk, table)) {
+        case Finding::missing: expected.missing.push_back(file.path); break;
+        case Finding::blank_digest: expected.blank_digest.push_back(file.path); break;
+        case Finding::trusted: break;
+        case Finding::to_hash: expected.jobs.push_back(HashJob{file.path, *joined, file.sha256, on_disk->size}); break;
+      }
+    }
+    auto survey = survey_install(fx.manifest().files, fx.root(), table, 8);
+    if (refusal) {
+      ASSERT_FALSE(survey.has_value());
+      EXPECT_EQ(survey.error(), *refusal);
+      continue;
+    }
+    ASSERT_TRUE(survey.has_value()) << survey.error();
+    EXPECT_EQ(survey->missing, expected.missing);
+    EXPECT_EQ(survey->blank_digest, expected.blank_digest);
+    ASSERT_EQ(survey->jobs.size(), expected.jobs.size());
+    for (std::size_t i = 0; i < expected.jobs.size(); ++i) {
+      EXPECT_EQ(survey->jobs[i].rel, expected.jobs[i].rel);
+      EXPECT_EQ(survey->jobs[i].absolute, expected.jobs[i].absolute);
+      EXPECT_EQ(survey->jobs[i].size, expected.jobs[i].size);
+    }
+    if (c.vouched) {
+      EXPECT_TRUE(survey->jobs.empty());
+    }
+  }
 }
 
 }  // namespace
