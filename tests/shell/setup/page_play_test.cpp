@@ -1,0 +1,278 @@
+// The real launcher synchronises, verifies and repairs the modpack from its modpack page against a
+// loopback backend and CDN: a manifest signed with the test key (carrying 1.0, an integer above 2^53
+// and an escaped letter, which only the text as received keeps), the files on disk, a damaged file
+// found and restored, and the page hidden once the window is closed to the tray.
+//
+// As in the sign-in test, WebKitWebDriver runs in a private mount namespace where the backend's and
+// the CDN's host names resolve to the loopback server and the test CA is trusted (root only, as in CI).
+#include <gtest/gtest.h>
+
+#if ORVEX_AUTOMATION
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "base/codec/base64.hpp"
+#include "base/hashing/file_sha256.hpp"
+#include "orvex/build_settings.hpp"
+#include "shell/bridge/web_hosts.hpp"
+#include "shell/desktop_session.hpp"
+#include "shell/webdriver_client.hpp"
+#include "support/https_server.hpp"
+#include "support/manifest_signer.hpp"
+#include "support/tls_certificates.hpp"
+
+namespace orvex::shell {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test::HttpsTestServer;
+using testing::Child;
+using testing::DesktopSession;
+using testing::launcher_binary;
+using testing::request;
+using testing::wait_until;
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_text(const fs::path& path, const std::string& text, fs::perms perms = fs::perms::owner_read | fs::perms::owner_write) {
+  std::ofstream(path, std::ios::binary) << text;
+  fs::permissions(path, perms);
+}
+
+HttpsTestServer::Response json_reply(const HttpsTestServer::Request& request, std::string body) {
+  HttpsTestServer::Response response{200, {}, std::move(body)};
+  response.headers.add("Content-Type", "application/json");
+  if (request.header("Origin") == "orvex://localhost") response.headers.add("Access-Control-Allow-Origin", "orvex://localhost");
+  return response;
+}
+
+// Runs `script` (the body of an async function) in the page and returns the driver's reply body.
+std::string run_script(const std::string& base, const std::string& id, const std::string& script) {
+  std::string escaped;
+  for (char c : script) {
+    if (c == '"' || c == '\\') escaped += '\\';
+    escaped += c;
+  }
+  const std::string body = R"({"script":"const done = arguments[0]; (async () => {)" + escaped +
+                           R"(})().then(done, (e) => done('failed: ' + String(e && e.message || e)));","args":[]})";
+  return request("POST", base + "/session/" + id + "/execute/async", body).body;
+}
+
+// Runs a polling script until it gives its verdict: a reply without one is the driver's (the page was
+// navigating, as after a reload), so the script is run again, up to a minute.
+std::string until_verdict(const std::string& base, const std::string& id, const std::string& script,
+                          std::string_view done, std::string_view gave_up) {
+  std::string reply;
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    reply = run_script(base, id, script);
+    if (reply.find(done) != std::string::npos || reply.find(gave_up) != std::string::npos) return reply;
+    std::this_thread::sleep_for(200ms);
+  }
+  return "no verdict: " + reply;
+}
+
+std::string wait_for_text(const std::string& base, const std::string& id, const std::string& text) {
+  return until_verdict(base, id,
+                       fmt::format("const t0 = Date.now(); for (;;) {{ if (document.body.innerText.includes('{0}')) return 'seen: {0}';"
+                                   " if (Date.now() - t0 > 60000) return 'missing: ' + document.body.innerText;"
+                                   " await new Promise((r) => setTimeout(r, 50)); }}",
+                                   text),
+                       "seen: ", "missing: ");
+}
+
+std::string click_button(const std::string& base, const std::string& id, const std::string& name) {
+  return until_verdict(base, id,
+                       fmt::format("const t0 = Date.now(); for (;;) {{ const b = [...document.querySelectorAll('button')]"
+                                   ".find((e) => e.textContent.trim() === '{0}' && !e.disabled); if (b) {{ b.click(); return 'clicked'; }}"
+                                   " if (Date.now() - t0 > 60000) return 'no button {0}: ' + document.body.innerText;"
+                                   " await new Promise((r) => setTimeout(r, 50)); }}",
+                                   name),
+                       "clicked", "no button");
+}
+
+void save_screenshot(const std::string& base, const std::string& id, const std::string& name) {
+  const testing::Reply picture = request("GET", base + "/session/" + id + "/screenshot");
+  if (picture.status != 200) return;
+  auto png = codec::decode_base64(testing::json_string_member(picture.body, "value"));
+  if (!png) return;
+  const fs::path dir = fs::path(std::getenv("ORVEX_TEST_BINARY_DIR") ? std::getenv("ORVEX_TEST_BINARY_DIR") : ".") / "test-screenshots";
+  fs::create_directories(dir);
+  std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+}
+
+TEST(PagePlay, TheRealLauncherSynchronisesVerifiesAndRepairsFromTheModpackPage) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root for a private mount namespace";
+  auto driver_path = testing::webdriver_binary();
+  ASSERT_TRUE(driver_path) << "WebKitWebDriver is missing (package webkit2gtk-driver)";
+  DesktopSession desktop(/*window_manager=*/false);
+  ASSERT_EQ(desktop.failure(), "");
+  testing::Env env = desktop.env;
+  const test::TempDir& tmp = desktop.tmp;
+
+  const std::string backend_host(hosts::origin_host(hosts::kBackendOrigin));
+  const std::string cdn_host(build::trusted_launcher_hosts[0]);
+  const std::string address = fmt::format("127.0.0.{}", 2 + (::getpid() + 97) % 250);
+  HttpsTestServer server(HttpsTestServer::Options{.hosts = {backend_host, cdn_host}, .bind_address = address, .port = 443});
+
+  // Two files on the CDN; the manifest signed over the canonical form of its text.
+  const std::string mod = "alpha mod bytes\n";
+  const std::string config = "setting = true\n";
+  write_text(tmp / "mod.bin", mod);
+  write_text(tmp / "config.bin", config);
+  const std::string mod_sha = hashing::file_sha256_hex(tmp / "mod.bin").value();
+  const std::string config_sha = hashing::file_sha256_hex(tmp / "config.bin").value();
+  const std::string cdn = fmt::format("https://{}/packs/ulmar", cdn_host);
+  const std::string files = fmt::format(
+      R"([{{"path": "mods/alpha-1.0.0.jar", "sha256": "{}", "size": {}, "url": "{}/mods/alpha-1.0.0.jar"}},)"
+      R"({{"path": "config/ulmar.toml", "sha256": "{}", "size": {}, "url": "{}/config/ulmar.toml"}}])",
+      mod_sha, mod.size(), cdn, config_sha, config.size(), cdn);
+  std::string text = test::manifest_text("1.4.0", files);
+  text.replace(text.find(R"("baseUrl": "https://cdn.orvex.test/packs/ulmar")"),
+               std::string_view(R"("baseUrl": "https://cdn.orvex.test/packs/ulmar")").size(), fmt::format(R"("baseUrl": "{}")", cdn));
+  text.replace(text.find(R"("requireSignature": true)"), std::string_view(R"("requireSignature": true)").size(),
+               R"("extra": {"ratio": 1.0, "big": 9007199254740993, "text": "\u00e9"}, "requireSignature": true)");
+  const std::string signed_manifest = test::ManifestSigner::fixture().sign(text);
+
+  const fs::path opened = tmp / "xdg-open.log";
+  server.route("GET", "/api/status", [](const HttpsTestServer::Request& r) {
+    return json_reply(r, R"({"success":true,"data":{"online":true,"ping":23,"players":{"online":3,"max":50}}})");
+  });
+  server.route("GET", "/api/manifest", [&](const HttpsTestServer::Request& r) {
+    return json_reply(r, R"({"success":true,"data":)" + signed_manifest + "}");
+  });
+  server.route("GET", "/packs/ulmar/mods/alpha-1.0.0.jar", [&](const HttpsTestServer::Request&) {
+    return HttpsTestServer::Response{200, {}, mod};
+  });
+  server.route("GET", "/packs/ulmar/config/ulmar.toml", [&](const HttpsTestServer::Request&) {
+    return HttpsTestServer::Response{200, {}, config};
+  });
+  server.fallback([&](const HttpsTestServer::Request& r) {
+    if (!r.path.starts_with("/api/auth/session/")) return HttpsTestServer::Response{404, {}, ""};
+    if (!fs::exists(opened)) return json_reply(r, R"({"success":true,"data":{"status":"pending"}})");
+    return json_reply(r, R"({"success":true,"data":{"status":"success","session":{"mode":"microsoft","username":"Steve","offlineUsername":"","uuid":"uuid-steve","accessToken":"clear-access-token","refreshToken":"clear-refresh-token","userType":"msa"}}})");
+  });
+
+  write_text(tmp / "hosts", read_text("/etc/hosts") + fmt::format("\n{0} {1}\n{0} {2}\n", address, backend_host, cdn_host));
+  write_text(tmp / "ca.crt", read_text("/etc/ssl/certs/ca-certificates.crt") + "\n" + read_text(server.ca_file()));
+  fs::create_directories(tmp / "bin");
+  write_text(tmp / "bin" / "xdg-open", fmt::format("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '{}'\n", opened.string()),
+             fs::perms::owner_all);
+  env["PATH"] = (tmp / "bin").string() + ":" + env["PATH"];
+
+  const int port = testing::free_loopback_port();
+  const std::string base = fmt::format("http://127.0.0.1:{}", port);
+  const std::string inner = fmt::format(
+      "mount --bind '{}' /etc/hosts && mount --bind '{}' /etc/ssl/certs/ca-certificates.crt && exec '{}' "
+      "--host=127.0.0.1 --port={}",
+      (tmp / "hosts").string(), (tmp / "ca.crt").string(), driver_path->string(), port);
+  Child driver({"/usr/bin/unshare", "--mount", "--propagation", "private", "--", "/bin/sh", "-c", inner}, env,
+               tmp / "driver.txt");
+  ASSERT_TRUE(wait_until([&] { return request("GET", base + "/status").status == 200; }, 30s)) << read_text(tmp / "driver.txt");
+  const testing::Reply session = request("POST", base + "/session", testing::launcher_session_body(launcher_binary()));
+  ASSERT_EQ(session.status, 200) << session.body;
+  const std::string id = testing::json_string_member(session.body, "sessionId");
+  ASSERT_FALSE(id.empty()) << session.body;
+
+  // Signed in through the browser hand-off, then the set-up marked done in the host's store.
+  {
+    const std::string reply = click_button(base, id, "Se connecter avec Microsoft");
+    EXPECT_NE(reply.find("clicked"), std::string::npos) << reply;
+  }
+  ASSERT_TRUE(wait_until([&] { return read_text(opened).ends_with('\n'); }, 60s)) << "xdg-open was never called";
+  const std::string landed = run_script(base, id,
+      "const t0 = Date.now(); for (;;) { if (location.hash === '#/wizard') return location.hash;"
+      " if (Date.now() - t0 > 60000) return 'at ' + location.hash; await new Promise((r) => setTimeout(r, 50)); }");
+  ASSERT_NE(landed.find("#/wizard"), std::string::npos) << landed;
+  const std::string prepared = run_script(base, id,
+      "const ipc = window.__ORVEX_IPC__; const rid = await ipc.invoke('plugin:store|load', { path: 'orvex-ulmar-launcher.json' });"
+      " const [stored] = await ipc.invoke('plugin:store|get', { rid, key: 'settings' });"
+      " const settings = stored || {}; settings.setupCompleted = true;"
+      " await ipc.invoke('plugin:store|set', { rid, key: 'settings', value: settings });"
+      " await ipc.invoke('plugin:store|save', { rid }); location.hash = '#/modpack'; location.reload(); return 'prepared';");
+  ASSERT_NE(prepared.find("prepared"), std::string::npos) << prepared;
+
+  // The manifest name from the backend, then a real sync.
+  const std::string loaded = wait_for_text(base, id, "2 fichier(s)");
+  ASSERT_NE(loaded.find("seen"), std::string::npos) << loaded;
+  {
+    const std::string reply = click_button(base, id, "Synchroniser");
+    EXPECT_NE(reply.find("clicked"), std::string::npos) << reply;
+  }
+  const std::string synced = wait_for_text(base, id, "Synchronisation terminée.");
+  ASSERT_NE(synced.find("seen"), std::string::npos) << synced;
+  save_screenshot(base, id, "webkit-modpack-synced.png");
+  // Wherever the host put the pack under its data folder.
+  fs::path install;
+  for (const auto& entry : fs::recursive_directory_iterator(tmp / "data")) {
+    if (entry.path().filename() == "alpha-1.0.0.jar" && entry.path().parent_path().filename() == "mods") {
+      install = entry.path().parent_path().parent_path();
+    }
+  }
+  ASSERT_FALSE(install.empty()) << "no synchronised file under " << (tmp / "data");
+  EXPECT_EQ(install.filename(), "current");
+  EXPECT_EQ(read_text(install / "mods" / "alpha-1.0.0.jar"), mod);
+  EXPECT_EQ(read_text(install / "config" / "ulmar.toml"), config);
+  {
+    const std::string reply = click_button(base, id, "Fermer");
+    EXPECT_NE(reply.find("clicked"), std::string::npos) << reply;
+  }
+
+  {
+    const std::string reply = click_button(base, id, "Vérifier");
+    EXPECT_NE(reply.find("clicked"), std::string::npos) << reply;
+  }
+  {
+    const std::string reply = wait_for_text(base, id, "Installation vérifiée — modpack OK.");
+    EXPECT_NE(reply.find("seen"), std::string::npos) << reply;
+  }
+
+  // A damaged file is found, then restored by the repair.
+  write_text(install / "mods" / "alpha-1.0.0.jar", "damaged");
+  {
+    const std::string reply = click_button(base, id, "Vérifier");
+    EXPECT_NE(reply.find("clicked"), std::string::npos) << reply;
+  }
+  {
+    const std::string reply = wait_for_text(base, id, "0 manquant(s) · 1 corrompu(s)");
+    EXPECT_NE(reply.find("seen"), std::string::npos) << reply;
+  }
+  {
+    const std::string reply = click_button(base, id, "Réparer");
+    EXPECT_NE(reply.find("clicked"), std::string::npos) << reply;
+  }
+  {
+    const std::string reply = wait_for_text(base, id, "Réparation: 1 fichier(s) restauré(s).");
+    EXPECT_NE(reply.find("seen"), std::string::npos) << reply;
+  }
+  EXPECT_EQ(read_text(install / "mods" / "alpha-1.0.0.jar"), mod);
+  save_screenshot(base, id, "webkit-modpack-repaired.png");
+  {
+    const std::string reply = click_button(base, id, "Fermer");
+    EXPECT_NE(reply.find("clicked"), std::string::npos) << reply;
+  }
+
+  // Closed to the tray: the page reads hidden.
+  const std::string hidden = run_script(base, id,
+      "document.querySelector('button[aria-label=\"close\"]').click(); const t0 = Date.now();"
+      " for (;;) { if (document.visibilityState === 'hidden') return 'hidden';"
+      " if (Date.now() - t0 > 30000) return 'still ' + document.visibilityState; await new Promise((r) => setTimeout(r, 50)); }");
+  EXPECT_NE(hidden.find("\"hidden\""), std::string::npos) << hidden;
+
+  EXPECT_EQ(request("DELETE", base + "/session/" + id).status, 200);
+  driver.signal(SIGTERM);
+  driver.wait_exit(10s);
+}
+
+}  // namespace
+}  // namespace orvex::shell
+
+#endif
