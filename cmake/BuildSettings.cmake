@@ -95,7 +95,13 @@ list(LENGTH ORVEX_MANIFEST_PUBLIC_KEYS ORVEX_MANIFEST_PUBLIC_KEYS_COUNT)
 configure_file(${CMAKE_SOURCE_DIR}/cmake/build_settings.hpp.in ${CMAKE_BINARY_DIR}/generated/orvex/build_settings.hpp @ONLY)
 set(ORVEX_BUILD_DEFINITIONS "")
 
-# The page's copy of the same settings, read by web/vite.config.ts when the page is built.
+# The page's copy of the same settings, read by web/vite.config.ts when the page is built. `automation`
+# follows the automation mode: the page then adds the empty route its paint benchmark measures against.
+if(ORVEX_AUTOMATION)
+  set(ORVEX_PAGE_AUTOMATION true)
+else()
+  set(ORVEX_PAGE_AUTOMATION false)
+endif()
 set(ORVEX_PAGE_SETTINGS_FILE ${CMAKE_BINARY_DIR}/generated/web/page-settings.json)
 file(CONFIGURE OUTPUT ${ORVEX_PAGE_SETTINGS_FILE} @ONLY CONTENT [[
 {
@@ -110,6 +116,9 @@ file(CONFIGURE OUTPUT ${ORVEX_PAGE_SETTINGS_FILE} @ONLY CONTENT [[
   "microsoftAccountLoginHost": "@ORVEX_MICROSOFT_ACCOUNT_LOGIN_HOST@",
   "legalSiteUrl": "@ORVEX_LEGAL_SITE_URL@",
   "contactEmail": "@ORVEX_CONTACT_EMAIL@",
-  "communityUrl": "@ORVEX_PRESENCE_COMMUNITY_URL@"
+  "communityUrl": "@ORVEX_PRESENCE_COMMUNITY_URL@",
+  "javaDownloadSite": "@ORVEX_JAVA_DOWNLOAD_SITE@",
+  "version": "@ORVEX_VERSION@",
+  "automation": @ORVEX_PAGE_AUTOMATION@
 }
 ]])

@@ -10,6 +10,7 @@ import './styles/base.css';
 import './styles/splash.css';
 import './styles/components.css';
 import './styles/shell.css';
+import './styles/pages.css';
 
 const i18n = initTranslations();
 const root = document.getElementById('root');

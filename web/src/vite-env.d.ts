@@ -14,4 +14,7 @@ declare const __ORVEX_PAGE_SETTINGS__: {
   legalSiteUrl: string;
   contactEmail: string;
   communityUrl: string;
+  javaDownloadSite: string;
+  version: string;
+  automation: boolean;
 };

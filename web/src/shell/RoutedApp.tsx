@@ -1,12 +1,19 @@
 import { lazy, Suspense, type ComponentType, type ReactNode } from 'react';
 import { HashRouter, Navigate, Route, Routes } from 'react-router';
 import { LoginPage } from '../pages/LoginPage';
+import { automation } from '../config/build';
 import { LoginGuard, RequireSession } from './guards';
 
 type Pages = typeof import('../pages/placeholders');
+type PageName = keyof Pages;
 
-// Each page is its own chunk: the first screen does not wait for the others.
-function page(name: keyof Pages): ComponentType {
+// Every page folder with its own module; each is its own chunk, so the first screen waits for none.
+const pageModules = import.meta.glob<{ default: ComponentType }>('../pages/*/index.tsx');
+
+// A page from its folder (`src/pages/<Name>/index.tsx`, default export), else its empty stand-in.
+function page(name: PageName): ComponentType {
+  const load = pageModules[`../pages/${name}/index.tsx`];
+  if (load) return lazy(load);
   return lazy(() => import('../pages/placeholders').then((m) => ({ default: m[name] })));
 }
 
@@ -20,6 +27,8 @@ const UpdatesPage = page('UpdatesPage');
 const SupportPage = page('SupportPage');
 const AdminPage = page('AdminPage');
 const SetupWizard = page('SetupWizard');
+// The paint benchmark's anchor: an empty page behind the same frame, in automation builds only.
+const BarePage = lazy(() => import('./BarePage'));
 
 const guarded = (Page: ComponentType): ReactNode => (
   <RequireSession>
@@ -49,6 +58,7 @@ export function AppRoutes() {
       <Route path="/updates" element={guarded(UpdatesPage)} />
       <Route path="/support" element={guarded(SupportPage)} />
       <Route path="/admin" element={guarded(AdminPage)} />
+      {automation && <Route path="/__bare" element={guarded(BarePage)} />}
       <Route path="/launch" element={<Navigate to="/home" replace />} />
       <Route
         path="/wizard"
