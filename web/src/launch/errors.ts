@@ -1,6 +1,6 @@
 import { contactEmail } from '../config/hosts';
 import { launcherErrorTexts, launchTexts, type LauncherErrorTexts } from '../i18n/launch';
-import { javaDownloadSite } from './pending';
+import { javaDownloadSite } from '../config/build';
 
 // A launch failure as the player sees it: a title, the message and what to do about it.
 export class LauncherError extends Error {

@@ -11,6 +11,7 @@ import { freshStores } from '../testing/resetStores';
 import { LauncherError, launcherErrors, toLauncherError } from './errors';
 import { applyProfileDefaults, LAUNCH_STEPS, runLaunchFlow, type LaunchFlowState } from './flow';
 import { withRetry } from './retry';
+import { javaDownloadSite } from '../config/build';
 
 const GiB = 1024 ** 3;
 
@@ -206,7 +207,7 @@ describe('runLaunchFlow', () => {
     expect(error).toBeInstanceOf(LauncherError);
     expect(error.title).toBe('Installation de Java impossible');
     expect(error.message).toBe('Le téléchargement automatique de Java a échoué : Archive Java refusée');
-    expect(error.action).toContain('https://adoptium.test/');
+    expect(error.action).toContain(javaDownloadSite);
     expect(console.error).toHaveBeenCalledWith('[LaunchFlow] Java auto-install failed: Archive Java refusée');
     expect(commands()).not.toContain('launch_minecraft');
   });
@@ -383,7 +384,7 @@ describe('launcher errors', () => {
   it('has the 24 entries', () => {
     expect(Object.keys(launcherErrors)).toHaveLength(24);
     expect(launcherErrors.JAVA_NOT_FOUND.action).toBe(
-      'Installez Java 21 (recommandé) depuis https://adoptium.test/ ou via votre gestionnaire de paquets. Puis indiquez le chemin dans Paramètres → Java.',
+      `Installez Java 21 (recommandé) depuis ${javaDownloadSite} ou via votre gestionnaire de paquets. Puis indiquez le chemin dans Paramètres → Java.`,
     );
     expect(launcherErrors.NOT_LOGGED_IN).toBeInstanceOf(Error);
     expect(launcherErrors.NOT_LOGGED_IN.name).toBe('LauncherError');

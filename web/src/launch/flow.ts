@@ -10,14 +10,14 @@ import {
   appPaths,
   checkDiskSpace,
   detectPlatform,
-  isRamUserSet,
-  javaDownloadSite,
   loadManifest,
   resolveInstallPath,
   syncModpack,
   verifyModpack,
 } from './pending';
 import { withRetry } from './retry';
+import { isRamUserSet } from './memory';
+import { javaDownloadSite } from '../config/build';
 
 export const LAUNCH_STEPS: readonly string[] = launchStepTexts;
 

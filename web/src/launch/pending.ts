@@ -1,26 +1,9 @@
 // Stand-ins for the modpack module that lands beside this one; removed when it does.
-import type { ReactNode } from 'react';
 import { createElement } from 'react';
 import { useEffect, useState } from 'react';
 import { fetchManifest } from '../api';
 import { invokeNative, isDesktopHost, type AppPaths, type ModpackManifest, type PlatformInfo, type SyncResult, type VerificationResult } from '../native';
-import type { JavaSettings } from '../stores/settingsStore';
-import type { LaunchProfile } from '../native';
 import { useModpackStore } from '../stores/modpackStore';
-
-export const javaDownloadSite = 'https://adoptium.test/';
-
-export function autoRamMb(systemMb: number): number {
-  return Math.min(8192, Math.max(4096, Math.floor(systemMb / 2)));
-}
-
-export function isRamUserSet(java: Partial<JavaSettings>, profile?: LaunchProfile | null): boolean {
-  if (profile) {
-    if (profile.minMemoryMb != null && profile.minMemoryMb !== 4096) return true;
-    if (profile.maxMemoryMb != null && profile.maxMemoryMb !== 6144) return true;
-  }
-  return java.memoryUserSet === true || java.minMemoryMb !== 4096 || java.maxMemoryMb !== 6144;
-}
 
 export interface LoadedManifest {
   manifest: ModpackManifest;
@@ -29,14 +12,8 @@ export interface LoadedManifest {
   cachedAt?: string;
 }
 
-export async function detectPlatform(): Promise<PlatformInfo> {
-  const p = await invokeNative<PlatformInfo>('detect_platform');
-  return { ...p, supported: ['linux-x64', 'windows-x64', 'macos-x64', 'macos-arm64'].includes(p.platform) };
-}
-
-export function appPaths(): Promise<AppPaths> {
-  return invokeNative<AppPaths>('app_paths');
-}
+export { appPaths, detectPlatform } from '../modpack/native';
+import { appPaths, detectPlatform } from '../modpack/native';
 
 export async function resolveInstallPath(manifest: ModpackManifest, installRoot: string, paths: AppPaths): Promise<string> {
   const preferredPath = `${installRoot || paths.modpacksDir}/${manifest.slug}/current`;
@@ -133,19 +110,3 @@ export function SyncModal({ open, onClose }: { open: boolean; onClose: () => voi
   );
 }
 
-export function PageHeader(props: { eyebrow?: ReactNode; title: ReactNode; subtitle?: ReactNode; actions?: ReactNode }) {
-  return createElement(
-    'header',
-    { className: 'page-header' },
-    createElement('div', null, props.eyebrow, createElement('h1', null, props.title), createElement('p', null, props.subtitle)),
-    props.actions,
-  );
-}
-
-export function StatTile(props: { label: ReactNode; value: ReactNode; hint?: ReactNode }) {
-  return createElement('div', { className: 'stat-tile' }, props.label, props.value, props.hint);
-}
-
-export function htmlToText(html?: string | null): string {
-  return (html ?? '').replace(/<[^>]*>/g, '').trim();
-}

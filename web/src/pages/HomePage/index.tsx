@@ -24,12 +24,9 @@ import {
   appPaths,
   detectPlatform,
   formatBytes,
-  htmlToText,
   loadManifest,
-  PageHeader,
   repairModpack,
   resolveInstallPath,
-  StatTile,
   SyncModal,
   useModpack,
   usePlatform,
@@ -42,6 +39,9 @@ import { appVersion as hostAppVersion } from '../../shell/windowControls';
 import { useModpackStore } from '../../stores/modpackStore';
 import { useSettingsStore } from '../../stores/settingsStore';
 import { useLivePoll } from './useLivePoll';
+import { PageHeader } from '../../components/PageHeader';
+import { StatTile } from '../../components/StatTile';
+import { htmlToText } from '../../lib/htmlText';
 import './home.css';
 
 export const HOME_REFRESH_MS = 120_000;

@@ -3,7 +3,8 @@ import { errorText, fetchLauncherRelease, isNewerVersion, type BootstrapManifest
 import { IconDownload, IconRefresh, IconWarning } from '../../components/icons';
 import { notify } from '../../components/notices';
 import { updatesTexts as t } from '../../i18n/updates';
-import { PageHeader, useModpack, usePlatform } from '../../launch/pending';
+import { PageHeader } from '../../components/PageHeader';
+import { useModpack, usePlatform } from '../../launch/pending';
 import { invokeNative, isDesktopHost, type UpdateCheckResult } from '../../native';
 import { installLauncherUpdate } from '../../shell/launcherUpdate';
 import { appVersion } from '../../shell/windowControls';
