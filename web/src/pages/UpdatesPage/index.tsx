@@ -1,12 +1,11 @@
 import { useCallback, useEffect, useState } from 'react';
 import { errorText, fetchLauncherRelease, isNewerVersion, type BootstrapManifest } from '../../api';
 import { IconDownload, IconRefresh, IconWarning } from '../../components/icons';
-import { notify } from '../../components/notices';
 import { updatesTexts as t } from '../../i18n/updates';
 import { PageHeader } from '../../components/PageHeader';
 import { useModpack, usePlatform } from '../../launch/pending';
 import { invokeNative, isDesktopHost, type UpdateCheckResult } from '../../native';
-import { installLauncherUpdate } from '../../shell/launcherUpdate';
+import { installUpdate } from './install';
 import { appVersion } from '../../shell/windowControls';
 import './updates.css';
 
@@ -49,16 +48,7 @@ export default function UpdatesPage() {
     void check();
   }, [check]);
 
-  const install = async () => {
-    if (!update.available) return notify.error(t.noAppUpdate);
-    setInstalling(true);
-    try {
-      await installLauncherUpdate();
-    } catch (failure) {
-      notify.error(errorText(failure, t.installFailed));
-      setInstalling(false);
-    }
-  };
+  const install = () => installUpdate(update, setInstalling);
 
   const version = update.version ?? '';
   const installButton = (label: string, className: string) => (
