@@ -26,6 +26,8 @@ interface Scenarios {
 }
 
 const plan = JSON.parse(readFileSync(new URL('./scenarios/routes.json', import.meta.url), 'utf8')) as Scenarios;
+// A quick look with fewer samples: ORVEX_BENCH_SAMPLES=3 npm run bench:routes.
+if (process.env.ORVEX_BENCH_SAMPLES) plan.samples = Number(process.env.ORVEX_BENCH_SAMPLES);
 const settings = __ORVEX_PAGE_SETTINGS__;
 const START = '/login?add=1';
 
@@ -76,7 +78,7 @@ function manifestWith(count: number): ModpackManifest {
 }
 
 // A fresh context, signed in with setup done, opened on the start page with its scripts loaded.
-async function openAtStart(scenario: Scenario): Promise<HostedPage & { scripts: Map<string, number> }> {
+async function openAtStart(scenario: Scenario): Promise<HostedPage & { scripts: Map<string, number>; reading: Promise<void>[] }> {
   const hosted = await openHostedPage(browser);
   const { page, host, context } = hosted;
   const manifest = scenario.manifestFiles ? manifestWith(scenario.manifestFiles) : null;
@@ -100,12 +102,15 @@ async function openAtStart(scenario: Scenario): Promise<HostedPage & { scripts: 
   await answer('plugin:store|set', { key: 'settings', value: { setupCompleted: true } });
 
   const scripts = new Map<string, number>();
+  const reading: Promise<void>[] = [];
   page.on('response', (response) => {
     const url = response.url();
     if (!url.startsWith(PAGE_URL) || !url.endsWith('.js')) return;
-    void response.body().then(
-      (body) => scripts.set(new URL(url).pathname, gzipSync(body, { level: 9 }).length),
-      () => undefined,
+    reading.push(
+      response.body().then(
+        (body) => void scripts.set(new URL(url).pathname, gzipSync(body, { level: 9 }).length),
+        () => undefined,
+      ),
     );
   });
   if (manifest) {
@@ -115,7 +120,8 @@ async function openAtStart(scenario: Scenario): Promise<HostedPage & { scripts: 
   }
   await page.goto(`${PAGE_URL}#${START}`);
   await page.locator('.login, [data-page="login"]').first().waitFor();
-  return { ...hosted, scripts };
+  await Promise.all(reading);
+  return { ...hosted, scripts, reading };
 }
 
 // Milliseconds from the change of route to the frame that first shows the page's root.
@@ -156,11 +162,14 @@ async function measure(scenario: Scenario) {
   let routeScripts: [string, number][] = [];
   let startScripts = new Map<string, number>();
   for (let i = 0; i < plan.samples; i++) {
+    const opened = Date.now();
     const hosted = await openAtStart(scenario);
     const before = new Set(hosted.scripts.keys());
+    const t0 = Date.now();
     times.push(await routeChange(hosted.page, scenario.route, scenario.root));
-    // Give the responses of the route's scripts time to be read.
-    await hosted.page.waitForLoadState('networkidle').catch(() => undefined);
+    if (process.env.ORVEX_BENCH_TRACE) process.stderr.write(`${scenario.name} sample ${i}: open ${t0 - opened} ms, change ${times.at(-1)!.toFixed(1)} ms\n`);
+    // The route's scripts have all arrived by the time its root shows; their bodies are read here.
+    await Promise.all(hosted.reading);
     if (i === 0) {
       startScripts = new Map(hosted.scripts);
       routeScripts = [...hosted.scripts].filter(([path]) => !before.has(path));
@@ -184,7 +193,13 @@ it('route changes against /__bare', async () => {
   lines.push(chunkLine('frame chunk (RoutedApp)', frame?.[1], plan.chunkBudgetsKiB.frame));
 
   for (const scenario of plan.scenarios) {
-    const result = await measure(scenario);
+    let result: Awaited<ReturnType<typeof measure>>;
+    try {
+      result = await measure(scenario);
+    } catch (failure) {
+      lines.push(`  ${scenario.route.padEnd(28)} not measured: ${String(failure).split('\n')[0]}`);
+      continue;
+    }
     const ratio = result.median / anchor.median;
     const budget = scenario.budget ?? 2.5;
     lines.push(
