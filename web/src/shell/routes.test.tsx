@@ -5,6 +5,7 @@ import { useAuthStore } from '../auth/authStore';
 import { useSettingsStore } from '../stores/settingsStore';
 import { freshStores } from '../testing/resetStores';
 import { emptyAuthState } from '../native';
+import { AppRoutes } from './RoutedApp';
 
 // The empty route exists only in automation builds; each case loads the routes under its own flag.
 const flag = vi.hoisted(() => ({ automation: false }));
@@ -23,7 +24,6 @@ beforeEach(() => {
 afterEach(cleanup);
 
 async function pageAt(path: string): Promise<string | null> {
-  const { AppRoutes } = await import('./RoutedApp');
   render(
     <MemoryRouter initialEntries={[path]}>
       <AppRoutes />
