@@ -1,6 +1,26 @@
 // The page's calls to the host for the modpack, its folders and the platform. Inside the launcher each
 // goes through `invokeNative`; in a plain browser the few with a fallback answer fixed values.
-import { invokeNative, isDesktopHost, type AppPaths, type PlatformInfo } from '../native';
+import { fetchManifest } from '../api';
+import {
+  invokeNative,
+  isDesktopHost,
+  type AppPaths,
+  type CachedManifestResult,
+  type ModpackManifest,
+  type PlatformInfo,
+  type SyncResult,
+  type VerificationResult,
+} from '../native';
+
+// A manifest with the text it came in. The host checks the signature over that text, so it travels
+// as received: parsing and writing it again would turn 1.0 into 1 and round integers above 2^53.
+export interface LoadedManifest {
+  manifest: ModpackManifest;
+  manifestRaw: string;
+  source: 'remote' | 'cache';
+  // When the host stored its cached copy; only for `cache`.
+  cachedAt?: string;
+}
 
 // The platform keys the launcher ships for, whatever the host calls itself.
 export const SUPPORTED_PLATFORMS: readonly string[] = ['macos-arm64', 'macos-x64', 'windows-x64', 'linux-x64'];
@@ -73,4 +93,65 @@ export function formatBytes(bytes: number): string {
   if (bytes >= MIB) return `${(bytes / MIB).toFixed(2)} Mo`;
   if (bytes >= KIB) return `${(bytes / KIB).toFixed(2)} Ko`;
   return `${bytes} octets`;
+}
+
+// The install folder of the pack: under the install root (else the launcher's modpacks folder), which
+// the host confines and may swap for an earlier folder of the same pack.
+export async function resolveInstallPath(
+  manifest: Pick<ModpackManifest, 'id' | 'slug' | 'version'>,
+  installRoot: string,
+  paths: AppPaths,
+): Promise<string> {
+  const preferredPath = joinPath(installRoot || paths.modpacksDir, manifest.slug, 'current');
+  if (!isDesktopHost()) return preferredPath;
+  return invokeNative<string>('resolve_modpack_install_path', {
+    request: { preferredPath, manifestId: manifest.id, version: manifest.version },
+  });
+}
+
+// The backend's manifest, else (inside the host, with a platform key) the host's cached signed copy.
+export async function loadManifest(platform: string, refresh = false): Promise<LoadedManifest> {
+  try {
+    const { manifest, manifestRaw } = await fetchManifest(platform || undefined, refresh);
+    return { manifest, manifestRaw, source: 'remote' };
+  } catch (failure) {
+    if (!isDesktopHost() || !platform) throw failure;
+    const cached = await invokeNative<CachedManifestResult>('load_cached_signed_manifest', { platform });
+    return { manifest: cached.manifest, manifestRaw: cached.manifestRaw, source: 'cache', cachedAt: cached.cachedAt };
+  }
+}
+
+function syncRequest(loaded: LoadedManifest, installPath: string, platform: string, deltaUpdates: boolean) {
+  return {
+    request: { manifest: loaded.manifest, manifestRaw: loaded.manifestRaw, installPath, platform, deltaUpdates },
+  };
+}
+
+export function syncModpack(loaded: LoadedManifest, installPath: string, platform: string, deltaUpdates: boolean): Promise<SyncResult> {
+  return invokeNative<SyncResult>('sync_modpack', syncRequest(loaded, installPath, platform, deltaUpdates));
+}
+
+export function repairModpack(loaded: LoadedManifest, installPath: string, platform: string, deltaUpdates: boolean): Promise<SyncResult> {
+  return invokeNative<SyncResult>('repair_modpack', syncRequest(loaded, installPath, platform, deltaUpdates));
+}
+
+export function verifyModpack(loaded: LoadedManifest, installPath: string, platform: string): Promise<VerificationResult> {
+  return invokeNative<VerificationResult>('verify_modpack', {
+    request: { manifest: loaded.manifest, manifestRaw: loaded.manifestRaw, installPath, platform },
+  });
+}
+
+export async function openModpackFolder(path: string): Promise<void> {
+  await invokeNative('open_directory', { request: { path } });
+}
+
+// Free bytes of the volume holding `path`; unknown (null) outside the host or when the host cannot tell.
+export async function checkDiskSpace(path: string): Promise<number | null> {
+  if (!isDesktopHost()) return null;
+  try {
+    const free = await invokeNative<number>('check_disk_space', { request: { path } });
+    return typeof free === 'number' && Number.isFinite(free) ? free : null;
+  } catch {
+    return null;
+  }
 }
