@@ -14,7 +14,7 @@ import {
   resolveInstallPath,
   syncModpack,
   verifyModpack,
-} from './pending';
+} from '../modpack/native';
 import { withRetry } from './retry';
 import { isRamUserSet } from './memory';
 import { javaDownloadSite } from '../config/build';

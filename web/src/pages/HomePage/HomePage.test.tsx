@@ -204,7 +204,8 @@ describe('HomePage', () => {
     const renders = headerRenders.count;
     await burst();
     expect(headerRenders.count).toBe(renders);
-    expect(within(dialog).getByRole('button', { name: 'Fermer' })).toBeTruthy();
+    expect(within(dialog).getByText('90%')).toBeTruthy();
+    expect(within(dialog).queryByRole('button', { name: 'Fermer' })).toBeNull();
     await act(async () => finish({ installedPath: '/data/modpacks/orvex/current', downloadedFiles: 30, skippedFiles: 0, removedFiles: 0, manifestPath: 'm' }));
     await screen.findByText('Sync terminé · 30 téléchargés, 0 ignorés.');
   });

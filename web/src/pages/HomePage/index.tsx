@@ -27,11 +27,10 @@ import {
   loadManifest,
   repairModpack,
   resolveInstallPath,
-  SyncModal,
-  useModpack,
-  usePlatform,
   verifyModpack,
-} from '../../launch/pending';
+} from '../../modpack/native';
+import { SyncModal } from '../../modpack/SyncModal';
+import { useModpack, usePlatform } from '../../modpack/useModpack';
 import { gameService, invokeNative, isDesktopHost, type ModpackManifest, type UpdateCheckResult } from '../../native';
 import { installLauncherUpdate, useLauncherUpdate } from '../../shell/launcherUpdate';
 import { useModpackUpdateWatcher } from '../../shell/modpackWatcher';
@@ -257,19 +256,13 @@ export default function HomePage() {
   };
 
   const synchronise = async () => {
-    let opened = false;
     try {
       if (await gameRunning()) throw new Error(t.gameRunningSync);
       setSyncOpen(true);
-      opened = true;
       const result = await modpack.sync();
       notify.success(t.synced(result.downloadedFiles, result.skippedFiles));
     } catch (failure) {
-      const text = errorText(failure, t.actionFailed);
-      // The modal waits for the store to end; a failure that never reached it still must.
-      const store = useModpackStore.getState();
-      if (opened && !(store.status === 'failed' && store.error)) store.setError(text);
-      notify.error(text);
+      notify.error(errorText(failure, t.actionFailed));
     }
   };
 

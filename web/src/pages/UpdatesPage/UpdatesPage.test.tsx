@@ -4,7 +4,7 @@ import { MemoryRouter } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { json, stubFetch } from '../../api/testing/fetchStub';
 import { NoticeArea } from '../../components/notices';
-import { hostHandlers } from '../../launch/testing/launchFixture';
+import { hostHandlers, manifestFixture, manifestReply } from '../../launch/testing/launchFixture';
 import type { Handler } from '../../native/testing/fakeHost';
 import { installFakeHost } from '../../native/testing/installFakeHost';
 import { freshStores } from '../../testing/resetStores';
@@ -16,7 +16,13 @@ const release = { version: '2.0.10', url: 'u', changelog: 'Corrections', publish
 let host: ReturnType<typeof installFakeHost> | undefined;
 
 function openUpdates(check?: Handler, inHost = true) {
-  stubFetch((r) => (new URL(r.url).pathname === '/api/updates' ? json(200, { success: true, data: release }) : 'refuse'));
+  const manifest = manifestReply(manifestFixture());
+  stubFetch((r) => {
+    const path = new URL(r.url).pathname;
+    if (path === '/api/updates') return json(200, { success: true, data: release });
+    if (path === '/api/manifest') return new Response(manifest.body, { status: 200 });
+    return 'refuse';
+  });
   if (inHost) {
     host = installFakeHost({
       handlers: hostHandlers({
@@ -68,6 +74,8 @@ describe('UpdatesPage', () => {
     expect(screen.getByText('à jour')).toBeTruthy();
     expect(screen.queryByRole('alert')).toBeNull();
     expect(screen.getByText('v2.0.10 (linux-x64)')).toBeTruthy();
+    await screen.findByText('Orvex Pack');
+    expect(screen.getByText('stable')).toBeTruthy();
   });
 
   it('outside the host says the updater is unavailable and offers nothing', async () => {

@@ -3,7 +3,7 @@ import { errorText, fetchLauncherRelease, isNewerVersion, type BootstrapManifest
 import { IconDownload, IconRefresh, IconWarning } from '../../components/icons';
 import { updatesTexts as t } from '../../i18n/updates';
 import { PageHeader } from '../../components/PageHeader';
-import { useModpack, usePlatform } from '../../launch/pending';
+import { useModpack, usePlatform } from '../../modpack/useModpack';
 import { invokeNative, isDesktopHost, type UpdateCheckResult } from '../../native';
 import { installUpdate } from './install';
 import { appVersion } from '../../shell/windowControls';

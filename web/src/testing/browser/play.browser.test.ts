@@ -86,7 +86,7 @@ const launchReady = (page: Page) => page.waitForFunction(() => {
 });
 
 describe('playing from the built page', () => {
-  it.skip('synchronises with progress, then launches, by keyboard alone', async () => {
+  it('synchronises with progress, then launches, by keyboard alone', async () => {
     let release!: () => void;
     const gate = new Promise<void>((resolve) => (release = resolve));
     let hosted!: HostedPage;
