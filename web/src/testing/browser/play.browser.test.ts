@@ -160,6 +160,17 @@ describe('playing from the built page', () => {
     await page.context().close();
   });
 
+  it('lists the 81 mods of the pack on /modpack, 80 shown', async () => {
+    const { page, problems } = await openHome(playHandlers(), '/modpack');
+    await page.getByText('1 fichier(s) supplémentaire(s) masqué(s).').waitFor();
+    expect(await page.getByText(/^mod \d+$/).count()).toBe(80);
+    await page.getByText('83 fichier(s) · 165.18 Ko · Minecraft 1.20.1 · Forge 47.4.20', { exact: false }).waitFor();
+    expect(await accessibilityProblems(page)).toEqual([]);
+    await screenshot(page, 'play-modpack');
+    expect(problems).toEqual([]);
+    await page.context().close();
+  });
+
   it('shows the updates page with the host and the release', async () => {
     const { page, problems } = await openHome(
       playHandlers({ check_for_update: () => ({ available: true, version: '2.1.0', size: 1, critical: true, notes: 'Correctif de sécurité' }) }),
