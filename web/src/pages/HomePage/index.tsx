@@ -92,7 +92,10 @@ export default function HomePage() {
   const installRoot = useSettingsStore((s) => s.settings.general.installRoot);
   const javaMaxMb = useSettingsStore((s) => s.settings.java.maxMemoryMb);
   const platform = usePlatform();
-  const modpack = useModpack(platform);
+  // The page's own refresh loads the manifest at mount; the modpack actions join once it has run, so
+  // the manifest is not asked for twice (the sync button waits for that manifest anyway).
+  const [firstLoadDone, setFirstLoadDone] = useState(false);
+  const modpack = useModpack(firstLoadDone ? platform : null);
   const launcherUpdate = useLauncherUpdate();
   const watcher = useModpackUpdateWatcher();
   const { system, server } = useLivePoll();
@@ -139,6 +142,7 @@ export default function HomePage() {
         setOfflineNotice(null);
       }
       if (loaded) useModpackStore.getState().setManifest(loaded.manifest);
+      setFirstLoadDone(true);
       setNews(Array.isArray(articles) ? articles : []);
       setRelease(latest);
       if (isDesktopHost()) {
@@ -156,6 +160,7 @@ export default function HomePage() {
     } catch (failure) {
       setPageError(errorText(failure, t.loadFailed));
       setLoading(false);
+      setFirstLoadDone(true);
     }
   }, []);
 
