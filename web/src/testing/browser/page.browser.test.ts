@@ -9,6 +9,7 @@ import {
   StandIn,
   until,
 } from './harness';
+import { manifestFixture } from '../../launch/testing/launchFixture';
 
 const settings = __ORVEX_PAGE_SETTINGS__;
 const session = (username: string, uuid: string) => ({
@@ -24,6 +25,11 @@ beforeAll(async () => {
   standIn = await StandIn.start();
   browser = await launchBrowser(standIn);
   await standIn.script('/api/status', [ok({ online: true, ping: 23, players: { online: 3, max: 50 } })]);
+  // What the home page asks for once the frame shows it.
+  await standIn.script('/api/news', [ok([])]);
+  await standIn.script('/api/updates', [ok({ version: '2.0.10', url: '', changelog: '', publishedAt: '2026-12-01T10:00:00Z', size: 0, sha256: '', platforms: [], critical: false, platformBuilds: {} })]);
+  await standIn.script('/api/manifest', [ok(manifestFixture())]);
+  await standIn.script('/api/player/sanctions/status', [ok({ ban: { active: false } })]);
 });
 
 afterAll(async () => {

@@ -1,0 +1,216 @@
+import { configure, act, cleanup, render, screen, waitFor, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { Profiler } from 'react';
+import { MemoryRouter } from 'react-router';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { json, stubFetch } from '../../api/testing/fetchStub';
+import { useAuthStore } from '../../auth/authStore';
+import { NoticeArea } from '../../components/notices';
+import { hostHandlers, manifestFixture, manifestReply, steve } from '../../launch/testing/launchFixture';
+import type { AuthState, DownloadProgress, ModpackManifest } from '../../native';
+import type { Handler } from '../../native/testing/fakeHost';
+import { installFakeHost } from '../../native/testing/installFakeHost';
+import { useModpackStore } from '../../stores/modpackStore';
+import { freshStores } from '../../testing/resetStores';
+import HomePage from './index';
+
+// On a loaded machine the page answers slowly: every wait stays bounded, with room to spare.
+configure({ asyncUtilTimeout: 10_000 });
+vi.setConfig({ testTimeout: 30_000 });
+
+// Counts the page's own renders: its header renders exactly when the page does.
+const headerRenders = vi.hoisted(() => ({ count: 0 }));
+vi.mock('../../components/PageHeader', async (original) => {
+  const real = await original<typeof import('../../components/PageHeader')>();
+  return {
+    PageHeader: (props: Parameters<typeof real.PageHeader>[0]) => {
+      headerRenders.count++;
+      return real.PageHeader(props);
+    },
+  };
+});
+
+const ok = (data: unknown) => json(200, { success: true, data });
+const release = { version: '2.0.10', url: 'u', changelog: '', publishedAt: '2026-12-01T10:00:00Z', size: 1, sha256: 'x', platforms: [], critical: false, platformBuilds: {} };
+
+interface World {
+  manifest?: ModpackManifest | null;
+  handlers?: Record<string, Handler>;
+  auth?: AuthState;
+}
+
+let host: ReturnType<typeof installFakeHost> | undefined;
+
+
+function openHome({ manifest = manifestFixture(), handlers = {}, auth = steve }: World = {}) {
+  const reply = manifest ? manifestReply(manifest) : null;
+  stubFetch((r) => {
+    const path = new URL(r.url).pathname;
+    if (path === '/api/manifest') return reply ? new Response(reply.body, { status: 200 }) : 'refuse';
+    if (path === '/api/news') return ok([]);
+    if (path === '/api/updates') return ok(release);
+    if (path === '/api/status') return ok({ online: true, ping: 21, players: { online: 2, max: 40 } });
+    return 'refuse';
+  });
+  host = installFakeHost({
+    handlers: hostHandlers({
+      get_detailed_system_info: () => ({ totalRamMb: 16384, availableRamMb: 8192, usedRamMb: 0, cpuCores: 8, cpuName: 'Ryzen', osName: 'Linux', osArch: 'x64' }),
+      check_for_update: () => ({ available: false, size: 0, critical: false }),
+      is_minecraft_running: () => false,
+      load_cached_signed_manifest: () => {
+        throw new Error('Aucun manifest en cache');
+      },
+      ...handlers,
+    }),
+  });
+  useAuthStore.setState({ initialized: true, state: { ...auth }, accounts: [] });
+  let commits = 0;
+  const view = render(
+    <MemoryRouter>
+      <NoticeArea />
+      <Profiler id="home" onRender={() => void commits++}>
+        <HomePage />
+      </Profiler>
+    </MemoryRouter>,
+  );
+  return { ...view, commits: () => commits };
+}
+
+const button = (name: string) => screen.getByRole('button', { name }) as HTMLButtonElement;
+const commands = () => host!.calls.map((c) => c.cmd).filter((c) => !c.startsWith('plugin:'));
+
+beforeEach(() => {
+  freshStores();
+  headerRenders.count = 0;
+  vi.spyOn(console, 'info').mockImplementation(() => undefined);
+});
+afterEach(() => {
+  cleanup();
+  host?.remove();
+  host = undefined;
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+});
+
+describe('HomePage', () => {
+  it('without a manifest from anywhere keeps the launch and the three actions off, and says why', async () => {
+    openHome({ manifest: null });
+    await screen.findByText(/^Manifest non chargé\. Vérifiez votre connexion et réessayez\./);
+    const launch = button('Lancer le Jeu');
+    expect(launch.disabled).toBe(true);
+    expect(launch.title).toBe('Manifest non chargé. Cliquez sur Vérifier ou attendez quelques secondes.');
+    expect(document.getElementById(launch.getAttribute('aria-describedby')!)!.textContent).toBe(launch.title);
+    for (const name of ['Vérifier les fichiers', 'Réparer le jeu', 'Synchroniser']) expect(button(name).disabled).toBe(true);
+    expect(screen.getByRole('heading', { level: 2, name: 'Orvex Ulmar' })).toBeTruthy();
+  });
+
+  it('shows the pack, the live tiles and the release with the installed version when the update is not newer', async () => {
+    const manifest = manifestFixture({
+      files: [
+        { path: 'mods/a.jar', sha256: 'a', size: 1024, url: 'u', platforms: null },
+        { path: 'mods/readme.txt', sha256: 'b', size: 512, url: 'u', platforms: null },
+      ],
+    });
+    openHome({ manifest, handlers: { check_for_update: () => ({ available: true, version: '2.0.10', size: 1, critical: false }) } });
+    await screen.findByText('Orvex Pack · Java 21 · 6144 Mo alloués · 2 fichiers (1.50 Ko). Serveur en ligne.');
+    expect(button('Lancer le Jeu').disabled).toBe(false);
+    expect(button('Lancer le Jeu').title).toBe('Lancer le jeu.');
+    expect(screen.getByText('1 mods')).toBeTruthy();
+    expect(screen.getByText('2 / 40')).toBeTruthy();
+    expect(screen.getByText('8 coeurs')).toBeTruthy();
+    expect(screen.getByText('8.0 GB / 16 GB')).toBeTruthy();
+    await waitFor(() => expect(commands()).toContain('check_for_update'));
+    await screen.findByText(/ · installé v2\.0\.10$/);
+    expect(screen.getByText(/^Launcher v2\.0\.10 publié le /).textContent).toMatch(/publié le 01\/12\/2026 · installé v2\.0\.10$/);
+    expect(screen.queryByRole('button', { name: /Mettre à jour vers/ })).toBeNull();
+    expect(screen.getByText('Bienvenue, Steve')).toBeTruthy();
+  });
+
+  it('offers a newer launcher update', async () => {
+    openHome({ handlers: { check_for_update: () => ({ available: true, version: '2.1.0', size: 1, critical: true }) } });
+    await screen.findByRole('button', { name: 'Mettre à jour vers v2.1.0' });
+    expect(screen.getByText('Mise à jour de sécurité critique — installe-la maintenant.')).toBeTruthy();
+  });
+
+  it('greets a custom account as "Voyageur"', async () => {
+    openHome({ auth: { mode: 'custom', username: 'orvex-user', offlineUsername: '', uuid: '' } });
+    expect(await screen.findByText('Bienvenue, Voyageur')).toBeTruthy();
+  });
+
+  it('does not repair while the game runs', async () => {
+    openHome({ handlers: { is_minecraft_running: () => true } });
+    await waitFor(() => expect(button('Réparer le jeu').disabled).toBe(false));
+    await userEvent.click(button('Réparer le jeu'));
+    await screen.findAllByText('Minecraft est encore en cours d’exécution. Fermez complètement le jeu avant de réparer le modpack.');
+    expect(commands()).toContain('is_minecraft_running');
+    expect(commands()).not.toContain('repair_modpack');
+    expect(useModpackStore.getState().error).toBe(
+      'Minecraft est encore en cours d’exécution. Fermez complètement le jeu avant de réparer le modpack.',
+    );
+  });
+
+  it('synchronises when the running-game check is refused', async () => {
+    openHome({
+      handlers: {
+        is_minecraft_running: () => {
+          throw new Error('command is_minecraft_running not found');
+        },
+      },
+    });
+    await waitFor(() => expect(button('Synchroniser').disabled).toBe(false));
+    await userEvent.click(button('Synchroniser'));
+    await screen.findByText('Sync terminé · 1 téléchargés, 0 ignorés.');
+    expect(commands()).toContain('sync_modpack');
+  });
+
+  it('verifies and reports the counts', async () => {
+    openHome({ handlers: { verify_modpack: () => ({ valid: false, missing: ['a'], corrupted: ['b', 'c'], stale: [], checkedAt: 'x' }) } });
+    await waitFor(() => expect(button('Vérifier les fichiers').disabled).toBe(false));
+    await userEvent.click(button('Vérifier les fichiers'));
+    await screen.findByText('1 manquant(s) · 2 corrompu(s)');
+    expect(useModpackStore.getState().verification?.corrupted).toEqual(['b', 'c']);
+  });
+
+  it('is not re-rendered by progress events, with the sync modal closed or open', async () => {
+    let finish!: (value: unknown) => void;
+    const { commits } = openHome({ handlers: { sync_modpack: () => new Promise((resolve) => (finish = resolve)) } });
+    await waitFor(() => expect(button('Synchroniser').disabled).toBe(false));
+    await waitFor(() => expect(commands()).toContain('check_for_update'));
+    await act(async () => undefined);
+
+    const progress = (i: number): DownloadProgress => ({
+      currentFile: `mods/${i}.jar`,
+      percentage: i * 3,
+      downloaded: i,
+      total: 30,
+      speed: 1048576 + i,
+      elapsed: i / 10,
+      remaining: 30 - i,
+      completedFiles: i,
+      totalFiles: 30,
+      status: 'downloading',
+    });
+    // Ten events a second for three seconds, as the host sends them during a download.
+    const burst = async () => {
+      for (let i = 1; i <= 30; i++) act(() => useModpackStore.getState().setProgress(progress(i)));
+      await act(async () => undefined);
+    };
+
+    useModpackStore.setState({ status: 'downloading' });
+    await act(async () => undefined);
+    const before = commits();
+    await burst();
+    expect(commits()).toBe(before);
+
+    await userEvent.click(button('Synchroniser'));
+    const dialog = await screen.findByRole('dialog');
+    await act(async () => useModpackStore.getState().setProgress(progress(0)));
+    const renders = headerRenders.count;
+    await burst();
+    expect(headerRenders.count).toBe(renders);
+    expect(within(dialog).getByText('90%')).toBeTruthy();
+    expect(within(dialog).queryByRole('button', { name: 'Fermer' })).toBeNull();
+    await act(async () => finish({ installedPath: '/data/modpacks/orvex/current', downloadedFiles: 30, skippedFiles: 0, removedFiles: 0, manifestPath: 'm' }));
+    await screen.findByText('Sync terminé · 30 téléchargés, 0 ignorés.');
+  });
+});

@@ -1,0 +1,17 @@
+import { errorText } from '../../api';
+import { notify } from '../../components/notices';
+import { updatesTexts as t } from '../../i18n/updates';
+import type { UpdateCheckResult } from '../../native';
+import { installLauncherUpdate } from '../../shell/launcherUpdate';
+
+// Installs the offered update; on success the host restarts the launcher, so the page stays busy.
+export async function installUpdate(update: UpdateCheckResult, setInstalling: (busy: boolean) => void): Promise<void> {
+  if (!update.available) return notify.error(t.noAppUpdate);
+  setInstalling(true);
+  try {
+    await installLauncherUpdate();
+  } catch (failure) {
+    notify.error(errorText(failure, t.installFailed));
+    setInstalling(false);
+  }
+}
