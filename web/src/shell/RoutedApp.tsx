@@ -4,17 +4,26 @@ import { LoginPage } from '../pages/LoginPage';
 import { automation } from '../config/build';
 import { LoginGuard, RequireSession } from './guards';
 
-type Pages = typeof import('../pages/placeholders');
-type PageName = keyof Pages;
+type PageName =
+  | 'HomePage'
+  | 'ModpackPage'
+  | 'ServerPage'
+  | 'ProfilesPage'
+  | 'SettingsPage'
+  | 'NewsPage'
+  | 'UpdatesPage'
+  | 'SupportPage'
+  | 'AdminPage'
+  | 'SetupWizard';
 
 // Every page folder with its own module; each is its own chunk, so the first screen waits for none.
 const pageModules = import.meta.glob<{ default: ComponentType }>('../pages/*/index.tsx');
 
-// A page from its folder (`src/pages/<Name>/index.tsx`, default export), else its empty stand-in.
+// A page from its folder (`src/pages/<Name>/index.tsx`, default export).
 function page(name: PageName): ComponentType {
   const load = pageModules[`../pages/${name}/index.tsx`];
-  if (load) return lazy(load);
-  return lazy(() => import('../pages/placeholders').then((m) => ({ default: m[name] })));
+  if (!load) throw new Error(`no module for page ${name}: src/pages/${name}/index.tsx`);
+  return lazy(load);
 }
 
 const HomePage = page('HomePage');

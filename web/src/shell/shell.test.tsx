@@ -125,6 +125,8 @@ describe('badges and updates', () => {
   });
 
   async function frameWith(result: UpdateCheckResult | 'unknown' | 'outside') {
+    // The home page asks the backend at once; held back, no failure of its own reaches the badges.
+    vi.stubGlobal('fetch', () => new Promise(() => undefined));
     if (result !== 'outside') {
       host = installFakeHost({ appVersion: '2.0.10' });
       if (result !== 'unknown') host.handle('check_for_update', () => result);
