@@ -20,6 +20,7 @@
 #include "orvex/build_settings.hpp"
 #include "shell/bridge/web_hosts.hpp"
 #include "shell/desktop_session.hpp"
+#include "shell/setup/page_driver.hpp"
 #include "shell/webdriver_client.hpp"
 #include "support/https_server.hpp"
 #include "support/manifest_signer.hpp"
@@ -31,40 +32,15 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test::HttpsTestServer;
-using testing::Child;
 using testing::DesktopSession;
 using testing::launcher_binary;
 using testing::request;
+using testing::json_reply;
+using testing::read_text;
+using testing::run_script;
 using testing::wait_until;
+using testing::write_text;
 
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_text(const fs::path& path, const std::string& text, fs::perms perms = fs::perms::owner_read | fs::perms::owner_write) {
-  std::ofstream(path, std::ios::binary) << text;
-  fs::permissions(path, perms);
-}
-
-HttpsTestServer::Response json_reply(const HttpsTestServer::Request& request, std::string body) {
-  HttpsTestServer::Response response{200, {}, std::move(body)};
-  response.headers.add("Content-Type", "application/json");
-  if (request.header("Origin") == "orvex://localhost") response.headers.add("Access-Control-Allow-Origin", "orvex://localhost");
-  return response;
-}
-
-// Runs `script` (the body of an async function) in the page and returns the driver's reply body.
-std::string run_script(const std::string& base, const std::string& id, const std::string& script) {
-  std::string escaped;
-  for (char c : script) {
-    if (c == '"' || c == '\\') escaped += '\\';
-    escaped += c;
-  }
-  const std::string body = R"({"script":"const done = arguments[0]; (async () => {)" + escaped +
-                           R"(})().then(done, (e) => done('failed: ' + String(e && e.message || e)));","args":[]})";
-  return request("POST", base + "/session/" + id + "/execute/async", body).body;
-}
 
 // Runs a polling script until it gives its verdict: a reply without one is the driver's (the page was
 // navigating, as after a reload), so the script is run again, up to a minute.
@@ -161,26 +137,11 @@ TEST(PagePlay, TheRealLauncherSynchronisesVerifiesAndRepairsFromTheModpackPage) 
     return json_reply(r, R"({"success":true,"data":{"status":"success","session":{"mode":"microsoft","username":"Steve","offlineUsername":"","uuid":"uuid-steve","accessToken":"clear-access-token","refreshToken":"clear-refresh-token","userType":"msa"}}})");
   });
 
-  write_text(tmp / "hosts", read_text("/etc/hosts") + fmt::format("\n{0} {1}\n{0} {2}\n", address, backend_host, cdn_host));
-  write_text(tmp / "ca.crt", read_text("/etc/ssl/certs/ca-certificates.crt") + "\n" + read_text(server.ca_file()));
-  fs::create_directories(tmp / "bin");
-  write_text(tmp / "bin" / "xdg-open", fmt::format("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '{}'\n", opened.string()),
-             fs::perms::owner_all);
-  env["PATH"] = (tmp / "bin").string() + ":" + env["PATH"];
-
-  const int port = testing::free_loopback_port();
-  const std::string base = fmt::format("http://127.0.0.1:{}", port);
-  const std::string inner = fmt::format(
-      "mount --bind '{}' /etc/hosts && mount --bind '{}' /etc/ssl/certs/ca-certificates.crt && exec '{}' "
-      "--host=127.0.0.1 --port={}",
-      (tmp / "hosts").string(), (tmp / "ca.crt").string(), driver_path->string(), port);
-  Child driver({"/usr/bin/unshare", "--mount", "--propagation", "private", "--", "/bin/sh", "-c", inner}, env,
-               tmp / "driver.txt");
-  ASSERT_TRUE(wait_until([&] { return request("GET", base + "/status").status == 200; }, 30s)) << read_text(tmp / "driver.txt");
-  const testing::Reply session = request("POST", base + "/session", testing::launcher_session_body(launcher_binary()));
-  ASSERT_EQ(session.status, 200) << session.body;
-  const std::string id = testing::json_string_member(session.body, "sessionId");
-  ASSERT_FALSE(id.empty()) << session.body;
+  // What the launcher finds in its private view of the machine: the host names, the CA, xdg-open.
+  testing::PageDriver page = testing::start_page_driver(*driver_path, env, tmp, address, {backend_host, cdn_host}, server.ca_file(), opened);
+  ASSERT_EQ(page.failure, "");
+  const std::string& base = page.base;
+  const std::string& id = page.id;
 
   // Signed in through the browser hand-off, then the set-up marked done in the host's store.
   {
@@ -268,8 +229,8 @@ TEST(PagePlay, TheRealLauncherSynchronisesVerifiesAndRepairsFromTheModpackPage) 
   EXPECT_NE(hidden.find("\"hidden\""), std::string::npos) << hidden;
 
   EXPECT_EQ(request("DELETE", base + "/session/" + id).status, 200);
-  driver.signal(SIGTERM);
-  driver.wait_exit(10s);
+  page.driver.signal(SIGTERM);
+  page.driver.wait_exit(10s);
 }
 
 }  // namespace

@@ -1,0 +1,91 @@
+// The real launcher's page under WebKitWebDriver, for the tests that sign in through it: the driver
+// runs in a private mount namespace where the stand-in hosts' names resolve to the loopback server and
+// the test CA is trusted (bind mounts: root only, as in CI); a stand-in xdg-open first on PATH writes
+// each URL it is given to a file.
+#pragma once
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "shell/desktop_session.hpp"
+#include "shell/webdriver_client.hpp"
+#include "support/https_server.hpp"
+#include "support/temp_dir.hpp"
+
+namespace orvex::shell::testing {
+
+inline void write_text(const std::filesystem::path& path, const std::string& text,
+                       std::filesystem::perms perms = std::filesystem::perms::owner_read |
+                                                      std::filesystem::perms::owner_write) {
+  std::ofstream(path, std::ios::binary) << text;
+  std::filesystem::permissions(path, perms);
+}
+
+// A JSON answer the page may read across origins.
+inline test::HttpsTestServer::Response json_reply(const test::HttpsTestServer::Request& request, std::string body) {
+  test::HttpsTestServer::Response response{200, {}, std::move(body)};
+  response.headers.add("Content-Type", "application/json");
+  if (request.header("Origin") == "orvex://localhost") response.headers.add("Access-Control-Allow-Origin", "orvex://localhost");
+  return response;
+}
+
+// Runs `script` (the body of an async function) in the page and returns the driver's reply body.
+inline std::string run_script(const std::string& base, const std::string& id, const std::string& script) {
+  std::string escaped;
+  for (char c : script) {
+    if (c == '"' || c == '\\') escaped += '\\';
+    escaped += c;
+  }
+  const std::string body = R"({"script":"const done = arguments[0]; (async () => {)" + escaped +
+                           R"(})().then(done, (e) => done('failed: ' + String(e && e.message || e)));","args":[]})";
+  return request("POST", base + "/session/" + id + "/execute/async", body).body;
+}
+
+struct PageDriver {
+  Child driver;
+  std::string base;     // the driver's address
+  std::string id;       // its session, the launcher started under it
+  std::string failure;  // empty once the session runs
+};
+
+// Starts the driver with `names` resolving to `address` and `ca_file` trusted, the xdg-open stand-in
+// writing to `opened` (PATH in `env` gets it first), then a session of the launcher.
+inline PageDriver start_page_driver(const std::filesystem::path& driver_path, Env& env, const test::TempDir& tmp,
+                                    const std::string& address, const std::vector<std::string>& names,
+                                    const std::string& ca_file, const std::filesystem::path& opened) {
+  using namespace std::chrono_literals;
+  std::string hosts = read_text("/etc/hosts") + "\n";
+  for (const auto& name : names) hosts += fmt::format("{} {}\n", address, name);
+  write_text(tmp / "hosts", hosts);
+  write_text(tmp / "ca.crt", read_text("/etc/ssl/certs/ca-certificates.crt") + "\n" + read_text(ca_file));
+  std::filesystem::create_directories(tmp / "bin");
+  write_text(tmp / "bin" / "xdg-open", fmt::format("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '{}'\n", opened.string()),
+             std::filesystem::perms::owner_all);
+  env["PATH"] = (tmp / "bin").string() + ":" + env["PATH"];
+
+  PageDriver page;
+  const int port = free_loopback_port();
+  page.base = fmt::format("http://127.0.0.1:{}", port);
+  const std::string inner = fmt::format(
+      "mount --bind '{}' /etc/hosts && mount --bind '{}' /etc/ssl/certs/ca-certificates.crt && exec '{}' "
+      "--host=127.0.0.1 --port={}",
+      (tmp / "hosts").string(), (tmp / "ca.crt").string(), driver_path.string(), port);
+  page.driver = Child({"/usr/bin/unshare", "--mount", "--propagation", "private", "--", "/bin/sh", "-c", inner}, env,
+                      tmp / "driver.txt");
+  if (!wait_until([&] { return request("GET", page.base + "/status").status == 200; }, 30s)) {
+    page.failure = "the driver never answered: " + read_text(tmp / "driver.txt");
+    return page;
+  }
+  const Reply session = request("POST", page.base + "/session", launcher_session_body(launcher_binary()));
+  page.id = session.status == 200 ? json_string_member(session.body, "sessionId") : "";
+  if (page.id.empty()) page.failure = "no session: " + session.body;
+  return page;
+}
+
+}  // namespace orvex::shell::testing
