@@ -1,4 +1,5 @@
-// The real launcher synchronises, verifies and repairs the modpack from its modpack page against a
+// The real launcher shows its home page (news, server status, the manifest's name), then synchronises,
+// verifies and repairs the modpack from its modpack page, against a
 // loopback backend and CDN: a manifest signed with the test key (carrying 1.0, an integer above 2^53
 // and an escaped letter, which only the text as received keeps), the files on disk, a damaged file
 // found and restored, and the page hidden once the window is closed to the tray.
@@ -85,7 +86,7 @@ void save_screenshot(const std::string& base, const std::string& id, const std::
   std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
 }
 
-TEST(PagePlay, TheRealLauncherSynchronisesVerifiesAndRepairsFromTheModpackPage) {
+TEST(PagePlay, TheRealLauncherShowsHomeThenSynchronisesVerifiesAndRepairsFromTheModpackPage) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root for a private mount namespace";
   auto driver_path = testing::webdriver_binary();
   ASSERT_TRUE(driver_path) << "WebKitWebDriver is missing (package webkit2gtk-driver)";
@@ -121,6 +122,9 @@ TEST(PagePlay, TheRealLauncherSynchronisesVerifiesAndRepairsFromTheModpackPage) 
   const fs::path opened = tmp / "xdg-open.log";
   server.route("GET", "/api/status", [](const HttpsTestServer::Request& r) {
     return json_reply(r, R"({"success":true,"data":{"online":true,"ping":23,"players":{"online":3,"max":50}}})");
+  });
+  server.route("GET", "/api/news", [](const HttpsTestServer::Request& r) {
+    return json_reply(r, R"({"success":true,"data":[{"id":"n1","title":"Patch 42","content":"<p>Résumé</p>","category":"Mise à jour"}]})");
   });
   server.route("GET", "/api/manifest", [&](const HttpsTestServer::Request& r) {
     return json_reply(r, R"({"success":true,"data":)" + signed_manifest + "}");
@@ -158,12 +162,35 @@ TEST(PagePlay, TheRealLauncherSynchronisesVerifiesAndRepairsFromTheModpackPage) 
       " const [stored] = await ipc.invoke('plugin:store|get', { rid, key: 'settings' });"
       " const settings = stored || {}; settings.setupCompleted = true;"
       " await ipc.invoke('plugin:store|set', { rid, key: 'settings', value: settings });"
-      " await ipc.invoke('plugin:store|save', { rid }); location.hash = '#/modpack'; location.reload(); return 'prepared';");
+      " await ipc.invoke('plugin:store|save', { rid }); location.hash = '#/home'; location.reload(); return 'prepared';");
   ASSERT_NE(prepared.find("prepared"), std::string::npos) << prepared;
 
-  // The manifest name from the backend, then a real sync.
-  const std::string loaded = wait_for_text(base, id, "2 fichier(s)");
-  ASSERT_NE(loaded.find("seen"), std::string::npos) << loaded;
+  // Home: the news, the server's status and the manifest's name from the backend.
+  for (const char* shown : {"Patch 42", "Serveur en ligne"}) {
+    const std::string reply = wait_for_text(base, id, shown);
+    ASSERT_NE(reply.find("seen"), std::string::npos) << reply;
+  }
+  {
+    const std::string reply = until_verdict(
+        base, id,
+        "const t0 = Date.now(); for (;;) { const e = document.querySelector('.home-status-name');"
+        " if (e && e.textContent.trim() === 'Ulmar') return 'named: Ulmar';"
+        " if (Date.now() - t0 > 60000) return 'unnamed: ' + (e ? e.textContent : 'no status card');"
+        " await new Promise((r) => setTimeout(r, 50)); }",
+        "named: ", "unnamed: ");
+    ASSERT_NE(reply.find("named: Ulmar"), std::string::npos) << reply;
+  }
+  save_screenshot(base, id, "webkit-home.png");
+
+  // The modpack page, opened afresh: its files, then a real sync.
+  {
+    const std::string reply = run_script(base, id, "location.hash = '#/modpack'; location.reload(); return 'moved';");
+    ASSERT_NE(reply.find("moved"), std::string::npos) << reply;
+  }
+  {
+    const std::string reply = wait_for_text(base, id, "2 fichier(s)");
+    ASSERT_NE(reply.find("seen"), std::string::npos) << reply;
+  }
   {
     const std::string reply = click_button(base, id, "Synchroniser");
     EXPECT_NE(reply.find("clicked"), std::string::npos) << reply;
