@@ -4,11 +4,11 @@
 // backend and host answer is held back, so what is measured is the page's own work. Prints only.
 import { readFileSync } from 'node:fs';
 import { cpus, loadavg } from 'node:os';
-import { gzipSync } from 'node:zlib';
 import { afterAll, beforeAll, it } from 'vitest';
-import type { Browser, Page } from 'playwright-core';
-import { launchBrowser, openHostedPage, PAGE_URL, StandIn, type HostedPage } from '../src/testing/browser/harness';
+import type { Browser } from 'playwright-core';
+import { launchBrowser, PAGE_URL, StandIn } from '../src/testing/browser/harness';
 import type { ManifestFile, ModpackManifest } from '../src/native';
+import { median, openAtStart, routeChange, type Opening } from './signedIn';
 
 interface Scenario {
   name: string;
@@ -28,11 +28,6 @@ interface Scenarios {
 const plan = JSON.parse(readFileSync(new URL('./scenarios/routes.json', import.meta.url), 'utf8')) as Scenarios;
 // A quick look with fewer samples: ORVEX_BENCH_SAMPLES=3 npm run bench:routes.
 if (process.env.ORVEX_BENCH_SAMPLES) plan.samples = Number(process.env.ORVEX_BENCH_SAMPLES);
-const settings = __ORVEX_PAGE_SETTINGS__;
-const START = '/login?add=1';
-
-// What the frame and the pages ask the host for that holds no data: the store, events, window, vault.
-const ANSWERED = /^(plugin:store\||plugin:event\||plugin:window\||plugin:app\||encrypt_token$|decrypt_token$)/;
 
 let standIn: StandIn;
 let browser: Browser;
@@ -77,84 +72,19 @@ function manifestWith(count: number): ModpackManifest {
   };
 }
 
-// A fresh context, signed in with setup done, opened on the start page with its scripts loaded.
-async function openAtStart(scenario: Scenario): Promise<HostedPage & { scripts: Map<string, number>; reading: Promise<void>[] }> {
-  const hosted = await openHostedPage(browser);
-  const { page, host, context } = hosted;
-  const manifest = scenario.manifestFiles ? manifestWith(scenario.manifestFiles) : null;
-  const answer = host.invoke.bind(host);
-  host.invoke = (cmd, args) => {
-    if (ANSWERED.test(cmd)) return answer(cmd, args);
-    if (manifest && cmd === 'detect_platform')
-      return Promise.resolve({ os: 'linux', arch: 'x64', platform: 'linux-x64', version: '6', name: 'Linux', supported: true });
-    return new Promise(() => undefined);
-  };
-  await context.route(`${settings.backendBaseUrl}/**`, (route) => {
-    if (manifest && new URL(route.request().url()).pathname === '/api/manifest') {
-      return route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ success: true, data: manifest }) });
-    }
-    // Held back: the request stays pending until the context closes.
-    return undefined;
-  });
-  const blob = await answer('encrypt_token', { token: 'tok' });
-  const auth = { mode: 'microsoft', username: 'Steve', offlineUsername: '', uuid: 'u', accessToken: blob, userType: 'msa', encrypted: true };
-  await answer('plugin:store|set', { key: 'auth', value: auth });
-  await answer('plugin:store|set', { key: 'settings', value: { setupCompleted: true } });
-
-  const scripts = new Map<string, number>();
-  const reading: Promise<void>[] = [];
-  page.on('response', (response) => {
-    const url = response.url();
-    if (!url.startsWith(PAGE_URL) || !url.endsWith('.js')) return;
-    reading.push(
-      response.body().then(
-        (body) => void scripts.set(new URL(url).pathname, gzipSync(body, { level: 9 }).length),
-        () => undefined,
-      ),
-    );
-  });
-  if (manifest) {
+function openingFor(scenario: Scenario): Opening {
+  if (!scenario.manifestFiles) return {};
+  return {
+    backend: { '/api/manifest': manifestWith(scenario.manifestFiles) },
+    host: { detect_platform: { os: 'linux', arch: 'x64', platform: 'linux-x64', version: '6', name: 'Linux', supported: true } },
     // The manifest reaches the store on a first visit of the page; the measured visit is the second.
-    await page.goto(`${PAGE_URL}#${scenario.route}`);
-    await page.locator(`[data-page="${scenario.root}"]`).getByText('Bench Pack').first().waitFor();
-  }
-  await page.goto(`${PAGE_URL}#${START}`);
-  await page.locator('.login, [data-page="login"]').first().waitFor();
-  await Promise.all(reading);
-  return { ...hosted, scripts, reading };
+    warmUp: async (page) => {
+      await page.goto(`${PAGE_URL}#${scenario.route}`);
+      await page.locator(`[data-page="${scenario.root}"]`).getByText('Bench Pack').first().waitFor();
+    },
+  };
 }
 
-// Milliseconds from the change of route to the frame that first shows the page's root.
-function routeChange(page: Page, route: string, root: string): Promise<number> {
-  return page.evaluate(
-    ([route, root]) =>
-      new Promise<number>((resolve, reject) => {
-        const selector = `[data-page="${root}"]`;
-        const start = performance.now();
-        const timer = setTimeout(() => reject(new Error(`no ${selector} within 30 s`)), 30_000);
-        const seen = () => {
-          if (!document.querySelector(selector)) return false;
-          observer.disconnect();
-          requestAnimationFrame(() => {
-            clearTimeout(timer);
-            resolve(performance.now() - start);
-          });
-          return true;
-        };
-        const observer = new MutationObserver(() => void seen());
-        observer.observe(document, { childList: true, subtree: true });
-        location.hash = `#${route}`;
-        seen();
-      }),
-    [route, root] as const,
-  );
-}
-
-const median = (values: number[]) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const mid = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[mid]! : (sorted[mid - 1]! + sorted[mid]!) / 2;
-};
 const kib = (bytes: number) => (bytes / 1024).toFixed(1);
 
 async function measure(scenario: Scenario) {
@@ -163,10 +93,10 @@ async function measure(scenario: Scenario) {
   let startScripts = new Map<string, number>();
   for (let i = 0; i < plan.samples; i++) {
     const opened = Date.now();
-    const hosted = await openAtStart(scenario);
+    const hosted = await openAtStart(browser, openingFor(scenario));
     const before = new Set(hosted.scripts.keys());
     const t0 = Date.now();
-    times.push(await routeChange(hosted.page, scenario.route, scenario.root));
+    times.push(await routeChange(hosted.page, scenario.route, `[data-page="${scenario.root}"]`));
     if (process.env.ORVEX_BENCH_TRACE) process.stderr.write(`${scenario.name} sample ${i}: open ${t0 - opened} ms, change ${times.at(-1)!.toFixed(1)} ms\n`);
     // The route's scripts have all arrived by the time its root shows; their bodies are read here.
     await Promise.all(hosted.reading);
