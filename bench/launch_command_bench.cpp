@@ -26,6 +26,7 @@
 #include "game/launch/launch_platform.hpp"
 #include "support/command_caller.hpp"
 #include "support/https_server.hpp"
+#include "jar_check_install.hpp"
 #include "support/launch_install.hpp"
 #include "support/temp_dir.hpp"
 
@@ -45,20 +46,8 @@ struct Bench {
   std::string args;
 
   Bench() {
-    orvex::test::LaunchInstallOptions options;
-    options.seed = 16;
-    options.extra_libraries = 300;
-    options.library_min_bytes = 10 * 1000;
-    options.library_max_bytes = 3 * 1000 * 1000;
-    options.mods = 150;
-    options.mod_min_bytes = 50 * 1000;
-    options.mod_max_bytes = 8 * 1000 * 1000;
-    options.asset_objects = 4000;
-    options.log_uniform_sizes = true;
-    install = orvex::test::build_launch_install(root, options);
-    for (const auto& f : install.manifest.files) {
-      if (f.path.ends_with(".jar")) jar_bytes += f.size;
-    }
+    install = orvex::test::build_launch_install(root, orvex::bench::jar_check_install_options());
+    jar_bytes = orvex::bench::jar_bytes_of(install);
     fs::create_directories(java.parent_path());
     {
       std::ofstream out(java);
@@ -156,9 +145,7 @@ void BM_JavaProbe(benchmark::State& state) {
 
 void BM_FindXargsOpenssl(benchmark::State& state) {
   auto& b = bench();
-  const auto cores = std::thread::hardware_concurrency();
-  const auto command = "cd '" + b.root.string() + "' && find . -name '*.jar' -print0 | xargs -0 -P" +
-                       std::to_string(cores) + " -n 16 openssl dgst -sha256 > /dev/null";
+  const auto command = orvex::bench::find_xargs_openssl_command(b.root);
   for (auto _ : state) {
     if (std::system(command.c_str()) != 0) state.SkipWithError("find | xargs openssl failed");
   }

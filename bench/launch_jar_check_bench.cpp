@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "game/launch/jar_integrity.hpp"
+#include "jar_check_install.hpp"
 #include "support/launch_install.hpp"
 #include "support/temp_dir.hpp"
 
@@ -21,20 +22,8 @@ struct Install {
   std::uint64_t jar_bytes = 0;
 
   Install() {
-    orvex::test::LaunchInstallOptions options;
-    options.seed = 16;
-    options.extra_libraries = 300;
-    options.library_min_bytes = 10 * 1000;
-    options.library_max_bytes = 3 * 1000 * 1000;
-    options.mods = 150;
-    options.mod_min_bytes = 50 * 1000;
-    options.mod_max_bytes = 8 * 1000 * 1000;
-    options.asset_objects = 4000;
-    options.log_uniform_sizes = true;
-    install = orvex::test::build_launch_install(dir.path(), options);
-    for (const auto& f : install.manifest.files) {
-      if (f.path.ends_with(".jar")) jar_bytes += f.size;
-    }
+    install = orvex::test::build_launch_install(dir.path(), orvex::bench::jar_check_install_options());
+    jar_bytes = orvex::bench::jar_bytes_of(install);
     // One pass brings every jar into the page cache before anything is timed.
     (void)orvex::launch::verify_jar_integrity(dir.path(), dir.path(), install.manifest,
                                               orvex::launch::host_launch_platform());
@@ -59,9 +48,7 @@ void BM_VerifyJarIntegrity(benchmark::State& state) {
 
 void BM_FindXargsOpenssl(benchmark::State& state) {
   auto& i = install();
-  const auto cores = std::thread::hardware_concurrency();
-  const auto command = "cd '" + i.dir.path().string() + "' && find . -name '*.jar' -print0 | xargs -0 -P" +
-                       std::to_string(cores) + " -n 16 openssl dgst -sha256 > /dev/null";
+  const auto command = orvex::bench::find_xargs_openssl_command(i.dir.path());
   for (auto _ : state) {
     if (std::system(command.c_str()) != 0) state.SkipWithError("find | xargs openssl failed");
   }
