@@ -12,7 +12,8 @@ import { readSystemInfo } from '../../memory/systemInfo';
 import { gameService, javaService, type DetectedJavaRuntime, type LaunchProfile, type SystemInfo } from '../../native';
 import { useProfilesStore } from '../../stores/profilesStore';
 import { useSettingsStore } from '../../stores/settingsStore';
-import { runtimeOption, usableRuntimes } from '../../memory/runtimes';
+import { RuntimeSelect } from '../../memory/RuntimeSelect';
+import { usableRuntimes } from '../../memory/runtimes';
 import './profiles.css';
 
 export const UNDO_MS = 5_000;
@@ -212,19 +213,7 @@ export default function ProfilesPage() {
             </button>
           </div>
           {runtimes.length > 0 && (
-            <select
-              className="ou-select"
-              aria-label={settingsTexts.chooseDetected}
-              value=""
-              onChange={(e) => e.target.value && void save({ javaPath: e.target.value })}
-            >
-              <option value="">{settingsTexts.chooseDetected}</option>
-              {runtimes.map((r) => (
-                <option key={r.path} value={r.path}>
-                  {runtimeOption(r)}
-                </option>
-              ))}
-            </select>
+            <RuntimeSelect label={settingsTexts.chooseDetected} runtimes={runtimes} onPick={(path) => void save({ javaPath: path })} />
           )}
         </div>
 

@@ -21,7 +21,8 @@ import {
 } from '../../native';
 import { useProfilesStore } from '../../stores/profilesStore';
 import { useSettingsStore, type GeneralSettings } from '../../stores/settingsStore';
-import { runtimeOption, usableRuntimes } from '../../memory/runtimes';
+import { RuntimeSelect } from '../../memory/RuntimeSelect';
+import { usableRuntimes } from '../../memory/runtimes';
 import { SwitchRow } from './SwitchRow';
 import './settings.css';
 
@@ -255,19 +256,7 @@ export default function SettingsPage() {
             </button>
           </div>
           {runtimes.length > 0 && (
-            <select
-              className="ou-select"
-              aria-label={t.chooseDetected}
-              value=""
-              onChange={(e) => e.target.value && patchJava({ path: e.target.value })}
-            >
-              <option value="">{t.chooseDetected}</option>
-              {runtimes.map((r) => (
-                <option key={r.path} value={r.path}>
-                  {runtimeOption(r)}
-                </option>
-              ))}
-            </select>
+            <RuntimeSelect label={t.chooseDetected} runtimes={runtimes} onPick={(path) => patchJava({ path })} />
           )}
         </div>
 
