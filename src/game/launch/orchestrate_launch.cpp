@@ -64,17 +64,7 @@ std::expected<records::ModpackManifest, std::string> verify_launch_manifest(std:
 
 std::expected<records::ModpackManifest, std::string> verify_launch_manifest(std::string_view raw, bool require,
                                                                             std::span<const std::string_view> keys) {
-  std::optional<std::string> first_error;
-  for (const std::string_view key : keys) {
-    auto manifest = manifest::verify_signed_manifest(raw, key, require);
-    if (manifest) return std::move(*manifest);
-    if (!first_error) first_error = manifest.error().outermost();
-  }
-  if (first_error) return std::unexpected(std::move(*first_error));
-  // A build without a key verifies nothing; the check still says why.
-  auto refused = manifest::verify_signed_manifest(raw, "", require);
-  if (!refused) return std::unexpected(refused.error().outermost());
-  return std::move(*refused);
+  return manifest::verify_with_trusted_keys(raw, keys, require);
 }
 
 std::expected<std::optional<std::filesystem::path>, std::string> custom_game_dir(std::string_view game_dir) {

@@ -84,4 +84,19 @@ std::expected<records::ModpackManifest, error::ContextError> verify_signed_manif
   return ORVEX_TRY_CONTEXT("Désérialisation du manifest après vérification", records::parse_modpack_manifest(raw));
 }
 
+std::expected<records::ModpackManifest, std::string> verify_with_trusted_keys(std::string_view raw,
+                                                                              std::span<const std::string_view> keys,
+                                                                              bool require) {
+  std::optional<std::string> first_error;
+  for (const std::string_view key : keys) {
+    auto manifest = verify_signed_manifest(raw, key, require);
+    if (manifest) return std::move(*manifest);
+    if (!first_error) first_error = manifest.error().outermost();
+  }
+  if (first_error) return std::unexpected(std::move(*first_error));
+  auto refused = verify_signed_manifest(raw, "", require);
+  if (!refused) return std::unexpected(refused.error().outermost());
+  return std::move(*refused);
+}
+
 }  // namespace orvex::manifest

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <expected>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "base/error/context_error.hpp"
@@ -20,5 +22,11 @@ namespace orvex::manifest {
 std::expected<records::ModpackManifest, error::ContextError> verify_signed_manifest(std::string_view raw,
                                                                                     std::string_view public_key_hex,
                                                                                     bool require);
+
+// Each trusted key in turn; the first that verifies wins, and when none does the first key's refusal
+// is the one reported. With no key at all, the check of an empty key says why.
+std::expected<records::ModpackManifest, std::string> verify_with_trusted_keys(std::string_view raw,
+                                                                              std::span<const std::string_view> keys,
+                                                                              bool require);
 
 }  // namespace orvex::manifest

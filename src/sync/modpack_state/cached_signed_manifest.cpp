@@ -18,20 +18,9 @@
 namespace orvex::modpack_state {
 namespace {
 
-// The signature required, under the build's manifest key; a later key of the list is tried when an
-// earlier one refuses, and the first key's refusal is the one reported.
+// The signature required, under the build's manifest keys.
 std::expected<records::ModpackManifest, std::string> verify_with_build_key(std::string_view raw) {
-  std::optional<std::string> first_error;
-  for (const std::string_view key : build::manifest_public_keys) {
-    auto manifest = manifest::verify_signed_manifest(raw, key, true);
-    if (manifest) return std::move(*manifest);
-    if (!first_error) first_error = manifest.error().outermost();
-  }
-  if (first_error) return std::unexpected(std::move(*first_error));
-  // No key in this build: nothing can verify.
-  auto refused = manifest::verify_signed_manifest(raw, "", true);
-  if (refused) return std::unexpected(std::string("Chargement de la clé publique Ed25519: Invalid public key"));
-  return std::unexpected(refused.error().outermost());
+  return manifest::verify_with_trusted_keys(raw, build::manifest_public_keys, true);
 }
 
 }  // namespace
