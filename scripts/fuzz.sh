@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of tests/fuzz (clang-16, libc++) into build/fuzz and runs each one
-# for a fixed time from its seed corpus in tests/fuzz/corpus/<target>/. Fails on any crash.
+# for a fixed time from its seed corpus in tests/fuzz/corpus/<target>/, several at once. Fails on any
+# crash.
 #   FUZZ_SECONDS  time per target (default 30)
 #   FUZZ_TARGETS  space-separated target names to run (default: every tests/fuzz/fuzz_*.cpp)
+#   FUZZ_JOBS     how many run at once (default: the number of cores)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,18 +23,39 @@ else
   done
 fi
 
-failed=()
-for name in "${targets[@]}"; do
-  seeds="tests/fuzz/corpus/$name"
-  work="$build_dir/work/$name"
-  artifacts="$build_dir/artifacts/$name"
+# Each fuzzer is one process on one core: they run side by side, FUZZ_JOBS at a time (default: one
+# per core), each for its full time.
+jobs="${FUZZ_JOBS:-$(nproc)}"
+run_one() {
+  local name=$1
+  local seeds="tests/fuzz/corpus/$name"
+  local work="$build_dir/work/$name"
+  local artifacts="$build_dir/artifacts/$name"
   # New inputs go to the work folder; the committed seeds are only read.
   mkdir -p "$work" "$artifacts" "$seeds"
-  args=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=16384 -print_final_stats=1
-        -artifact_prefix="$artifacts/")
+  local args=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=16384 -print_final_stats=1
+              -artifact_prefix="$artifacts/")
   if [ -f "tests/fuzz/$name.dict" ]; then args+=(-dict="tests/fuzz/$name.dict"); fi
+  "$build_dir/$name" "${args[@]}" "$work" "$seeds" >"$build_dir/$name.log" 2>&1
+}
+
+rm -f "$build_dir"/*.status
+running=0
+for name in "${targets[@]}"; do
+  if ((running >= jobs)); then
+    wait -n || true
+    running=$((running - 1))
+  fi
   echo "fuzz: $name for ${seconds}s"
-  if "$build_dir/$name" "${args[@]}" "$work" "$seeds" >"$build_dir/$name.log" 2>&1; then
+  (if run_one "$name"; then echo 0; else echo 1; fi >"$build_dir/$name.status") &
+  running=$((running + 1))
+done
+wait
+
+failed=()
+for name in "${targets[@]}"; do
+  if [ "$(cat "$build_dir/$name.status" 2>/dev/null)" = 0 ]; then
+    echo "fuzz: $name"
     grep -E '^(stat::number_of_executed_units|Done )' "$build_dir/$name.log" || true
   else
     echo "fuzz: $name FAILED; its log:" >&2

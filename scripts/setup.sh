@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config git ca-certificates
+  build-essential cmake ninja-build pkg-config git ca-certificates mold
   libssl-dev libcurl4-openssl-dev libfmt-dev zlib1g-dev libbrotli-dev libidn2-dev
   libarchive-dev libzstd-dev libbz2-dev liblzma-dev libzip-dev zip unzip
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev

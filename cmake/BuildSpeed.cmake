@@ -1,0 +1,77 @@
+# Build time: a faster linker, split debug info, precompiled headers. None of them changes what the
+# code does; each can be turned off.
+include(CheckCXXSourceCompiles)
+
+# The linker: mold, else lld, else the toolchain's own. Linking the test programs, each with the whole
+# core and its debug info, is a good part of a build from nothing with GNU ld.
+set(ORVEX_LINKER "auto" CACHE STRING "Linker: auto (mold, then lld), mold, lld, or default")
+set_property(CACHE ORVEX_LINKER PROPERTY STRINGS auto mold lld default)
+function(orvex_linker_works linker out)
+  set(CMAKE_REQUIRED_LINK_OPTIONS -fuse-ld=${linker})
+  set(CMAKE_REQUIRED_QUIET ON)
+  check_cxx_source_compiles("int main() { return 0; }" ORVEX_LINKER_${linker}_WORKS)
+  set(${out} ${ORVEX_LINKER_${linker}_WORKS} PARENT_SCOPE)
+endfunction()
+set(ORVEX_LINKER_USED "")
+if(ORVEX_LINKER STREQUAL "auto")
+  foreach(candidate IN ITEMS mold lld)
+    orvex_linker_works(${candidate} works)
+    if(works)
+      set(ORVEX_LINKER_USED ${candidate})
+      break()
+    endif()
+  endforeach()
+elseif(NOT ORVEX_LINKER STREQUAL "default")
+  orvex_linker_works(${ORVEX_LINKER} works)
+  if(NOT works)
+    message(FATAL_ERROR "ORVEX_LINKER=${ORVEX_LINKER}: the compiler cannot link with -fuse-ld=${ORVEX_LINKER}")
+  endif()
+  set(ORVEX_LINKER_USED ${ORVEX_LINKER})
+endif()
+if(ORVEX_LINKER_USED)
+  add_link_options(-fuse-ld=${ORVEX_LINKER_USED})
+  message(STATUS "Linker: ${ORVEX_LINKER_USED}")
+else()
+  message(STATUS "Linker: the toolchain's default")
+endif()
+
+# Debug builds keep their debug info in .dwo files beside the objects: the linker neither reads nor
+# copies it, and gdb finds it there. Builds with no debug info are unchanged.
+option(ORVEX_SPLIT_DWARF "Debug builds: debug info in .dwo files beside the objects (-gsplit-dwarf)" ON)
+if(ORVEX_SPLIT_DWARF)
+  add_compile_options($<$<CONFIG:Debug>:-gsplit-dwarf>)
+endif()
+
+# Precompiled headers: the standard library, fmt and (for the tests) GoogleTest make up most of what
+# each file compiles. The libraries build them once; the programs reuse the one of the library they
+# build on (orvex_precompiled_headers_from). With a compiler cache they are off by default: ccache
+# does not cache a file compiled against GCC's precompiled header unless told to overlook #define
+# changes (its pch_defines sloppiness), and the cache already saves the work.
+if(CMAKE_CXX_COMPILER_LAUNCHER)
+  set(_orvex_pch_default OFF)
+else()
+  set(_orvex_pch_default ON)
+endif()
+option(ORVEX_PRECOMPILED_HEADERS "Precompile the standard, fmt and GoogleTest headers" ${_orvex_pch_default})
+
+set(ORVEX_PCH_CORE
+  <algorithm> <array> <atomic> <chrono> <cstddef> <cstdint> <expected> <filesystem> <functional>
+  <map> <memory> <mutex> <optional> <set> <span> <string> <string_view> <system_error> <thread>
+  <utility> <vector> <fmt/format.h>)
+set(ORVEX_PCH_TESTS ${ORVEX_PCH_CORE} <gtest/gtest.h> <gmock/gmock.h>)
+
+# orvex_precompile_headers(<target> <header>...): the target builds its own precompiled header.
+function(orvex_precompile_headers target)
+  if(ORVEX_PRECOMPILED_HEADERS)
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+  endif()
+endfunction()
+
+# orvex_precompiled_headers_from(<target> <library>): the target compiles against the library's
+# precompiled header. Both are compiled with the same flags; GCC checks that the header fits
+# (-Winvalid-pch) and reads the plain headers if it does not.
+function(orvex_precompiled_headers_from target library)
+  if(ORVEX_PRECOMPILED_HEADERS)
+    target_precompile_headers(${target} REUSE_FROM ${library})
+  endif()
+endfunction()
