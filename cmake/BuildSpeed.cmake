@@ -54,6 +54,11 @@ else()
 endif()
 option(ORVEX_PRECOMPILED_HEADERS "Precompile the standard, fmt and GoogleTest headers" ${_orvex_pch_default})
 
+# Every file is compiled with -pthread, as GTK's flags bring it to the desktop part anyway: it defines
+# _REENTRANT, which the C library's headers test, and GCC uses a precompiled header only for files
+# compiled with the same macros.
+add_compile_options(-pthread)
+
 set(ORVEX_PCH_CORE
   <algorithm> <array> <atomic> <chrono> <cstddef> <cstdint> <expected> <filesystem> <functional>
   <map> <memory> <mutex> <optional> <set> <span> <string> <string_view> <system_error> <thread>
