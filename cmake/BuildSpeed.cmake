@@ -46,7 +46,8 @@ endif()
 # each file compiles. The libraries build them once; the programs reuse the one of the library they
 # build on (orvex_precompiled_headers_from). With a compiler cache they are off by default: ccache
 # does not cache a file compiled against GCC's precompiled header unless told to overlook #define
-# changes (its pch_defines sloppiness), and the cache already saves the work.
+# changes (its pch_defines sloppiness), and even then GCC writes a different .gch each time it builds
+# one, so every fresh build folder would miss the cache for every file.
 if(CMAKE_CXX_COMPILER_LAUNCHER)
   set(_orvex_pch_default OFF)
 else()
