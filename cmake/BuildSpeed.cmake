@@ -43,17 +43,14 @@ if(ORVEX_SPLIT_DWARF)
 endif()
 
 # Precompiled headers: the standard library, fmt and (for the tests) GoogleTest make up most of what
-# each file compiles. The libraries build them once; the programs reuse the one of the library they
-# build on (orvex_precompiled_headers_from). With a compiler cache they are off by default: ccache
-# does not cache a file compiled against GCC's precompiled header unless told to overlook #define
-# changes (its pch_defines sloppiness), and even then GCC writes a different .gch each time it builds
-# one, so every fresh build folder would miss the cache for every file.
-if(CMAKE_CXX_COMPILER_LAUNCHER)
-  set(_orvex_pch_default OFF)
-else()
-  set(_orvex_pch_default ON)
-endif()
-option(ORVEX_PRECOMPILED_HEADERS "Precompile the standard, fmt and GoogleTest headers" ${_orvex_pch_default})
+# each file compiles (some 100 000 lines of 130 000). With ORVEX_PRECOMPILED_HEADERS=ON the libraries
+# build them once and the programs reuse the one of the library they build on
+# (orvex_precompiled_headers_from). Off by default: on a loaded machine short of free memory, the
+# images (100 to 150 MB each with debug info) made files no faster to compile, and ccache does not
+# cache a file compiled against GCC's precompiled header unless told to overlook #define changes (its
+# pch_defines sloppiness); even then GCC writes a different .gch each time, so every fresh build
+# folder would miss the cache for every file.
+option(ORVEX_PRECOMPILED_HEADERS "Precompile the standard, fmt and GoogleTest headers" OFF)
 
 # Every file is compiled with -pthread, as GTK's flags bring it to the desktop part anyway: it defines
 # _REENTRANT, which the C library's headers test, and GCC uses a precompiled header only for files
