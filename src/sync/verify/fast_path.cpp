@@ -6,10 +6,14 @@ namespace orvex::verify {
 
 FastPathTable::FastPathTable(std::span<const RecordedEntry> entries, std::size_t threads) {
   std::vector<std::string_view> keys(entries.size());
-  for (std::size_t i = 0; i < entries.size(); ++i) keys[i] = entries[i].path.text;
+  std::vector<std::uint64_t> hashes(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    keys[i] = entries[i].path.text;
+    hashes[i] = entries[i].path_hash;
+  }
   files_.resize(entries.size());
   index_ = RelIndex::build(
-      std::move(keys),
+      std::move(keys), std::move(hashes),
       [&](std::size_t i) {
         const RecordedEntry& entry = entries[i];
         if (!entry.size || !entry.mtime) return false;
@@ -69,6 +73,7 @@ FastPathTable fast_path_table(const records::LocalInstallManifest& record) {
     if (entry.sha256) seen.sha256 = ViewText{*entry.sha256};
     seen.size = entry.size;
     seen.mtime = entry.mtime;
+    seen.path_hash = rel_hash(entry.path);
   }
   return FastPathTable(entries, 1);
 }

@@ -9,13 +9,16 @@
 #include "base/platform/read_file.hpp"
 #include "base/runtime/parallel_chunks.hpp"
 #include "base/text/utf8.hpp"
+#include "sync/verify/rel_index.hpp"
 
 namespace orvex::verify {
 
 namespace {
 
-// A list read in pieces of about this many bytes, each on whichever thread takes it next.
+// A list read in pieces of about this many bytes, each on whichever thread takes it next; a list
+// of fewer pieces is read on the caller's thread alone (starting threads would cost more).
 constexpr std::size_t kPieceBytes = 128 * 1024;
+constexpr std::size_t kParallelPiecesMin = 4;
 // Pieces look this far past their guessed start for the first element; past it, no piece starts.
 constexpr std::size_t kGuessReach = 16 * 1024;
 constexpr std::size_t kMaxReadThreads = 8;
@@ -71,7 +74,8 @@ namespace orvex::records {
 template <>
 struct Codec<verify::ViewText> {
   static constexpr std::string_view expecting = "a string";
-  // Only for texts without a backslash, so without escapes: a string is then a view of the text.
+  // A string written with escapes has no view in the text: refused here, and the record is then
+  // read by the whole reader.
   static bool read(json::Scanner& in, verify::ViewText& out) {
     const int c = in.peek_ws();
     if (c == json::Scanner::kEof) return in.fail_peek(json::ErrorCode::eof_while_parsing_value);
@@ -122,7 +126,16 @@ struct Piece {
   std::vector<E> items;
   PieceEnd end = PieceEnd::not_read;
   std::size_t after = 0;  // closed: right after the closing bracket, in the whole text
+  bool utf8 = false;      // the bytes from its start to the next piece's (or to `after`) are UTF-8
 };
+
+template <class E>
+bool read_element(json::Scanner& in, std::vector<E>& items) {
+  E& item = items.emplace_back();
+  if (!records::Codec<E>::read(in, item)) return false;
+  if constexpr (std::is_same_v<E, RecordedEntry>) item.path_hash = rel_hash(item.path.text);
+  return true;
+}
 
 // The elements from the piece's start on (an element's first byte, or for the first piece right
 // after the opening bracket), until the list closes or the next element would start at `stop`.
@@ -131,7 +144,7 @@ PieceEnd read_piece(std::string_view text, bool first_piece, std::size_t stop, P
   std::optional<json::Scanner> in;
   open_at(in, text, piece.start, 2);  // inside the record and its list
   bool first = first_piece;
-  if (!first_piece && !records::Codec<E>::read(*in, piece.items.emplace_back())) return PieceEnd::failed;
+  if (!first_piece && !read_element(*in, piece.items)) return PieceEnd::failed;
   for (;;) {
     const auto step = in->next_element(first);
     if (step == json::Scanner::Step::end) {
@@ -141,15 +154,18 @@ PieceEnd read_piece(std::string_view text, bool first_piece, std::size_t stop, P
     if (step == json::Scanner::Step::failed) return PieceEnd::failed;
     const std::size_t at = piece.start + in->index();
     if (at >= stop) return at == stop ? PieceEnd::at_next_piece : PieceEnd::failed;
-    if (!records::Codec<E>::read(*in, piece.items.emplace_back())) return PieceEnd::failed;
+    if (!read_element(*in, piece.items)) return PieceEnd::failed;
   }
 }
 
 // The list whose value starts at `at` (a field of the record), its elements opening with `open`,
-// read in pieces on several threads when it is long; `after` is then right after it. False when the
-// text is refused there (or when the pieces and a plain read both fail).
+// read in pieces on several threads when it is long; `after` is then right after it, and `utf8`
+// tells whether its bytes after the opening bracket were also found to be UTF-8 (a list read on one
+// thread leaves them to the caller). False when the text is refused there.
 template <class E>
-bool read_list(std::string_view text, std::size_t at, char open, std::vector<E>& out, std::size_t& after) {
+bool read_list(std::string_view text, std::size_t at, char open, std::vector<E>& out, std::size_t& after,
+               bool& utf8) {
+  utf8 = false;
   std::optional<json::Scanner> head;
   open_at(head, text, at, 1);
   if (!head->begin('[', "a sequence")) return false;
@@ -163,7 +179,7 @@ bool read_list(std::string_view text, std::size_t at, char open, std::vector<E>&
     pieces.emplace_back().start = guess;
     from = guess + kPieceBytes;
   }
-  const std::size_t threads = read_threads(pieces.size());
+  const std::size_t threads = pieces.size() < kParallelPiecesMin ? 1 : read_threads(pieces.size());
   if (threads > 1) {
     // Pieces past the one that met the closing bracket read text after the list: not needed.
     std::atomic<std::size_t> closed_at{std::numeric_limits<std::size_t>::max()};
@@ -173,6 +189,12 @@ bool read_list(std::string_view text, std::size_t at, char open, std::vector<E>&
         if (k > closed_at.load(std::memory_order_relaxed)) continue;
         const std::size_t stop = k + 1 < pieces.size() ? pieces[k + 1].start : std::numeric_limits<std::size_t>::max();
         pieces[k].end = read_piece(text, k == 0, stop, pieces[k]);
+        // Each piece also checks its own bytes: a piece ends where the next begins, on the first
+        // byte of an element, so no sequence is split between two pieces.
+        const std::size_t end = pieces[k].end == PieceEnd::closed ? pieces[k].after : std::min(stop, text.size());
+        if (pieces[k].end != PieceEnd::failed) {
+          pieces[k].utf8 = text::is_valid_utf8(text.substr(pieces[k].start, end - pieces[k].start));
+        }
         if (pieces[k].end == PieceEnd::closed) {
           std::size_t seen = closed_at.load(std::memory_order_relaxed);
           while (k < seen && !closed_at.compare_exchange_weak(seen, k, std::memory_order_relaxed)) {
@@ -191,6 +213,8 @@ bool read_list(std::string_view text, std::size_t at, char open, std::vector<E>&
       out.reserve(total);
       for (std::size_t k = 0; k <= last; ++k) out.insert(out.end(), pieces[k].items.begin(), pieces[k].items.end());
       after = pieces[last].after;
+      utf8 = std::all_of(pieces.begin(), pieces.begin() + static_cast<std::ptrdiff_t>(last + 1),
+                         [](const Piece<E>& piece) { return piece.utf8; });
       return true;
     }
   }
@@ -206,6 +230,8 @@ bool read_list(std::string_view text, std::size_t at, char open, std::vector<E>&
 // key twice refused, unknown keys checked and skipped, nothing after it), its texts as views. False
 // when anything is refused: the whole reader then tells why.
 bool read_fields(std::string_view text, std::vector<ViewText>& files, std::vector<RecordedEntry>& entries) {
+  // The bytes the lists' pieces found to be UTF-8; the rest is checked here, at the end.
+  std::vector<std::pair<std::size_t, std::size_t>> checked_utf8;
   static constexpr std::string_view kKeys[] = {"manifestId", "version", "files", "entries", "updatedAt"};
   constexpr unsigned kRequired = 0b10111;  // all but `entries`, which is empty when absent
   std::optional<json::Scanner> in;
@@ -229,9 +255,12 @@ bool read_fields(std::string_view text, std::vector<ViewText>& files, std::vecto
     if (field == 2 || field == 3) {
       in->peek_ws();
       std::size_t after = 0;
-      const bool ok = field == 2 ? read_list(text, base + in->index(), '"', files, after)
-                                 : read_list(text, base + in->index(), '{', entries, after);
+      bool utf8 = false;
+      const std::size_t at = base + in->index();
+      const bool ok = field == 2 ? read_list(text, at, '"', files, after, utf8)
+                                 : read_list(text, at, '{', entries, after, utf8);
       if (!ok) return false;
+      if (utf8) checked_utf8.emplace_back(at + 1, after);
       base = after;
       open_at(in, text, after, 1);
       continue;
@@ -241,40 +270,15 @@ bool read_fields(std::string_view text, std::vector<ViewText>& files, std::vecto
   }
   if ((seen & kRequired) != kRequired) return false;
   if (!(seen & (1U << 3))) entries.clear();
-  return in->finish();
-}
-
-// Whether the whole text is UTF-8, and whether it holds a backslash, on several threads for a long
-// text. A piece starts on a byte that does not continue a sequence (or after three that do, which
-// no valid text has), so each sequence is checked whole by one piece.
-struct TextCheck {
-  bool utf8 = true;
-  bool backslash = false;
-};
-TextCheck check_text(std::string_view text) {
-  std::vector<std::size_t> starts{0};
-  for (std::size_t at = kPieceBytes * 4; at < text.size(); at += kPieceBytes * 4) {
-    std::size_t k = 0;
-    while (k < 3 && at + k < text.size() && (static_cast<unsigned char>(text[at + k]) & 0xC0) == 0x80) ++k;
-    starts.push_back(at + k);
+  if (!in->finish()) return false;
+  // Strings are checked as they are read, but not what an unknown key holds: the whole text must
+  // be UTF-8, as the whole reader requires.
+  std::size_t from = 0;
+  for (const auto& [start, end] : checked_utf8) {
+    if (!text::is_valid_utf8(text.substr(from, start - from))) return false;
+    from = end;
   }
-  starts.push_back(text.size());
-  const std::size_t pieces = starts.size() - 1;
-  std::vector<TextCheck> checks(pieces);
-  std::atomic<std::size_t> next{0};
-  runtime::parallel_chunks(read_threads(pieces), [&](std::size_t) {
-    for (std::size_t k = next.fetch_add(1); k < pieces; k = next.fetch_add(1)) {
-      const std::string_view piece = text.substr(starts[k], starts[k + 1] - starts[k]);
-      checks[k].utf8 = text::is_valid_utf8(piece);
-      checks[k].backslash = piece.find('\\') != std::string_view::npos;
-    }
-  });
-  TextCheck whole;
-  for (const TextCheck& check : checks) {
-    whole.utf8 = whole.utf8 && check.utf8;
-    whole.backslash = whole.backslash || check.backslash;
-  }
-  return whole;
+  return text::is_valid_utf8(text.substr(from));
 }
 
 }  // namespace
@@ -282,18 +286,17 @@ TextCheck check_text(std::string_view text) {
 std::expected<InstallRecordView, std::string> InstallRecordView::parse(std::string text) {
   InstallRecordView view;
   view.text_ = std::make_unique<const std::string>(std::move(text));
-  const std::string_view whole_text = *view.text_;
-  const TextCheck check = check_text(whole_text);
-  if (!check.utf8) return std::unexpected(std::string("stream did not contain valid UTF-8"));
-  // Escapes are rare (a quote or a backslash in a name): the texts are then read as copies.
-  if (check.backslash) return std::move(view).read_whole();
-  if (read_fields(whole_text, view.files_, view.entries_)) return view;
+  // A text read without a fault, without escapes and all UTF-8 gives the views; anything else (an
+  // escape, rare: a quote or a backslash in a name) is read by the whole reader, which also words
+  // every refusal.
+  if (read_fields(*view.text_, view.files_, view.entries_)) return view;
   view.files_.clear();
   view.entries_.clear();
   return std::move(view).read_whole();
 }
 
 std::expected<InstallRecordView, std::string> InstallRecordView::read_whole() && {
+  if (!text::is_valid_utf8(*text_)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
   auto whole = ORVEX_TRY(records::parse_local_install_manifest(*text_));
   whole_ = std::make_unique<const records::LocalInstallManifest>(std::move(whole));
   files_.reserve(whole_->files.size());
@@ -305,6 +308,7 @@ std::expected<InstallRecordView, std::string> InstallRecordView::read_whole() &&
     if (entry.sha256) seen.sha256 = ViewText{*entry.sha256};
     seen.size = entry.size;
     seen.mtime = entry.mtime;
+    seen.path_hash = rel_hash(entry.path);
   }
   return std::move(*this);
 }

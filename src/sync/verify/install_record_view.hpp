@@ -35,6 +35,7 @@ struct RecordedEntry {
   std::optional<std::uint64_t> size;
   std::optional<std::uint64_t> mtime;
   std::optional<CheckedText> version;
+  std::uint64_t path_hash = 0;  // rel_hash(path.text), filled in by whoever reads the entry
 };
 
 class InstallRecordView {

@@ -10,9 +10,21 @@ namespace orvex::verify {
 namespace {
 
 // Below this many keys one thread builds the index: starting threads would cost more.
-constexpr std::size_t kParallelBuildMin = 4096;
+constexpr std::size_t kParallelBuildMin = 16384;
 
 char rel_byte(char c) { return c == '\\' ? '/' : c; }
+
+bool same_key(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (rel_byte(a[i]) != rel_byte(b[i])) return false;
+  }
+  return true;
+}
+
+std::size_t slot_count_for(std::size_t keys) { return std::bit_ceil(std::max<std::size_t>(8, keys * 2)); }
+
+}  // namespace
 
 // FNV-1a over the text read as a rel, then mixed so that both the high bits (the part) and the low
 // bits (the slot) spread.
@@ -29,18 +41,6 @@ std::uint64_t rel_hash(std::string_view text) {
   h ^= h >> 33;
   return h;
 }
-
-bool same_key(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (rel_byte(a[i]) != rel_byte(b[i])) return false;
-  }
-  return true;
-}
-
-std::size_t slot_count_for(std::size_t keys) { return std::bit_ceil(std::max<std::size_t>(8, keys * 2)); }
-
-}  // namespace
 
 bool same_rel(std::string_view text, std::string_view rel) {
   if (text.size() != rel.size()) return false;
@@ -82,10 +82,20 @@ void RelIndex::grow(Part& part) {
 
 RelIndex RelIndex::build(std::vector<std::string_view> keys, const std::function<bool(std::size_t)>& keep,
                          std::size_t threads) {
+  std::vector<std::uint64_t> hashes(keys.size());
+  const std::size_t count = keys.size();
+  const std::size_t workers = count < kParallelBuildMin ? 1 : std::clamp<std::size_t>(threads, 1, 64);
+  runtime::parallel_for_each(count, (count + workers - 1) / std::max<std::size_t>(1, workers),
+                             [&](std::size_t i) { hashes[i] = rel_hash(keys[i]); });
+  return build(std::move(keys), std::move(hashes), keep, threads);
+}
+
+RelIndex RelIndex::build(std::vector<std::string_view> keys, std::vector<std::uint64_t> hashes,
+                         const std::function<bool(std::size_t)>& keep, std::size_t threads) {
   RelIndex index;
   const std::size_t count = keys.size();
   index.keys_ = std::move(keys);
-  index.hashes_.resize(count);
+  index.hashes_ = std::move(hashes);
   threads = count < kParallelBuildMin ? 1 : std::clamp<std::size_t>(threads, 1, 64);
   // Each part is filled by one thread, in position order, so a later key replaces an earlier one
   // exactly as a serial build would.
@@ -94,24 +104,16 @@ RelIndex RelIndex::build(std::vector<std::string_view> keys, const std::function
   index.part_shift_ = parts == 1 ? 64 : 64 - static_cast<unsigned>(std::countr_zero(parts));
   constexpr std::uint8_t kLeftOut = 0xff;
   std::vector<std::uint8_t> part_of(count, kLeftOut);
-  std::vector<std::vector<std::size_t>> counts(threads, std::vector<std::size_t>(parts, 0));
-  const std::size_t share = (count + threads - 1) / std::max<std::size_t>(1, threads);
-  runtime::parallel_chunks(threads, [&](std::size_t t) {
-    const std::size_t end = std::min(count, (t + 1) * share);
-    for (std::size_t i = t * share; i < end; ++i) {
-      if (!keep(i)) continue;
-      const std::uint64_t hash = rel_hash(index.keys_[i]);
-      index.hashes_[i] = hash;
-      const std::size_t part = parts == 1 ? 0 : static_cast<std::size_t>(hash >> index.part_shift_);
-      part_of[i] = static_cast<std::uint8_t>(part);
-      ++counts[t][part];
-    }
-  });
+  std::vector<std::size_t> counts(parts, 0);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!keep(i)) continue;
+    const std::size_t part = parts == 1 ? 0 : index.part_of(index.hashes_[i]);
+    part_of[i] = static_cast<std::uint8_t>(part);
+    ++counts[part];
+  }
   runtime::parallel_chunks(parts, [&](std::size_t p) {
     Part& part = index.parts_[p];
-    std::size_t expected = 0;
-    for (const auto& of_thread : counts) expected += of_thread[p];
-    part.slots.assign(slot_count_for(expected), none);
+    part.slots.assign(slot_count_for(counts[p]), none);
     for (std::size_t i = 0; i < count; ++i) {
       if (part_of[i] == p) index.place(part, static_cast<std::uint32_t>(i), true);
     }

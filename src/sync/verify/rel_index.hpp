@@ -15,6 +15,9 @@ namespace orvex::verify {
 // Whether `text`, read as a rel, is `rel` (which has no "\").
 bool same_rel(std::string_view text, std::string_view rel);
 
+// The hash the index keys a text by (that of its rel).
+std::uint64_t rel_hash(std::string_view text);
+
 class RelIndex {
  public:
   static constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
@@ -25,6 +28,9 @@ class RelIndex {
   // `threads` threads. The texts the keys view must outlive the index.
   static RelIndex build(std::vector<std::string_view> keys, const std::function<bool(std::size_t)>& keep,
                         std::size_t threads);
+  // The same, with each key's rel_hash already known (hashes[i] for keys[i]).
+  static RelIndex build(std::vector<std::string_view> keys, std::vector<std::uint64_t> hashes,
+                        const std::function<bool(std::size_t)>& keep, std::size_t threads);
 
   // Adds `key` as the next position unless its rel is already there; answers the position that
   // holds the rel.

@@ -1,6 +1,5 @@
 #include "sync/verify/stale_phase.hpp"
 
-#include <atomic>
 #include <utility>
 
 #include "base/runtime/parallel_chunks.hpp"
@@ -14,7 +13,7 @@ namespace orvex::verify {
 
 namespace {
 
-// Below this many record texts one thread compares them.
+// Below this many texts to look up, one thread looks them up.
 constexpr std::size_t kParallelStaleMin = 4096;
 
 }  // namespace
@@ -34,21 +33,22 @@ std::expected<std::vector<std::string>, std::string> stale_phase(std::optional<R
   if (!*record) return std::unexpected(std::move(record->error()));
   const std::span<const ViewText> listed = (*record)->files();
   const std::size_t count = listed.size();
-  threads = count < kParallelStaleMin ? 1 : std::max<std::size_t>(1, threads);
 
   // The record was written from the same list of platform files in the same order, as a rule: a
-  // text equal to the rel at its own position is kept without a lookup. Only the others are looked
-  // up among the manifest's rels (an index built only then).
+  // text equal to the rel at its own position is kept without a lookup (a few instructions each, on
+  // this thread). Only the others are looked up among the manifest's rels, in an index built only
+  // then.
   enum Verdict : std::uint8_t { kept, unsure, stale_entry };
   std::vector<std::uint8_t> verdicts(count, kept);
-  std::atomic<bool> any_unsure{false};
-  runtime::parallel_for_each(count, (count + threads - 1) / threads, [&](std::size_t i) {
-    if (i < files.size() && same_rel(files[i]->path, listed[i].text)) return;
+  std::size_t unsure_count = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i < files.size() && same_rel(files[i]->path, listed[i].text)) continue;
     verdicts[i] = unsure;
-    any_unsure.store(true, std::memory_order_relaxed);
-  });
-  if (!any_unsure.load()) return stale;
+    ++unsure_count;
+  }
+  if (unsure_count == 0) return stale;
 
+  threads = unsure_count < kParallelStaleMin ? 1 : std::max<std::size_t>(1, threads);
   std::vector<std::string_view> paths(files.size());
   for (std::size_t i = 0; i < files.size(); ++i) paths[i] = files[i]->path;
   const RelIndex current = RelIndex::build(std::move(paths), [](std::size_t) { return true; }, threads);

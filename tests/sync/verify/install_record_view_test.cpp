@@ -51,7 +51,9 @@ void expect_same_reading(const std::string& text) {
     const records::LocalFileEntry& expected = whole->entries[i];
     ASSERT_EQ(seen.path.text, expected.path) << i;
     ASSERT_EQ(seen.sha256.has_value(), expected.sha256.has_value()) << i;
-    if (seen.sha256) ASSERT_EQ(seen.sha256->text, *expected.sha256) << i;
+    if (seen.sha256) {
+      ASSERT_EQ(seen.sha256->text, *expected.sha256) << i;
+    }
     ASSERT_EQ(seen.size, expected.size) << i;
     ASSERT_EQ(seen.mtime, expected.mtime) << i;
   }
