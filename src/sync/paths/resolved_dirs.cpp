@@ -58,9 +58,22 @@ bool plain_segments(std::string_view normalized) {
   }
 }
 
+std::atomic<std::uint64_t> next_table_id{1};
+
+// Each thread's memo of the folders it already found in one table: the files of a plan share few
+// folders, so the shared table's lock is taken about once per folder and thread instead of once per
+// file. A memo of another table (told by its id, never by its address) is dropped.
+struct FolderMemo {
+  static constexpr std::size_t kMax = 4096;
+  std::uint64_t table_id = 0;
+  std::unordered_map<std::string_view, Dir*> dirs;  // the keys view the table's own keys
+};
+thread_local FolderMemo folder_memo;
+
 }  // namespace
 
 struct ResolvedDirs::Table {
+  const std::uint64_t id = next_table_id.fetch_add(1, std::memory_order_relaxed);
   std::string canonical_root;
   std::size_t max_open = 0;
   std::atomic<std::size_t> opened{0};
@@ -74,9 +87,23 @@ struct ResolvedDirs::Table {
   }
 
   Dir& entry(std::string_view relative) {
+    FolderMemo& memo = folder_memo;
+    if (memo.table_id != id) {
+      memo.dirs.clear();
+      memo.table_id = id;
+    }
+    if (auto known = memo.dirs.find(relative); known != memo.dirs.end()) return *known->second;
+    auto [key, dir] = shared_entry(relative);
+    if (memo.dirs.size() >= FolderMemo::kMax) memo.dirs.clear();
+    memo.dirs.emplace(key, &dir);
+    return dir;
+  }
+
+  // The entry and the table's key for it (nodes never move: the key's text stays where it is).
+  std::pair<std::string_view, Dir&> shared_entry(std::string_view relative) {
     {
       std::shared_lock lock(mutex);
-      if (auto found = dirs.find(relative); found != dirs.end()) return *found->second;
+      if (auto found = dirs.find(relative); found != dirs.end()) return {found->first, *found->second};
     }
     std::unique_lock lock(mutex);
     auto [at, added] = dirs.try_emplace(std::string(relative), nullptr);
@@ -84,7 +111,7 @@ struct ResolvedDirs::Table {
       at->second = std::make_unique<Dir>();
       at->second->path = relative.empty() ? canonical_root : (fs::path(canonical_root) / relative).string();
     }
-    return *at->second;
+    return {at->first, *at->second};
   }
 
   // Whether a missing name right under the root means "absent": only while the root is still a
@@ -175,8 +202,18 @@ PlainLook ResolvedDirs::look(std::string_view normalized) const {
   }
   int rc = 0;
   if (dir.fd >= 0) {
-    const std::string file(name);
-    rc = ::fstatat(dir.fd, file.c_str(), &out.info, AT_SYMLINK_NOFOLLOW);
+    // Most names fit a small buffer on the stack: no allocation per file.
+    char small[256];
+    std::string large;
+    const char* file = small;
+    if (name.size() < sizeof small) {
+      name.copy(small, name.size());
+      small[name.size()] = '\0';
+    } else {
+      large.assign(name);
+      file = large.c_str();
+    }
+    rc = ::fstatat(dir.fd, file, &out.info, AT_SYMLINK_NOFOLLOW);
   } else {
     const std::string file = dir.path + "/" + std::string(name);
     rc = ::fstatat(AT_FDCWD, file.c_str(), &out.info, AT_SYMLINK_NOFOLLOW);

@@ -3,27 +3,73 @@
 // record installed, is trusted without being read.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "sync/verify/file_stat.hpp"
+#include "sync/verify/install_record_view.hpp"
 #include "sync/verify/local_install_manifest.hpp"
+#include "sync/verify/rel_index.hpp"
 
 namespace orvex::verify {
 
 struct RecordedFile {
   std::uint64_t size;
-  std::uint64_t mtime;                // whole seconds since the Unix epoch
-  std::optional<std::string> sha256;  // the digest the record installed
+  std::uint64_t mtime;                     // whole seconds since the Unix epoch
+  std::optional<std::string_view> sha256;  // the digest the record installed (a view into the record)
 };
-// Keyed by rel.
-using FastPathTable = std::unordered_map<std::string, RecordedFile>;
 
-// The record's entries with both a size and a time, their paths normalised like a rel; a later
-// duplicate replaces an earlier one.
+// The record's entries with both a size and a time, keyed by their paths read as rels; a later
+// duplicate replaces an earlier one. It views the texts of the record it was built from.
+class FastPathTable {
+ public:
+  FastPathTable() = default;
+  // Built on at most `threads` threads.
+  FastPathTable(std::span<const RecordedEntry> entries, std::size_t threads);
+  // The rels given to emplace are viewed where they are kept: a copy would view the original's.
+  FastPathTable(const FastPathTable&) = delete;
+  FastPathTable& operator=(const FastPathTable&) = delete;
+  FastPathTable(FastPathTable&&) = default;
+  FastPathTable& operator=(FastPathTable&&) = default;
+
+  bool empty() const { return index_.empty(); }
+  std::size_t size() const { return index_.size(); }
+  const RecordedFile* find(std::string_view rel) const;
+
+  // Adds a file under `rel` unless the table already has that rel (a table built by hand).
+  void emplace(std::string rel, RecordedFile file);
+
+  // Each rel with its file, the rel spelt with "/" (read in no particular order).
+  class Iterator {
+   public:
+    std::pair<std::string, RecordedFile> operator*() const;
+    Iterator& operator++();
+    bool operator==(const Iterator&) const = default;
+
+   private:
+    friend class FastPathTable;
+    Iterator(const FastPathTable* table, std::size_t position);
+    void skip_replaced();
+    const FastPathTable* table_;
+    std::size_t position_;
+  };
+  Iterator begin() const { return Iterator(this, 0); }
+  Iterator end() const { return Iterator(this, files_.size()); }
+
+ private:
+  std::deque<std::string> owned_;  // the rels given to emplace
+  std::vector<RecordedFile> files_;  // by position in the index
+  RelIndex index_;
+};
+
+// The table of a record read whole.
 FastPathTable fast_path_table(const records::LocalInstallManifest& record);
 
 // Whether the record vouches for the file at `rel`: the recorded size is both the manifest's and
@@ -31,7 +77,7 @@ FastPathTable fast_path_table(const records::LocalInstallManifest& record);
 // on disk is the recorded one (a time before the epoch never is). The manifest's size and digest
 // count because a new manifest may change a file whose record and disk still agree with each other,
 // keeping its length.
-bool trusted_by_record(const FastPathTable& table, const std::string& rel, std::uint64_t manifest_size,
+bool trusted_by_record(const FastPathTable& table, std::string_view rel, std::uint64_t manifest_size,
                        std::string_view manifest_sha256, const FileStat& on_disk);
 
 }  // namespace orvex::verify

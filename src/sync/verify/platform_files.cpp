@@ -17,4 +17,21 @@ std::vector<records::ManifestFile> platform_files(const records::ModpackManifest
   return files;
 }
 
+std::vector<const records::ManifestFile*> platform_file_refs(const records::ModpackManifest& manifest,
+                                                             std::string_view platform) {
+  std::vector<const records::ManifestFile*> files;
+  files.reserve(manifest.files.size());
+  for (const records::ManifestFile& file : manifest.files) {
+    if (file_belongs_to(file, platform)) files.push_back(&file);
+  }
+  return files;
+}
+
+std::vector<const records::ManifestFile*> file_refs(std::span<const records::ManifestFile> files) {
+  std::vector<const records::ManifestFile*> refs;
+  refs.reserve(files.size());
+  for (const records::ManifestFile& file : files) refs.push_back(&file);
+  return refs;
+}
+
 }  // namespace orvex::verify

@@ -2,33 +2,77 @@
 
 #include <utility>
 
+#include "base/runtime/parallel_chunks.hpp"
 #include "sync/verify/file_stat.hpp"
 #include "sync/verify/local_install_record.hpp"
-#include "sync/verify/manifest_paths.hpp"
+#include "sync/verify/platform_files.hpp"
+#include "sync/verify/rel_index.hpp"
 #include "sync/verify/relative_path.hpp"
 
 namespace orvex::verify {
 
+namespace {
+
+// Below this many texts to look up, one thread looks them up.
+constexpr std::size_t kParallelStaleMin = 4096;
+
+}  // namespace
+
 std::optional<RecordRead> read_record_if_present(const std::filesystem::path& install_root) {
   const std::filesystem::path record_file = local_install_record_path(install_root);
   if (!exists_readable(record_file)) return std::nullopt;
-  return read_local_install_manifest(record_file);
+  return read_install_record_view(record_file);
+}
+
+std::expected<std::vector<std::string>, std::string> stale_phase(std::optional<RecordRead> record,
+                                                                 std::span<const records::ManifestFile* const> files,
+                                                                 const std::filesystem::path& install_root,
+                                                                 std::size_t threads) {
+  std::vector<std::string> stale;
+  if (!record) return stale;
+  if (!*record) return std::unexpected(std::move(record->error()));
+  const std::span<const ViewText> listed = (*record)->files();
+  const std::size_t count = listed.size();
+
+  // The record was written from the same list of platform files in the same order, as a rule: a
+  // text equal to the rel at its own position is kept without a lookup (a few instructions each, on
+  // this thread). Only the others are looked up among the manifest's rels, in an index built only
+  // then.
+  enum Verdict : std::uint8_t { kept, unsure, stale_entry };
+  std::vector<std::uint8_t> verdicts(count, kept);
+  std::size_t unsure_count = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i < files.size() && same_rel(files[i]->path, listed[i].text)) continue;
+    verdicts[i] = unsure;
+    ++unsure_count;
+  }
+  if (unsure_count == 0) return stale;
+
+  threads = unsure_count < kParallelStaleMin ? 1 : std::max<std::size_t>(1, threads);
+  std::vector<std::string_view> paths(files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) paths[i] = files[i]->path;
+  const RelIndex current = RelIndex::build(std::move(paths), [](std::size_t) { return true; }, threads);
+  runtime::parallel_for_each(count, (count + threads - 1) / threads, [&](std::size_t i) {
+    if (verdicts[i] != unsure) return;
+    const std::string_view text = listed[i].text;
+    if (current.find(text) != RelIndex::none) {
+      verdicts[i] = kept;
+      return;
+    }
+    // Joined the way the install joins read it (backslash as "/"), so the removal that follows
+    // deletes exactly what is listed here.
+    verdicts[i] = exists_readable(install_root / normalize_relative_path(text)) ? stale_entry : kept;
+  });
+  for (std::size_t i = 0; i < count; ++i) {
+    if (verdicts[i] == stale_entry) stale.emplace_back(listed[i].text);
+  }
+  return stale;
 }
 
 std::expected<std::vector<std::string>, std::string> stale_phase(std::optional<RecordRead> record,
                                                                  std::span<const records::ManifestFile> files,
                                                                  const std::filesystem::path& install_root) {
-  std::vector<std::string> stale;
-  if (!record) return stale;
-  if (!*record) return std::unexpected(std::move(record->error()));
-  const ManifestPathSet current = collect_manifest_paths(files);
-  for (std::string& text : (*record)->files) {
-    if (current.contains(text)) continue;
-    // Joined the way the install joins read it (backslash as "/"), so the removal that follows
-    // deletes exactly what is listed here.
-    if (exists_readable(install_root / normalize_relative_path(text))) stale.push_back(std::move(text));
-  }
-  return stale;
+  return stale_phase(std::move(record), file_refs(files), install_root, 1);
 }
 
 }  // namespace orvex::verify

@@ -2,6 +2,7 @@
 // has, and the disk still holds. Also the one way a verification reads that record.
 #pragma once
 
+#include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -10,11 +11,11 @@
 #include <vector>
 
 #include "sync/manifest/manifest_sections.hpp"
-#include "sync/verify/local_install_manifest.hpp"
+#include "sync/verify/install_record_view.hpp"
 
 namespace orvex::verify {
 
-using RecordRead = std::expected<records::LocalInstallManifest, std::string>;
+using RecordRead = std::expected<InstallRecordView, std::string>;
 
 // None when the install root has no record (its metadata cannot be read); otherwise the reader's
 // answer, its failure included.
@@ -23,7 +24,11 @@ std::optional<RecordRead> read_record_if_present(const std::filesystem::path& in
 // The record's `files` texts, in its order and as stored, that no file of `files` has as rel and
 // whose entry exists under the root (joined the way the stale removal joins it, "\" as "/"). No
 // record: nothing is stale. A record that could not be read is the answer's error, whatever the
-// fast path made of it.
+// fast path made of it. Long lists are compared on up to `threads` threads.
+std::expected<std::vector<std::string>, std::string> stale_phase(std::optional<RecordRead> record,
+                                                                 std::span<const records::ManifestFile* const> files,
+                                                                 const std::filesystem::path& install_root,
+                                                                 std::size_t threads);
 std::expected<std::vector<std::string>, std::string> stale_phase(std::optional<RecordRead> record,
                                                                  std::span<const records::ManifestFile> files,
                                                                  const std::filesystem::path& install_root);

@@ -1,5 +1,6 @@
 #include "sync/verify/survey_install.hpp"
 
+#include <atomic>
 #include <utility>
 
 #include "base/runtime/parallel_chunks.hpp"
@@ -7,6 +8,7 @@
 #include "sync/paths/path_guards.hpp"
 #include "sync/paths/resolved_dirs.hpp"
 #include "sync/verify/hash_files_parallel.hpp"
+#include "sync/verify/platform_files.hpp"
 #include "sync/verify/relative_path.hpp"
 
 namespace orvex::verify {
@@ -16,58 +18,67 @@ namespace {
 // Below this many platform files the joins run on the caller's thread alone: starting threads
 // would cost more than it saves.
 constexpr std::size_t kParallelSurveyMin = 512;
+// The files are taken by blocks of consecutive files, whichever thread is free taking the next.
+constexpr std::size_t kSurveyBlock = 256;
 
-struct SurveyedFile {
-  bool refused = true;
-  Finding finding = Finding::missing;
-  std::string rel;
-  std::string error;  // refused: the join's text
-  HashJob job;        // to_hash
+// What one block of consecutive files found, each list in manifest order.
+struct SurveyBlock {
+  std::vector<std::string> missing;
+  std::vector<std::string> blank_digest;
+  std::vector<HashJob> jobs;
+  std::optional<std::string> refusal;  // the join's text for the block's first refused path
 };
 
-SurveyedFile survey_file(const paths::ResolvedDirs& dirs, const records::ManifestFile& file, const FastPathTable& table) {
-  SurveyedFile surveyed;
-  surveyed.rel = normalize_relative_path(file.path);
+// Surveys one file into its block; false once the block holds a refusal.
+bool survey_file(const paths::ResolvedDirs& dirs, const records::ManifestFile& file, const FastPathTable& table,
+                 std::string& scratch, SurveyBlock& block) {
+  // The rel is the manifest's text itself unless it has a "\" to turn.
+  std::string_view rel = file.path;
+  if (rel.find('\\') != std::string_view::npos) {
+    scratch = normalize_relative_path(rel);
+    rel = scratch;
+  }
+  auto add = [&](Finding finding, std::filesystem::path absolute, std::uint64_t size) {
+    switch (finding) {
+      case Finding::missing: block.missing.emplace_back(rel); break;
+      case Finding::blank_digest: block.blank_digest.emplace_back(rel); break;
+      case Finding::trusted: break;
+      case Finding::to_hash: block.jobs.push_back(HashJob{std::string(rel), std::move(absolute), file.sha256, size}); break;
+    }
+  };
   // The common case, a regular file under plain folders, costs one metadata call relative to its
   // folder (opened once for the whole survey). A missing file under plain folders is missing.
   // Links and anything else take the join's full road and its texts.
-  switch (const paths::PlainLook look = dirs.look(surveyed.rel); look.kind) {
+  switch (const paths::PlainLook look = dirs.look(rel); look.kind) {
     case paths::PlainLook::Kind::regular: {
-      surveyed.refused = false;
       const FileStat on_disk = file_stat_of(look.info);
-      surveyed.finding = file_finding(file, surveyed.rel, on_disk, table);
-      if (surveyed.finding == Finding::to_hash) {
-        surveyed.job = HashJob{surveyed.rel, dirs.canonical_join(surveyed.rel), file.sha256, on_disk.size};
-      }
-      return surveyed;
+      const Finding finding = file_finding(file, rel, on_disk, table);
+      add(finding, finding == Finding::to_hash ? dirs.canonical_join(rel) : std::filesystem::path(), on_disk.size);
+      return true;
     }
     case paths::PlainLook::Kind::absent:
-      surveyed.refused = false;
-      surveyed.finding = Finding::missing;
-      return surveyed;
+      add(Finding::missing, {}, 0);
+      return true;
     case paths::PlainLook::Kind::special:
     case paths::PlainLook::Kind::full_road:
       break;
   }
-  auto absolute = paths::safe_join_install_path(dirs.root(), surveyed.rel);
+  auto absolute = paths::safe_join_install_path(dirs.root(), rel);
   if (!absolute) {
-    surveyed.error = std::move(absolute.error());
-    return surveyed;
+    block.refusal = std::move(absolute.error());
+    return false;
   }
-  surveyed.refused = false;
   // One metadata read serves the presence test, the fast path and the progress size: reading it
   // again a few instructions later would only cost a system call per file.
   const std::optional<FileStat> on_disk = stat_file(*absolute);
-  surveyed.finding = file_finding(file, surveyed.rel, on_disk, table);
-  if (surveyed.finding == Finding::to_hash) {
-    surveyed.job = HashJob{surveyed.rel, std::move(*absolute), file.sha256, on_disk->size};
-  }
-  return surveyed;
+  const Finding finding = file_finding(file, rel, on_disk, table);
+  add(finding, std::move(*absolute), on_disk ? on_disk->size : 0);
+  return true;
 }
 
 }  // namespace
 
-Finding file_finding(const records::ManifestFile& file, const std::string& rel, const std::optional<FileStat>& on_disk,
+Finding file_finding(const records::ManifestFile& file, std::string_view rel, const std::optional<FileStat>& on_disk,
                      const FastPathTable& table) {
   if (!on_disk) return Finding::missing;
   if (text::trim_unicode_whitespace(file.sha256).empty()) return Finding::blank_digest;
@@ -75,35 +86,59 @@ Finding file_finding(const records::ManifestFile& file, const std::string& rel, 
   return Finding::to_hash;
 }
 
-std::expected<InstallSurvey, std::string> survey_install(std::span<const records::ManifestFile> files,
+std::expected<InstallSurvey, std::string> survey_install(std::span<const records::ManifestFile* const> files,
                                                          const std::filesystem::path& install_root,
                                                          const FastPathTable& table,
                                                          std::optional<std::size_t> processors) {
   // The joins and metadata reads cost a few system calls per file, which dominate a verification
   // that the record mostly vouches for: large installs spread them over the hashing threads' budget.
-  std::vector<SurveyedFile> surveyed(files.size());
-  const std::size_t chunk = files.size() < kParallelSurveyMin ? files.size() : hash_chunk_size(files.size(), processors);
+  const std::size_t blocks = (files.size() + kSurveyBlock - 1) / kSurveyBlock;
+  std::vector<SurveyBlock> surveyed(blocks);
+  const std::size_t threads =
+      files.size() < kParallelSurveyMin ? 1 : std::min(blocks, hash_worker_count(files.size(), processors));
   const paths::ResolvedDirs dirs{paths::ResolvedRoot(install_root)};
-  runtime::parallel_for_each(files.size(), chunk, [&](std::size_t i) { surveyed[i] = survey_file(dirs, files[i], table); });
+  // A block after a refusal is not needed: the first refusal in manifest order is the answer.
+  runtime::FirstFailure refused;
+  std::atomic<std::size_t> next{0};
+  runtime::parallel_chunks(threads, [&](std::size_t) {
+    std::string scratch;
+    for (std::size_t b = next.fetch_add(1); b < blocks; b = next.fetch_add(1)) {
+      if (refused.passed(b)) continue;
+      SurveyBlock& block = surveyed[b];
+      const std::size_t end = std::min(files.size(), (b + 1) * kSurveyBlock);
+      for (std::size_t i = b * kSurveyBlock; i < end; ++i) {
+        if (!survey_file(dirs, *files[i], table, scratch, block)) {
+          refused.note(b);
+          break;
+        }
+      }
+    }
+  });
 
   InstallSurvey survey;
-  for (SurveyedFile& file : surveyed) {
-    if (file.refused) return std::unexpected(std::move(file.error));
-    switch (file.finding) {
-      case Finding::missing:
-        survey.missing.push_back(std::move(file.rel));
-        break;
-      case Finding::blank_digest:
-        survey.blank_digest.push_back(std::move(file.rel));
-        break;
-      case Finding::trusted:
-        break;
-      case Finding::to_hash:
-        survey.jobs.push_back(std::move(file.job));
-        break;
-    }
+  std::size_t missing = 0, blank = 0, jobs = 0;
+  for (const SurveyBlock& block : surveyed) {
+    if (block.refusal) return std::unexpected(*block.refusal);
+    missing += block.missing.size();
+    blank += block.blank_digest.size();
+    jobs += block.jobs.size();
+  }
+  survey.missing.reserve(missing);
+  survey.blank_digest.reserve(blank);
+  survey.jobs.reserve(jobs);
+  for (SurveyBlock& block : surveyed) {
+    std::move(block.missing.begin(), block.missing.end(), std::back_inserter(survey.missing));
+    std::move(block.blank_digest.begin(), block.blank_digest.end(), std::back_inserter(survey.blank_digest));
+    std::move(block.jobs.begin(), block.jobs.end(), std::back_inserter(survey.jobs));
   }
   return survey;
+}
+
+std::expected<InstallSurvey, std::string> survey_install(std::span<const records::ManifestFile> files,
+                                                         const std::filesystem::path& install_root,
+                                                         const FastPathTable& table,
+                                                         std::optional<std::size_t> processors) {
+  return survey_install(file_refs(files), install_root, table, processors);
 }
 
 }  // namespace orvex::verify

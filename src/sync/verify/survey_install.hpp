@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sync/manifest/manifest_sections.hpp"
@@ -26,7 +27,7 @@ enum class Finding {
 };
 
 // The rule for one file the join admitted, in this order: absent, blank digest, fast path, hash.
-Finding file_finding(const records::ManifestFile& file, const std::string& rel, const std::optional<FileStat>& on_disk,
+Finding file_finding(const records::ManifestFile& file, std::string_view rel, const std::optional<FileStat>& on_disk,
                      const FastPathTable& table);
 
 // What the install holds, each list in manifest order.
@@ -39,6 +40,10 @@ struct InstallSurvey {
 // Every file of `files`; the first one in manifest order whose path the join refuses ends the
 // survey with the join's text. Large installs spread the joins and metadata reads over as many
 // threads as the hashing would use (`processors` as for `hash_chunk_size`).
+std::expected<InstallSurvey, std::string> survey_install(std::span<const records::ManifestFile* const> files,
+                                                         const std::filesystem::path& install_root,
+                                                         const FastPathTable& table,
+                                                         std::optional<std::size_t> processors);
 std::expected<InstallSurvey, std::string> survey_install(std::span<const records::ManifestFile> files,
                                                          const std::filesystem::path& install_root,
                                                          const FastPathTable& table,

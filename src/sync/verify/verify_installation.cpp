@@ -27,28 +27,32 @@ std::string now_text(const platform::Clock& clock) {
 std::expected<records::VerificationResult, std::string> verify_installation(
     const records::ModpackManifest& manifest, const std::filesystem::path& install_root, std::string_view platform,
     bool fast_path, const VerifyProgress& progress, const VerifyEnvironment& environment) {
-  const std::vector<records::ManifestFile> files = platform_files(manifest, platform);
+  const std::vector<const records::ManifestFile*> files = platform_file_refs(manifest, platform);
   records::VerificationResult result;
 
   // No install yet: everything is missing, and there is nothing to hash or to report progress on.
   if (!exists_readable(install_root)) {
     result.missing.reserve(files.size());
-    for (const records::ManifestFile& file : files) result.missing.push_back(normalize_relative_path(file.path));
+    for (const records::ManifestFile* file : files) result.missing.push_back(normalize_relative_path(file->path));
     result.checkedAt = now_text(*environment.clock);
     result.valid = files.empty();
     return result;
   }
 
-  // Read once and used twice (the fast path, then the stale list): a large record takes a few
-  // milliseconds to parse.
-  std::optional<RecordRead> record;
-  if (fast_path) record = read_record_if_present(install_root);
-  // An unreadable record only costs the shortcut here; the stale list reports it.
-  const FastPathTable table = record && *record ? fast_path_table(**record) : FastPathTable{};
-
   const std::optional<std::size_t> processors =
       environment.processors ? *environment.processors : runtime::available_processors();
-  auto survey = ORVEX_TRY(survey_install(files, install_root, table, processors));
+  const std::size_t threads = hash_worker_count(files.size(), processors);
+
+  // Read once and used twice (the fast path, then the stale list).
+  std::optional<RecordRead> record;
+  if (fast_path) record = read_record_if_present(install_root);
+  InstallSurvey survey;
+  {
+    // An unreadable record only costs the shortcut here; the stale list reports it. The table views
+    // the record's text.
+    const FastPathTable table = record && *record ? FastPathTable((*record)->entries(), threads) : FastPathTable{};
+    survey = ORVEX_TRY(survey_install(files, install_root, table, processors));
+  }
   result.missing = std::move(survey.missing);
   result.corrupted = std::move(survey.blank_digest);
 
@@ -56,7 +60,7 @@ std::expected<records::VerificationResult, std::string> verify_installation(
   for (std::string& rel : differing) result.corrupted.push_back(std::move(rel));
 
   if (!record) record = read_record_if_present(install_root);
-  result.stale = ORVEX_TRY(stale_phase(std::move(record), files, install_root));
+  result.stale = ORVEX_TRY(stale_phase(std::move(record), files, install_root, threads));
 
   result.checkedAt = now_text(*environment.clock);
   result.valid = result.missing.empty() && result.corrupted.empty();

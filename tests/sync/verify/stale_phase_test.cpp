@@ -7,6 +7,11 @@
 #include <filesystem>
 #include <functional>
 
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "sync/verify/platform_files.hpp"
 #include "support/install_fixture.hpp"
 
 namespace orvex::verify {
@@ -60,6 +65,38 @@ TEST(StalePhase, ListsWhatTheRecordHadTheManifestDropsAndTheDiskKeeps) {
     test::InstallFixture fx;
     c.build(fx);
     EXPECT_EQ(stale_phase(read_record_if_present(fx.root()), fx.manifest().files, fx.root()), c.stale);
+  }
+}
+
+// A long record is compared on several threads, most of its texts by position: a text out of place,
+// one spelt with backslashes or one the manifest dropped still gets the rule's answer.
+TEST(StalePhase, LongRecordsFollowTheSameRule) {
+  test::InstallFixture fx;
+  fx.make_root();
+  Strings listed, stale;
+  for (std::size_t i = 0; i < 6000; ++i) {
+    const std::string rel = fmt::format("mods/d{}/f{:05}", i % 13, i);
+    if (i % 1000 == 500) {  // dropped by the manifest, still on disk, listed twice
+      fx.write(rel, "x");
+      std::string with_backslashes = rel;
+      std::replace(with_backslashes.begin(), with_backslashes.end(), '/', '\\');
+      for (const std::string& text : {rel, with_backslashes}) {
+        listed.push_back(text);
+        stale.push_back(text);
+      }
+      continue;
+    }
+    if (i % 1000 == 700) {  // dropped by the manifest and gone from disk
+      listed.push_back(rel);
+      continue;
+    }
+    fx.list(rel, "d", 1);
+    listed.push_back(i % 1000 == 900 ? fmt::format("mods/d{}/f{:05}", (i + 1) % 13, i + 1) : rel);  // out of place
+  }
+  fx.write_record(listed);
+  for (const std::size_t threads : {1, 8}) {
+    SCOPED_TRACE(threads);
+    EXPECT_EQ(stale_phase(read_record_if_present(fx.root()), file_refs(fx.manifest().files), fx.root(), threads), stale);
   }
 }
 
