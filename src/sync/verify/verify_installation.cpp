@@ -1,5 +1,7 @@
 #include "sync/verify/verify_installation.hpp"
 
+#include <algorithm>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -27,7 +29,15 @@ std::string now_text(const platform::Clock& clock) {
 std::expected<records::VerificationResult, std::string> verify_installation(
     const records::ModpackManifest& manifest, const std::filesystem::path& install_root, std::string_view platform,
     bool fast_path, const VerifyProgress& progress, const VerifyEnvironment& environment) {
-  const std::vector<records::ManifestFile> files = platform_files(manifest, platform);
+  // The manifest's own list when every file belongs to the platform (a sync has dropped the others
+  // by now): a large manifest is not copied for each verification.
+  std::vector<records::ManifestFile> copied;
+  std::span<const records::ManifestFile> files = manifest.files;
+  const auto belongs = [&](const records::ManifestFile& f) { return file_belongs_to(f, platform); };
+  if (!std::ranges::all_of(manifest.files, belongs)) {
+    copied = platform_files(manifest, platform);
+    files = copied;
+  }
   records::VerificationResult result;
 
   // No install yet: everything is missing, and there is nothing to hash or to report progress on.
