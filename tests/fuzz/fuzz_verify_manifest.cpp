@@ -1,10 +1,12 @@
-// The manifest signature check on arbitrary text: it must accept or refuse, never crash. Then,
-// for any JSON object, the check must accept a correct signature over its canonical bytes even
-// after the object is written out again in another layout.
+// The manifest signature check on arbitrary text: it must accept or refuse, never crash, and its
+// one-pass reading of the text must agree with the value tree. Then, for any JSON object, the check
+// must accept a correct signature over its canonical bytes even after the object is written out
+// again in another layout.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,7 +75,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!direct && direct.error().outermost().empty()) std::abort();
 
   auto value = json::parse(text);
-  if (!value || !value->is_object()) return 0;
+  // The check reads the text in one pass: it must agree with the value tree on the verdict, the
+  // error, the signed bytes and the members it looks at.
+  const auto one_pass = trust::read_manifest_text(text);
+  if (one_pass.has_value() != value.has_value()) std::abort();
+  if (!value) {
+    if (one_pass.error().to_string() != value.error().to_string()) std::abort();
+    return 0;
+  }
+  const auto tree_bytes =
+      value->is_object() ? trust::manifest_signed_bytes(*value) : trust::write_canonical_json(*value);
+  if (one_pass->signed_bytes != tree_bytes) std::abort();
+  const json::Value* signature = value->is_object() ? value->find("signature") : nullptr;
+  const std::optional<std::string> tree_signature =
+      signature != nullptr && signature->is_string() ? std::optional(*signature->if_string()) : std::nullopt;
+  if (one_pass->signature != tree_signature) std::abort();
+  const json::Value* demand = value->is_object() ? value->find("requireSignature") : nullptr;
+  const bool tree_demand = demand != nullptr && demand->if_bool() != nullptr && *demand->if_bool();
+  if (one_pass->require_signature != tree_demand) std::abort();
+  if (!value->is_object()) return 0;
   const auto canonical = trust::manifest_signed_bytes(*value);
   if (!canonical) std::abort();  // a parsed value always has a canonical form
 

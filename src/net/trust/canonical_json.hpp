@@ -7,8 +7,11 @@
 #pragma once
 
 #include <expected>
+#include <optional>
 #include <string>
+#include <string_view>
 
+#include "base/json/error.hpp"
 #include "base/json/value.hpp"
 
 namespace orvex::trust {
@@ -23,5 +26,19 @@ std::expected<std::string, std::string> write_canonical_json(const json::Value& 
 // The signed bytes of a manifest: its top-level `signature` and `signatures` members removed
 // (members of these names deeper down stay), then canonicalised and written.
 std::expected<std::string, std::string> manifest_signed_bytes(json::Value manifest);
+
+// What the signature check reads from a manifest's raw text, in one pass over it and without its
+// value tree: the same verdict, texts and bytes as json::parse followed by the calls above.
+struct ManifestText {
+  // manifest_signed_bytes of the text's value (write_canonical_json when it is no object).
+  std::expected<std::string, std::string> signed_bytes;
+  // The top-level `signature` member, when it is a string (the last one where the key repeats).
+  std::optional<std::string> signature;
+  // The top-level `requireSignature` member is the literal true (the last one likewise).
+  bool require_signature = false;
+};
+
+// The reader's error, exactly as json::parse gives it, for a text that is no JSON value.
+std::expected<ManifestText, json::Error> read_manifest_text(std::string_view raw);
 
 }  // namespace orvex::trust

@@ -7,7 +7,6 @@
 
 #include "base/codec/hex.hpp"
 #include "base/error/try.hpp"
-#include "base/json/parse.hpp"
 #include "base/logging/log.hpp"
 #include "base/logging/targets.hpp"
 #include "base/text/unicode_trim.hpp"
@@ -26,47 +25,22 @@ std::unexpected<error::ContextError> fail(std::string message, std::string cause
   return std::unexpected(error::ContextError(std::move(message), std::move(cause)));
 }
 
-// The trimmed signature text, or none when the manifest counts as unsigned.
-std::optional<std::string_view> signature_text_of(const json::Value& value) {
-  const json::Object* top = value.if_object();
-  if (top == nullptr || top->empty()) return std::nullopt;
-  const json::Value* member = value.find("signature");
-  if (member == nullptr || !member->is_string()) return std::nullopt;
-  const std::string_view trimmed = text::trim_unicode_whitespace(*member->if_string());
+// The trimmed signature text, or none when the manifest counts as unsigned: no top-level
+// `signature` string, or a blank one.
+std::optional<std::string> signature_text_of(const trust::ManifestText& text) {
+  if (!text.signature) return std::nullopt;
+  const std::string_view trimmed = text::trim_unicode_whitespace(*text.signature);
   if (trimmed.empty()) return std::nullopt;
-  return trimmed;
+  return std::string(trimmed);
 }
 
-bool demands_signature(const json::Value& value) {
-  const json::Value* member = value.find("requireSignature");
-  return member != nullptr && member->if_bool() != nullptr && *member->if_bool();
-}
-
-std::expected<records::ModpackManifest, error::ContextError> read_unsigned(std::string_view raw) {
-  log::warn(log::kLaunchSecurityTarget, "Manifest non signé — vérification sautée (mode développement).");
-  return ORVEX_TRY_CONTEXT("Désérialisation du manifest non signé", records::parse_modpack_manifest(raw));
-}
-
-}  // namespace
-
-std::expected<records::ModpackManifest, error::ContextError> verify_signed_manifest(std::string_view raw,
-                                                                                    std::string_view public_key_hex,
-                                                                                    bool require) {
-  auto value = json::parse(raw);
-  if (!value) return fail("Manifest JSON invalide", value.error().to_string());
-
-  const std::optional<std::string_view> signature_view = signature_text_of(*value);
-  if (!signature_view) {
-    if (require || demands_signature(*value)) {
-      return fail("Manifest non signé alors que la signature est requise. Synchronisation bloquée.");
-    }
-    return read_unsigned(raw);
-  }
-  // The view points into the value, which is about to lose that member.
-  const std::string signature_text(*signature_view);
-
+// Steps of a signed manifest before its typed read: the signed bytes, the key, the signature's
+// own form, then Ed25519 over those bytes. `text` goes with this call, so the bytes are freed
+// before the typed read.
+std::expected<void, error::ContextError> check_signature(trust::ManifestText text, std::string_view signature_text,
+                                                         std::string_view public_key_hex) {
   const auto signed_bytes =
-      ORVEX_TRY_CONTEXT("Sérialisation canonique du manifest", trust::manifest_signed_bytes(std::move(*value)));
+      ORVEX_TRY_CONTEXT("Sérialisation canonique du manifest", std::move(text.signed_bytes));
 
   const auto key = ORVEX_TRY_CONTEXT("Clé publique hexadécimale invalide", codec::decode_hex(public_key_hex));
   if (key.size() != trust::kEd25519PublicKeySize) return fail("Chargement de la clé publique Ed25519: Invalid public key");
@@ -79,6 +53,33 @@ std::expected<records::ModpackManifest, error::ContextError> verify_signed_manif
                       signed_bytes)) {
     return fail("Signature du manifest invalide. Synchronisation bloquée pour protéger l'installation.");
   }
+  return {};
+}
+
+std::expected<records::ModpackManifest, error::ContextError> read_unsigned(std::string_view raw) {
+  log::warn(log::kLaunchSecurityTarget, "Manifest non signé — vérification sautée (mode développement).");
+  return ORVEX_TRY_CONTEXT("Désérialisation du manifest non signé", records::parse_modpack_manifest(raw));
+}
+
+}  // namespace
+
+std::expected<records::ModpackManifest, error::ContextError> verify_signed_manifest(std::string_view raw,
+                                                                                    std::string_view public_key_hex,
+                                                                                    bool require) {
+  // One pass over the text gives the signed bytes and the members the check reads; a manifest of
+  // many files is never held as a value tree.
+  auto text = trust::read_manifest_text(raw);
+  if (!text) return fail("Manifest JSON invalide", text.error().to_string());
+
+  const std::optional<std::string> signature_text = signature_text_of(*text);
+  if (!signature_text) {
+    if (require || text->require_signature) {
+      return fail("Manifest non signé alors que la signature est requise. Synchronisation bloquée.");
+    }
+    return read_unsigned(raw);
+  }
+
+  ORVEX_TRY(check_signature(std::move(*text), *signature_text, public_key_hex));
   log::info(log::kLaunchSecurityTarget, "Signature Ed25519 du manifest vérifiée.");
 
   return ORVEX_TRY_CONTEXT("Désérialisation du manifest après vérification", records::parse_modpack_manifest(raw));

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "base/error/try.hpp"
+#include "base/json/writer.hpp"
 #include "base/platform/read_file.hpp"
 #include "sync/verify/platform_files.hpp"
 #include "orvex/build_settings.hpp"
@@ -39,13 +40,22 @@ std::expected<void, std::string> write_cached_signed_manifest(const platform::Da
   // Only a verified text is kept; the manifest itself is not needed here.
   ORVEX_TRY(verify_with_build_key(raw));
 
-  const records::CachedSignedManifestFile record{
-      .platform = std::string(platform),
-      .manifestRaw = std::string(raw),
-      .cachedAt = records::format_rfc3339(records::UtcTime::from(clock.now()), records::Rfc3339Form::offset),
-  };
+  const std::string cached_at =
+      records::format_rfc3339(records::UtcTime::from(clock.now()), records::Rfc3339Form::offset);
   const auto path = ORVEX_TRY(cached_manifest_path(data_dir));
-  return platform::write_file_atomically(path, records::serialize_cached_signed_manifest_file(record));
+  // The CachedSignedManifestFile as its record writer writes it, from the caller's text: a large
+  // manifest is not copied into a record first.
+  std::string text;
+  json::Writer w(text, json::Style::pretty);
+  w.begin_object();
+  w.key("platform");
+  w.string(platform);
+  w.key("manifestRaw");
+  w.string(raw);
+  w.key("cachedAt");
+  w.string(cached_at);
+  w.end_object();
+  return platform::write_file_atomically(path, text);
 }
 
 std::expected<records::CachedManifestResult, std::string> load_cached_signed_manifest(

@@ -5,7 +5,6 @@
 
 #include "base/codec/base64.hpp"
 #include "base/codec/hex.hpp"
-#include "base/json/parse.hpp"
 #include "base/logging/log.hpp"
 #include "base/logging/targets.hpp"
 #include "orvex/build_settings.hpp"
@@ -82,9 +81,11 @@ std::expected<SignedManifest, std::string> require_signed_manifest(const std::op
     return fail("Manifest non signé. Synchronisation bloquée — installation protégée.");
   }
 
-  auto value = json::parse(*raw);
-  if (!value) return fail("Parsing du manifest echoue: " + value.error().to_string());
-  auto signed_bytes = trust::manifest_signed_bytes(std::move(*value));
+  // The signed bytes straight from the text, in one pass: a manifest of many files is never held
+  // as a value tree beside its record.
+  auto text = trust::read_manifest_text(*raw);
+  if (!text) return fail("Parsing du manifest echoue: " + text.error().to_string());
+  auto signed_bytes = std::move(text->signed_bytes);
   if (!signed_bytes) return fail("Serialisation echouee: " + signed_bytes.error());
 
   if (!manifest->signatures.empty()) {

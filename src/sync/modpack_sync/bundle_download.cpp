@@ -110,7 +110,9 @@ std::optional<bundle::BundleOutcome> fetch_bundle(const TransferInput& input, co
     return std::nullopt;
   }
   bundle::WantedMap wanted;
-  for (const auto& job : input.jobs) wanted[job.path] = bundle::WantedFile{job.size, job.sha256};
+  input.jobs.for_each([&](std::string path, std::uint64_t size, std::string_view sha256) {
+    wanted[std::move(path)] = bundle::WantedFile{size, std::string(sha256)};
+  });
   const std::string url = bundle_url(input);
 
   if (!trust::is_trusted_launcher_url(url)) {

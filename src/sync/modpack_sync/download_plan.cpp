@@ -126,20 +126,34 @@ std::vector<records::ManifestFile> plan_downloads(const PlanInput& input) {
   return planned;
 }
 
+namespace {
+
+std::string refused_url_text(const records::ManifestFile& file, std::string_view url) {
+  return fmt::format("URL refusée (hors whitelist domaines de confiance) pour {}: {}",
+                     paths::normalize_separators(file.path), url);
+}
+
+}  // namespace
+
 std::expected<std::vector<transfer::DownloadJob>, std::string> resolve_download_jobs(
     const records::ModpackManifest& manifest, std::span<const records::ManifestFile> planned) {
   std::vector<transfer::DownloadJob> jobs;
   jobs.reserve(planned.size());
   for (const auto& file : planned) {
     std::string url = transfer::resolve_file_url(manifest.baseUrl, file.url);
-    std::string path = paths::normalize_separators(file.path);
-    if (!trust::is_trusted_launcher_url(url)) {
-      return std::unexpected(
-          fmt::format("URL refusée (hors whitelist domaines de confiance) pour {}: {}", path, url));
-    }
-    jobs.push_back({std::move(url), std::move(path), file.sha256, file.size});
+    if (!trust::is_trusted_launcher_url(url)) return std::unexpected(refused_url_text(file, url));
+    jobs.push_back({std::move(url), paths::normalize_separators(file.path), file.sha256, file.size});
   }
   return jobs;
+}
+
+std::expected<void, std::string> check_download_urls(const records::ModpackManifest& manifest,
+                                                     std::span<const records::ManifestFile> planned) {
+  for (const auto& file : planned) {
+    const std::string url = transfer::resolve_file_url(manifest.baseUrl, file.url);
+    if (!trust::is_trusted_launcher_url(url)) return std::unexpected(refused_url_text(file, url));
+  }
+  return {};
 }
 
 }  // namespace orvex::modpack_sync

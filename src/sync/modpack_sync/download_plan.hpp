@@ -56,4 +56,9 @@ std::vector<records::ManifestFile> plan_downloads(const PlanInput& input);
 std::expected<std::vector<transfer::DownloadJob>, std::string> resolve_download_jobs(
     const records::ModpackManifest& manifest, std::span<const records::ManifestFile> planned);
 
+// The same answer without keeping the jobs: the refusal of the first such file, if any. The jobs are
+// then made one at a time as the transfer reaches them (TransferJobs).
+std::expected<void, std::string> check_download_urls(const records::ModpackManifest& manifest,
+                                                     std::span<const records::ManifestFile> planned);
+
 }  // namespace orvex::modpack_sync

@@ -70,11 +70,11 @@ class FileTasks {
 
 }  // namespace
 
-std::expected<void, std::string> run_file_downloads(std::vector<transfer::DownloadJob> jobs, runtime::Semaphore& small,
+std::expected<void, std::string> run_file_downloads(TransferJobs jobs, runtime::Semaphore& small,
                                                     runtime::Semaphore& large, const transfer::FetchContext& context,
                                                     const paths::ResolvedRoot& staging_root,
                                                     const transfer::ProgressSender& progress) {
-  auto shared_jobs = std::make_shared<const std::vector<transfer::DownloadJob>>(std::move(jobs));
+  auto shared_jobs = std::make_shared<TransferJobs>(std::move(jobs));
   auto tasks = std::make_shared<FileTasks>();
   // The staging folders, each resolved once for every file the tasks put in it.
   auto staging_dirs = std::make_shared<const paths::ResolvedDirs>(staging_root);
@@ -85,14 +85,15 @@ std::expected<void, std::string> run_file_downloads(std::vector<transfer::Downlo
     return runtime::spawn([&semaphore, large_files, shared_jobs, tasks, context, staging_dirs,
                            progress]() -> std::optional<std::size_t> {
       for (std::size_t i = 0; i < shared_jobs->size(); ++i) {
-        if (((*shared_jobs)[i].size >= kLargeFileThreshold) != large_files) continue;
+        if ((shared_jobs->size_of(i) >= kLargeFileThreshold) != large_files) continue;
         runtime::SemaphorePermit permit = semaphore.acquire();
         if (context.stop.stop_requested()) return i;
         tasks->started();
         auto task = [i, shared_jobs, tasks, permit = std::move(permit), context, staging_dirs, progress]() mutable {
           FileResult result;
           try {
-            result = download_file_task((*shared_jobs)[i], std::move(permit), context, *staging_dirs, progress);
+            const transfer::DownloadJob job = shared_jobs->take(i);
+            result = download_file_task(job, std::move(permit), context, *staging_dirs, progress);
           } catch (...) {
             result = std::unexpected(
                 fmt::format("Panic dans la tache: {}", runtime::detail::panic_text(std::current_exception())));
@@ -115,7 +116,7 @@ std::expected<void, std::string> run_file_downloads(std::vector<transfer::Downlo
   // The first job of a kind in job order: where a failed feeder's jobs count as lost.
   auto first_of_kind = [&](bool large_files) -> std::optional<std::size_t> {
     for (std::size_t i = 0; i < shared_jobs->size(); ++i) {
-      if (((*shared_jobs)[i].size >= kLargeFileThreshold) == large_files) return i;
+      if ((shared_jobs->size_of(i) >= kLargeFileThreshold) == large_files) return i;
     }
     return std::nullopt;
   };

@@ -13,6 +13,7 @@
 #include "net/transfer/file_download.hpp"
 #include "sync/paths/path_guards.hpp"
 #include "sync/paths/resolved_dirs.hpp"
+#include "sync/modpack_sync/transfer_jobs.hpp"
 
 namespace orvex::modpack_sync {
 
@@ -27,11 +28,12 @@ std::expected<void, std::string> download_file_task(const transfer::DownloadJob&
                                                     const transfer::ProgressSender& progress);
 
 // Every job as a file task, each started only once it holds a permit of its size's semaphore (one
-// feeder per semaphore, in job order), so waiting jobs hold no thread. Once every task has ended,
+// feeder per semaphore, in job order), so waiting jobs hold no thread and no job is made before
+// its turn. Once every task has ended,
 // answers the first failure in job order: a task's own text, or for a job never started "transfer
 // stopped" (a feeder's panic text when a feeder failed). Only failures are kept, so the memory does
 // not grow with the number of files.
-std::expected<void, std::string> run_file_downloads(std::vector<transfer::DownloadJob> jobs, runtime::Semaphore& small,
+std::expected<void, std::string> run_file_downloads(TransferJobs jobs, runtime::Semaphore& small,
                                                     runtime::Semaphore& large, const transfer::FetchContext& context,
                                                     const paths::ResolvedRoot& staging_root,
                                                     const transfer::ProgressSender& progress);

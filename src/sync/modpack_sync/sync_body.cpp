@@ -90,7 +90,6 @@ struct SyncRun {
 struct SyncPlan {
   std::vector<records::ManifestFile>& files;  // the manifest's: the planned ones first until restored
   std::vector<std::uint32_t> positions;      // each entry's place in platform-file order; empty once restored
-  verify::ManifestPathSet platform_paths;
   std::optional<Delta> delta;
   std::size_t planned_count = 0;
   std::uint32_t skipped = 0;
@@ -169,7 +168,6 @@ std::expected<modpack_state::SignedManifest, std::string> check_manifest(const S
 std::expected<void, std::string> verify_and_plan(const SyncRun& run, SyncPlan& plan, SyncProgress& progress) {
   const SyncServices& services = run.services;
   const records::SyncRequest& request = run.request;
-  plan.platform_paths = verify::collect_manifest_paths(plan.files);
   const auto report = ORVEX_TRY(verify::verify_installation(
       run.manifest, run.root, request.platform, !run.force_full, [&](std::uint64_t done, std::uint64_t to_do) {
         if (auto event = progress.verifying(done, to_do)) (void)emit_download_progress(services.emit, *event);
@@ -193,22 +191,19 @@ std::expected<void, std::string> verify_and_plan(const SyncRun& run, SyncPlan& p
   }
 
   std::uint64_t total_bytes = 0;
-  std::unordered_map<std::string, std::uint64_t> expected_sizes;
-  expected_sizes.reserve(plan.planned_count);
-  for (const auto& file : plan.planned()) {
-    total_bytes += file.size;
-    expected_sizes[paths::normalize_separators(file.path)] = file.size;
-  }
+  for (const auto& file : plan.planned()) total_bytes += file.size;
   const std::size_t listed = plan.files.size();
   plan.skipped = clamp_u32(listed > plan.planned_count ? listed - plan.planned_count : 0);
-  progress.planned(plan.skipped, total_bytes, std::move(expected_sizes), clamp_u32(plan.planned_count));
+  // The progress table names the planned entries by their own paths, which stay in place until
+  // the transfer is applied.
+  progress.planned(plan.skipped, total_bytes, plan.planned());
   ORVEX_TRY(emit_download_progress(services.emit, progress.first_event()));
   return {};
 }
 
 // The transfer into `staging_dir`, its progress turned into events here meanwhile. A failure of the
 // transfer itself is also told to the page.
-std::expected<void, std::string> transfer_to_staging(const SyncRun& run, std::vector<transfer::DownloadJob> jobs,
+std::expected<void, std::string> transfer_to_staging(const SyncRun& run, TransferJobs jobs,
                                                      const fs::path& staging_dir, SyncProgress& progress) {
   const SyncServices& services = run.services;
   // Whatever way this leaves, the transfer has been stopped and waited for.
@@ -242,13 +237,15 @@ std::expected<void, std::string> transfer_to_staging(const SyncRun& run, std::ve
 // backup. The staging folder goes on every way out.
 std::expected<void, std::string> stage_and_apply(const SyncRun& run, std::span<const records::ManifestFile> planned,
                                                  SyncProgress& progress) {
-  auto jobs = ORVEX_TRY(resolve_download_jobs(run.manifest, planned));
+  // Every URL is checked before anything is fetched; each job is made only when its file starts.
+  ORVEX_TRY(check_download_urls(run.manifest, planned));
   auto staging = ORVEX_TRY(staging::prepare_staging_dir(run.root));
   // The transfer has ended before the staging guard can go.
-  ORVEX_TRY(transfer_to_staging(run, std::move(jobs), staging.staging_dir(), progress));
+  ORVEX_TRY(transfer_to_staging(run, TransferJobs(run.manifest.baseUrl, planned), staging.staging_dir(), progress));
   ORVEX_TRY(staging::verify_staged_in_parallel(staging.staging_dir(), planned));
   ORVEX_TRY(emit_download_progress(run.services.emit, progress.applying()));
   ORVEX_TRY(staging::apply_staged_files(run.root, staging.staging_dir(), planned));
+  progress.transfer_applied();
   staging.remove_now();
   return {};
 }
@@ -266,8 +263,10 @@ std::expected<records::SyncResult, std::string> finish_sync(const SyncRun& run, 
 
   std::size_t removed = 0;
   if (!run.force_full && run.request.deltaUpdates) {
-    removed = ORVEX_TRY(verify::remove_stale_files(run.root, plan.platform_paths));
-    if (plan.delta) removed += ORVEX_TRY(verify::remove_delta_removed_files(run.root, plan.delta->removed, plan.platform_paths));
+    // Only the removals need the path set: it is made here, not held through the transfer.
+    const verify::ManifestPathSet platform_paths = verify::collect_manifest_paths(plan.files);
+    removed = ORVEX_TRY(verify::remove_stale_files(run.root, platform_paths));
+    if (plan.delta) removed += ORVEX_TRY(verify::remove_delta_removed_files(run.root, plan.delta->removed, platform_paths));
   }
 
   const fs::path record = verify::local_install_record_path(run.root);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "sync/paths/path_text.hpp"
+
 namespace orvex::modpack_sync {
 
 namespace {
@@ -51,21 +53,53 @@ std::optional<records::DownloadProgress> SyncProgress::verifying(std::uint64_t d
   return p;
 }
 
+std::string_view SyncProgress::keep_name(std::string name) { return kept_names_.emplace_back(std::move(name)); }
+
+void SyncProgress::expect(std::string_view name, std::uint64_t size) {
+  auto found = files_.find(name);
+  if (found == files_.end()) found = files_.emplace(name, FileCount{}).first;
+  found->second.expected = size;
+  found->second.planned = true;
+}
+
 void SyncProgress::planned(std::uint32_t skipped, std::uint64_t total_bytes,
                            std::unordered_map<std::string, std::uint64_t> expected_sizes,
                            std::uint32_t planned_files) {
-  skipped_ = skipped;
-  total_bytes_ = total_bytes;
-  // Each name moves into the one table; a count that arrived before the plan keeps its bytes.
-  for (auto& [name, count] : files_) count.expected.reset();
+  // A count that arrived before the plan keeps its bytes.
+  for (auto& [name, count] : files_) count.planned = false;
   files_.reserve(files_.size() + expected_sizes.size());
-  while (!expected_sizes.empty()) {
-    auto node = expected_sizes.extract(expected_sizes.begin());
-    files_[std::move(node.key())].expected = node.mapped();
+  for (auto& [name, size] : expected_sizes) {
+    const auto known = files_.find(std::string_view(name));
+    expect(known != files_.end() ? known->first : keep_name(name), size);
   }
   completed_ = 0;
   for (const auto& [name, count] : files_) completed_ += count.complete() ? 1 : 0;
+  skipped_ = skipped;
+  total_bytes_ = total_bytes;
   planned_files_ = planned_files;
+  start_ = now_();
+}
+
+void SyncProgress::planned(std::uint32_t skipped, std::uint64_t total_bytes,
+                           std::span<const records::ManifestFile> planned) {
+  for (auto& [name, count] : files_) count.planned = false;
+  files_.reserve(files_.size() + planned.size());
+  for (const records::ManifestFile& file : planned) {
+    // A path already written with "/" is its own name; only another spelling is kept as a text.
+    if (file.path.find('\\') == std::string::npos) {
+      expect(file.path, file.size);
+    } else {
+      std::string name = paths::normalize_separators(file.path);
+      const auto known = files_.find(std::string_view(name));
+      expect(known != files_.end() ? known->first : keep_name(std::move(name)), file.size);
+    }
+  }
+  completed_ = 0;
+  for (const auto& [name, count] : files_) completed_ += count.complete() ? 1 : 0;
+  skipped_ = skipped;
+  total_bytes_ = total_bytes;
+  planned_files_ = static_cast<std::uint32_t>(
+      std::min<std::size_t>(planned.size(), std::numeric_limits<std::uint32_t>::max()));
   start_ = now_();
 }
 
@@ -83,7 +117,9 @@ std::uint32_t SyncProgress::completed_files() const { return completed_; }
 
 std::optional<records::DownloadProgress> SyncProgress::downloading(const records::TransferProgress& message) {
   // A file's count can also drop: a new attempt counts from 0 again.
-  FileCount& count = files_[message.file];
+  auto found = files_.find(std::string_view(message.file));
+  if (found == files_.end()) found = files_.emplace(keep_name(message.file), FileCount{}).first;
+  FileCount& count = found->second;
   const bool was_complete = count.complete();
   received_total_ = received_total_ - count.received + message.bytes;
   count.received = message.bytes;
@@ -122,6 +158,11 @@ records::DownloadProgress SyncProgress::applying() {
   p.elapsed = seconds_since_start();
   p.completedFiles = planned_files_ + skipped_;
   return p;
+}
+
+void SyncProgress::transfer_applied() {
+  files_ = {};
+  kept_names_ = {};
 }
 
 records::DownloadProgress SyncProgress::completed() {

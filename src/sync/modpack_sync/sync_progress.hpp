@@ -6,13 +6,17 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "base/platform/clock.hpp"
 #include "net/transfer/transfer_progress.hpp"
+#include "sync/manifest/manifest_sections.hpp"
 #include "sync/modpack_sync/sync_events.hpp"
 
 namespace orvex::modpack_sync {
@@ -27,6 +31,9 @@ class SyncProgress {
   // After the plan: fixes the start instant, the totals and the expected sizes of the planned files.
   void planned(std::uint32_t skipped, std::uint64_t total_bytes,
                std::unordered_map<std::string, std::uint64_t> expected_sizes, std::uint32_t planned_files);
+  // The same from the planned files themselves (each path with "/" separators, the last of a repeated
+  // path counting), whose texts the table refers to: they must outlive this object.
+  void planned(std::uint32_t skipped, std::uint64_t total_bytes, std::span<const records::ManifestFile> planned);
   // "preparing" when there are bytes to fetch, else "verifying" at 100.
   records::DownloadProgress first_event();
   // The transfer has started: the 100 ms limit of the downloading events counts from now.
@@ -34,6 +41,8 @@ class SyncProgress {
   // One progress message; an event when 100 ms have passed since the last one.
   std::optional<records::DownloadProgress> downloading(const records::TransferProgress& message);
   records::DownloadProgress applying();
+  // The transfer is in place: the per-file counts go (the later events do not read them).
+  void transfer_applied();
   records::DownloadProgress completed();
 
   double percentage() const { return percentage_; }
@@ -54,14 +63,19 @@ class SyncProgress {
   std::uint64_t total_bytes_ = 0;
   std::chrono::steady_clock::time_point start_{};
   // One entry per planned file (and per file a message names outside the plan): what it must
-  // reach and what has arrived, so that a sync of many files keeps each name once.
+  // reach and what has arrived. The names are views: of the planned files' own paths, or of the
+  // texts kept below when no such path spells them.
   struct FileCount {
-    std::optional<std::uint64_t> expected;  // none: not planned
+    std::uint64_t expected = 0;
     std::uint64_t received = 0;
+    bool planned = false;
     bool reported = false;  // a message has named it: only then can it count as done
-    bool complete() const { return reported && expected && received >= *expected; }
+    bool complete() const { return reported && planned && received >= expected; }
   };
-  std::unordered_map<std::string, FileCount> files_;
+  void expect(std::string_view name, std::uint64_t size);
+  std::string_view keep_name(std::string name);
+  std::unordered_map<std::string_view, FileCount> files_;
+  std::deque<std::string> kept_names_;  // never moved once stored
   std::uint64_t received_total_ = 0;  // the sum of the received counts, kept as messages arrive
   std::uint32_t completed_ = 0;       // the files whose count has reached their size, kept likewise
   std::chrono::steady_clock::time_point last_download_{};

@@ -19,7 +19,7 @@ std::expected<void, std::string> run_transfer_task(TransferInput input, const Tr
   // One client for the bundle and every file: one pool of warm handles for the whole sync.
   TransferClient client = transfer::build_transfer_client(settings.http_test);
   if (auto served = fetch_bundle(input, settings, client)) {
-    retain_unserved_jobs(input.jobs, served->served_paths);
+    input.jobs.drop_served(served->served_paths);
     log::info(log::kCommandsTarget, "Bundle: {} fichier(s)/{} octets servis, {} fichier(s) restants en per-file.",
               served->served_paths.size(), served->served_bytes, input.jobs.size());
   }

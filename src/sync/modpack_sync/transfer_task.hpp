@@ -16,6 +16,7 @@
 #include "net/transfer/file_download.hpp"
 #include "sync/modpack_sync/bundle_download.hpp"
 #include "sync/modpack_sync/file_downloads.hpp"
+#include "sync/modpack_sync/transfer_jobs.hpp"
 
 namespace orvex::modpack_sync {
 
@@ -29,7 +30,7 @@ struct TransferSettings {
 };
 
 struct TransferInput {
-  std::vector<transfer::DownloadJob> jobs;
+  TransferJobs jobs;
   std::string base_url;
   std::string platform;
   std::filesystem::path staging_dir;

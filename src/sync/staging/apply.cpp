@@ -4,10 +4,12 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <cstdint>
+#include <numeric>
 #include <optional>
 #include <set>
 #include <string_view>
-#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "base/error/try.hpp"
@@ -41,7 +43,7 @@ std::expected<fs::path, std::string> create_backup_dir(const fs::path& install_r
 
 // What one apply has changed so far, enough to undo it or to finish it.
 struct ApplyJournal {
-  std::vector<std::string> applied;           // rel of every file in place, in order
+  std::size_t applied = 0;                    // the planned files in place: the first ones, in plan order
   std::set<fs::path> replaced_in;             // the folders of those that replaced a previous version
   std::vector<fs::path> created_in_install;   // folders made for new files, outermost first
   PendingDirectorySyncs install_pending;      // install folders holding new, unflushed entries
@@ -49,8 +51,9 @@ struct ApplyJournal {
 };
 
 // Puts back what the apply already moved, so the install is never left half new.
-void undo_apply(const fs::path& install_root, const fs::path& backup_dir, const ApplyJournal& journal) {
-  rollback_transaction(install_root, backup_dir, journal.applied);
+void undo_apply(const fs::path& install_root, const fs::path& backup_dir,
+                std::span<const records::ManifestFile> planned, const ApplyJournal& journal) {
+  rollback_transaction(install_root, backup_dir, planned, journal.applied);
   // The folders made for new files go too, innermost first; one that holds anything stays.
   for (auto it = journal.created_in_install.rbegin(); it != journal.created_in_install.rend(); ++it) {
     std::error_code ignored;
@@ -86,11 +89,12 @@ class JoinsAhead {
              const paths::ResolvedDirs& staged, const paths::ResolvedDirs& backups)
       : planned_(planned), install_(install), staged_(staged), backups_(backups) {
     auto same_text = [](const paths::ResolvedDirs& dirs) { return dirs.root().canonical() == dirs.root().given(); };
-    // A "\\" path would be joined as another spelling of a path the set below compares as text.
+    // A "\\" path would be joined as another spelling of a path the mask below compares as text.
     enabled_ = same_text(install) && same_text(staged) && same_text(backups) &&
                std::ranges::none_of(planned, [](const records::ManifestFile& file) {
                  return file.path.find('\\') != std::string::npos;
                });
+    if (enabled_) first_of_path_ = first_of_each_path(planned);
   }
 
   std::expected<ApplyPaths, std::string> take(std::size_t index, const std::string& rel) {
@@ -108,12 +112,22 @@ class JoinsAhead {
     window_start_ = start;
     const std::size_t count = std::min(kWindow, planned_.size() - start);
     joins_.assign(count, std::nullopt);
-    std::vector<char> ahead(count, 0);
-    for (std::size_t j = 0; j < count; ++j) ahead[j] = seen_.insert(planned_[start + j].path).second ? 1 : 0;
     const std::size_t threads = std::max<std::size_t>(runtime::available_processors().value_or(1), 1);
     runtime::parallel_for_each(count, std::max<std::size_t>(64, (count + threads - 1) / threads), [&](std::size_t j) {
-      if (ahead[j] != 0) joins_[j] = join_apply_paths(install_, staged_, backups_, planned_[start + j].path);
+      if (first_of_path_[start + j]) joins_[j] = join_apply_paths(install_, staged_, backups_, planned_[start + j].path);
     });
+  }
+
+  // Whether each entry is the first of the plan to name its path (as text).
+  static std::vector<bool> first_of_each_path(std::span<const records::ManifestFile> planned) {
+    std::vector<std::uint32_t> order(planned.size());
+    std::iota(order.begin(), order.end(), std::uint32_t{0});
+    std::ranges::stable_sort(order, [&](std::uint32_t a, std::uint32_t b) { return planned[a].path < planned[b].path; });
+    std::vector<bool> first(planned.size(), false);
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      first[order[k]] = k == 0 || planned[order[k]].path != planned[order[k - 1]].path;
+    }
+    return first;
   }
 
   std::span<const records::ManifestFile> planned_;
@@ -123,7 +137,7 @@ class JoinsAhead {
   bool enabled_ = false;
   std::size_t window_start_ = 0;
   std::vector<std::optional<std::expected<ApplyPaths, std::string>>> joins_;
-  std::unordered_set<std::string_view> seen_;  // the paths joined so far, the plan's own texts
+  std::vector<bool> first_of_path_;  // the entries read ahead: a repeated path is joined at its turn
 };
 
 }  // namespace
@@ -138,7 +152,7 @@ std::expected<void, std::string> apply_staged_files(const fs::path& install_root
     if (probe) probe(point, index);
   };
   auto undo_and_fail = [&](std::string text) -> std::expected<void, std::string> {
-    undo_apply(install_root, backup_dir, journal);
+    undo_apply(install_root, backup_dir, planned, journal);
     return std::unexpected(std::move(text));
   };
 
@@ -149,23 +163,31 @@ std::expected<void, std::string> apply_staged_files(const fs::path& install_root
   const paths::ResolvedDirs staged(paths::ResolvedRoot(staging_dir), kOpenFoldersPerRoot);
   const paths::ResolvedDirs backups(paths::ResolvedRoot(backup_dir), kOpenFoldersPerRoot);
   JoinsAhead ahead(planned, install, staged, backups);
+  std::pair<std::string, std::string> folders_ready;  // the last file's target and backup folders, made
   for (std::size_t index = 0; index < planned.size(); ++index) {
     notify(ApplyPoint::before_file, index);
     const std::string rel = paths::normalize_separators(planned[index].path);
 
     auto file = ahead.take(index, rel);
     if (!file) return undo_and_fail(std::move(file.error()));
-    if (auto made = make_parent_folders(*file, journal.created_in_install, journal.install_pending,
-                                        journal.backup_pending);
-        !made) {
-      return undo_and_fail(std::move(made.error()));
+    // Files of one folder mostly follow each other in a plan: folders this apply has just made or
+    // found are not looked at again for the next file in them.
+    std::string target_folder = file->target.parent_path().native();
+    std::string backup_folder = file->backup.parent_path().native();
+    if (target_folder != folders_ready.first || backup_folder != folders_ready.second) {
+      if (auto made = make_parent_folders(*file, journal.created_in_install, journal.install_pending,
+                                          journal.backup_pending);
+          !made) {
+        return undo_and_fail(std::move(made.error()));
+      }
+      folders_ready = {std::move(target_folder), std::move(backup_folder)};
     }
     auto backup = back_up_previous(rel, *file, &journal.backup_pending);
     if (!backup) return undo_and_fail(std::move(backup.error()));
     notify(ApplyPoint::after_backup, index);
 
     if (auto placed = move_in(rel, *file, *backup); !placed) return undo_and_fail(std::move(placed.error()));
-    journal.applied.push_back(rel);
+    ++journal.applied;
     if (*backup == Backup::moved) journal.replaced_in.insert(file->target.parent_path());
     notify(ApplyPoint::after_place, index);
   }

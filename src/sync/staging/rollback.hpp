@@ -2,9 +2,12 @@
 // first, so that the install is the one from before the apply.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <span>
 #include <string>
+
+#include "sync/manifest/manifest_sections.hpp"
 
 namespace orvex::staging {
 
@@ -13,5 +16,10 @@ namespace orvex::staging {
 // can, and whatever it cannot restore stays in `backup_dir`.
 void rollback_transaction(const std::filesystem::path& install_root, const std::filesystem::path& backup_dir,
                           std::span<const std::string> applied);
+
+// The same for an apply that moved the first `applied` planned files into place, in plan order:
+// their rels are read from the plan, not kept by the apply.
+void rollback_transaction(const std::filesystem::path& install_root, const std::filesystem::path& backup_dir,
+                          std::span<const records::ManifestFile> planned, std::size_t applied);
 
 }  // namespace orvex::staging

@@ -1,8 +1,15 @@
 #include "sync/verify/local_install_record.hpp"
 
+#include <algorithm>
+#include <optional>
+#include <vector>
+
 #include "base/error/try.hpp"
+#include "base/json/writer.hpp"
+#include "base/runtime/parallel_chunks.hpp"
 #include "base/text/path_text.hpp"
 #include "sync/paths/path_guards.hpp"
+#include "sync/paths/resolved_dirs.hpp"
 #include "base/platform/atomic_file.hpp"
 #include "base/platform/read_file.hpp"
 #include "base/records/rfc3339.hpp"
@@ -11,6 +18,13 @@
 #include "sync/verify/relative_path.hpp"
 
 namespace orvex::verify {
+
+namespace {
+
+// Below this many files the metadata reads stay on the calling thread.
+constexpr std::size_t kParallelStatMin = 512;
+
+}  // namespace
 
 std::filesystem::path local_install_record_path(const std::filesystem::path& install_root) {
   return install_root / kLocalInstallRecordName;
@@ -28,32 +42,59 @@ std::expected<void, std::string> write_local_install_manifest(const std::filesys
                                                              const std::filesystem::path& install_root,
                                                              std::span<const records::ManifestFile> files,
                                                              const platform::Clock& clock) {
-  records::LocalInstallManifest record;
-  record.manifestId = manifest.id;
-  record.version = manifest.version;
-  record.files.reserve(files.size());
-  record.entries.reserve(files.size());
-  const paths::ResolvedRoot root(install_root);
-  for (const records::ManifestFile& file : files) {
-    std::string rel = normalize_relative_path(file.path);
-    // A path the join refuses still gets an entry; its time is then looked up beside the root.
-    auto joined = paths::safe_join_install_path(root, file.path);
-    const std::filesystem::path location = joined ? std::move(*joined) : install_root / rel;
-    const auto stat = stat_file(location);
+  // Each file's modification second, read on the bounded-parallel loop: through its folder's
+  // descriptor for a regular file under plain folders, else at the join's answer (or, when the join
+  // refuses, beside the root).
+  std::vector<std::optional<std::uint64_t>> mtimes(files.size());
+  {
+    const paths::ResolvedDirs dirs{paths::ResolvedRoot(install_root)};
+    const std::size_t threads = std::max<std::size_t>(runtime::available_processors().value_or(1), 1);
+    const std::size_t chunk = files.size() < kParallelStatMin ? std::max<std::size_t>(files.size(), 1)
+                                                              : (files.size() + threads - 1) / threads;
+    runtime::parallel_for_each(files.size(), chunk, [&](std::size_t i) {
+      const std::string rel = normalize_relative_path(files[i].path);
+      if (const paths::PlainLook look = dirs.look(rel); look.kind == paths::PlainLook::Kind::regular) {
+        mtimes[i] = file_stat_of(look.info).mtime_seconds;
+        return;
+      }
+      auto joined = paths::safe_join_install_path(dirs.root(), files[i].path);
+      const std::filesystem::path location = joined ? std::move(*joined) : install_root / rel;
+      if (const auto stat = stat_file(location)) mtimes[i] = stat->mtime_seconds;
+    });
+  }
 
+  // Written as the record's own writer writes a LocalInstallManifest, one entry at a time: the
+  // record of a large install is never held whole beside its text.
+  std::string text;
+  json::Writer w(text, json::Style::pretty);
+  w.begin_object();
+  w.key("manifestId");
+  records::write(w, manifest.id);
+  w.key("version");
+  records::write(w, manifest.version);
+  w.key("files");
+  w.begin_array();
+  for (const records::ManifestFile& file : files) records::write(w, normalize_relative_path(file.path));
+  w.end_array();
+  w.key("entries");
+  w.begin_array();
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const records::ManifestFile& file = files[i];
     records::LocalFileEntry entry;
-    entry.path = rel;
+    entry.path = normalize_relative_path(file.path);
     if (!text::trim_unicode_whitespace(file.sha256).empty()) entry.sha256 = file.sha256;
     entry.size = file.size;
-    if (stat) entry.mtime = stat->mtime_seconds;
+    entry.mtime = mtimes[i];
     entry.version = manifest.version;
-
-    record.files.push_back(std::move(rel));
-    record.entries.push_back(std::move(entry));
+    records::write(w, entry);
   }
-  record.updatedAt = records::format_rfc3339(records::UtcTime::from(clock.now()), records::Rfc3339Form::offset);
+  w.end_array();
+  w.key("updatedAt");
+  records::write(w, records::format_rfc3339(records::UtcTime::from(clock.now()), records::Rfc3339Form::offset));
+  w.end_object();
+  mtimes = {};
 
-  return platform::write_file_atomically(record_file, records::serialize_local_install_manifest(record));
+  return platform::write_file_atomically(record_file, text);
 }
 
 }  // namespace orvex::verify

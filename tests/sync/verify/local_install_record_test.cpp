@@ -1,7 +1,12 @@
 // The install record: what is written for each file, how it is replaced, and how reading fails.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <optional>
+#include <string>
+
+#include <fmt/format.h>
 
 #include "sync/verify/local_install_manifest.hpp"
 #include "support/install_fixture.hpp"
@@ -48,6 +53,30 @@ TEST(LocalInstallRecord, WritesOneEntryPerFileHandedIn) {
   auto back = read_local_install_manifest(record_file);
   ASSERT_TRUE(back.has_value()) << back.error();
   EXPECT_EQ(records::serialize_local_install_manifest(*back), records::serialize_local_install_manifest(expected));
+}
+
+// Enough files for the metadata reads to be spread over threads: each entry still gets its own
+// file's second, whether the file sits under plain folders, behind a link, or is not there.
+TEST(LocalInstallRecord, ManyFilesEachGetTheirOwnTime) {
+  InstallFixture fx;
+  fx.write("real/keep.txt", "k");
+  std::filesystem::create_directory_symlink(fx / "real", fx / "linked");
+  records::LocalInstallManifest expected{"ulmar-main", "1.4.0", {}, {}, "2025-03-01T08:00:00+00:00"};
+  for (int i = 0; i < 1200; ++i) {
+    const std::string rel = fmt::format("{}/f{:04}.bin", i % 3 == 0 ? "linked" : fmt::format("d{}", i % 7), i);
+    std::optional<std::uint64_t> mtime;
+    if (i % 11 != 0) {
+      test::set_modified_ns(fx.write(rel, "x"), (1'600'000'000 + i) * kSecond);
+      mtime = 1'600'000'000 + i;
+    }
+    fx.list(rel, "ab", 1);
+    expected.files.push_back(rel);
+    expected.entries.push_back({rel, "ab", 1, mtime, "1.4.0"});
+  }
+
+  const auto record_file = local_install_record_path(fx.root());
+  ASSERT_TRUE(write_local_install_manifest(record_file, fx.manifest(), fx.root(), fx.manifest().files, fixed_clock()));
+  EXPECT_EQ(test::read_whole_file(record_file), records::serialize_local_install_manifest(expected));
 }
 
 TEST(LocalInstallRecord, ReplacesTheRecordWholeAndLeavesNoTemporaryFile) {
