@@ -429,6 +429,19 @@ class WindowProbe {
 
   Geometry geometry(const std::string& id) const { return parse_geometry(run_command({"xwininfo", "-id", id}, env_).out); }
 
+  // A tooltip of the launcher's that is on screen now (the web view shows the title of a hovered
+  // element in one).
+  std::optional<std::string> shown_tooltip(pid_t pid) const {
+    std::istringstream lines(run_command({"xdotool", "search", "--all", "--pid", std::to_string(pid)}, env_).out);
+    std::string id;
+    while (std::getline(lines, id)) {
+      if (id.empty()) continue;
+      const auto type = run_command({"xprop", "-id", id, "_NET_WM_WINDOW_TYPE"}, env_).out;
+      if (type.find("_NET_WM_WINDOW_TYPE_TOOLTIP") != std::string::npos && geometry(id).viewable) return id;
+    }
+    return std::nullopt;
+  }
+
   static Geometry parse_geometry(const std::string& info) {
     Geometry g;
     g.viewable = info.find("Map State: IsViewable") != std::string::npos;
