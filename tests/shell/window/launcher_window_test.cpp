@@ -56,7 +56,7 @@ class LauncherWindow : public ::testing::Test {
     return "";
   }
   bool wait_size(int width, int height) {
-    return wait_until([&] { return geometry().width == width && geometry().height == height; }, 10s);
+    return wait_until([&] { return geometry().width == width && geometry().height == height; }, 30s);
   }
 
   // Members go in reverse: the launcher first, then the session.
@@ -95,9 +95,15 @@ TEST_F(LauncherWindow, ResizesByItsEdgesButNeverBelowItsMinimum) {
   const Geometry start = geometry();
 
   // A drag from the bottom-right corner, as a player would, through the window's own edges. The
-  // button stays down, the pointer nudged at the end point, until the window follows. A press the
-  // launcher took up before it knew its new size falls outside the edge band: the drag is then
-  // made again from where the corner now is.
+  // button stays down, the pointer nudged at the end point, until the window follows: the window
+  // manager resizes in steps, each one waiting for the launcher to repaint, which on a loaded
+  // machine takes as long as it takes, so a window on its way is never given up on. A press the
+  // launcher did not take up as a resize (it fell outside the edge band, read before the window
+  // had its last size) leaves the window as it was: once nothing has changed for a while, the drag
+  // is made again from where the corner now is.
+  auto same = [](const Geometry& a, const Geometry& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+  };
   auto drag = [&](int dx, int dy, const std::function<bool(const Geometry&)>& followed) {
     return wait_until(
         [&] {
@@ -108,14 +114,24 @@ TEST_F(LauncherWindow, ResizesByItsEdgesButNeverBelowItsMinimum) {
           for (int step = 1; step <= 5; ++step)
             probe.xdotool({"mousemove", std::to_string(x + dx * step / 5), std::to_string(y + dy * step / 5)});
           int nudge = 0;
-          const bool done = wait_until([&] { return followed(geometry()); }, 3s, [&] {
-            nudge ^= 1;
-            probe.xdotool({"mousemove", std::to_string(x + dx + nudge), std::to_string(y + dy + nudge)});
-          });
+          Geometry last = from;
+          auto changed_at = std::chrono::steady_clock::now();
+          bool done = false;
+          wait_until(
+              [&] {
+                const Geometry now = geometry();
+                if ((done = followed(now))) return true;
+                if (!same(now, last)) last = now, changed_at = std::chrono::steady_clock::now();
+                return std::chrono::steady_clock::now() - changed_at > 5s;
+              },
+              120s, [&] {
+                nudge ^= 1;
+                probe.xdotool({"mousemove", std::to_string(x + dx + nudge), std::to_string(y + dy + nudge)});
+              });
           probe.xdotool({"mouseup", "1"});
           return done;
         },
-        30s);
+        240s);
   };
   ASSERT_TRUE(drag(100, 60, [&](const Geometry& g) { return g.width > start.width && g.height > start.height; }))
       << "the edge did not resize";
@@ -131,10 +147,10 @@ TEST_F(LauncherWindow, ResizesByItsEdgesButNeverBelowItsMinimum) {
   probe.xdotool({"windowsize", *window, "800", "500"});
   const int to_x = before.x == 40 ? 60 : 40;
   probe.xdotool({"windowmove", *window, std::to_string(to_x), "40"});
-  ASSERT_TRUE(wait_until([&] { return geometry().x != before.x || geometry().y != before.y; }, 10s))
+  ASSERT_TRUE(wait_until([&] { return geometry().x != before.x || geometry().y != before.y; }, 30s))
       << "the window manager never moved the window";
   // The size asked for may show for a moment before the minimum is put back: wait for the minimum.
-  EXPECT_TRUE(wait_until([&] { return geometry().width >= 1100 && geometry().height >= 700; }, 10s))
+  EXPECT_TRUE(wait_until([&] { return geometry().width >= 1100 && geometry().height >= 700; }, 30s))
       << geometry().width << " x " << geometry().height << "\n"
       << testing::run_command({"xprop", "-id", *window, "WM_STATE", "WM_NORMAL_HINTS"}, session.env).out << session.diagnostics();
 }
