@@ -336,6 +336,8 @@ struct DesktopSession {
   // turn of the loop that logs the refusal also runs every idle queued before the message came, and
   // a request sent after that line (a close) is dealt with in a later turn. Answers what went
   // wrong, or "".
+  // The limit leaves room for a machine many times over-committed, where the page alone has been
+  // seen to take a minute from the window's first show to its own.
   std::string wait_start_up_shows() const {
     using namespace std::chrono_literals;
     if (!wait_until(
@@ -344,7 +346,7 @@ struct DesktopSession {
               return count(text, "page show") >= 2 &&
                      text.find("start-up fallback asked window main to show") != std::string::npos;
             },
-            60s))
+            180s))
       return "the page (twice) or the start-up fallback never asked to show window main\n" + log();
     const size_t refused = count(log(), "second launch not understood");
     if (!send_unreadable_launch()) return "no single-instance socket to send to";

@@ -206,7 +206,7 @@ TEST_F(LauncherWindow, ClosingHidesItAndASecondLaunchBringsItToTheFront) {
 TEST_F(LauncherWindow, AHoveredButtonsTooltipIsDrawnSolidWithoutACompositor) {
   ASSERT_TRUE(wait_visible(true)) << probe.describe(launcher.pid()) << session.diagnostics();
   // The page's window buttons are there once its script runs and shows the window.
-  ASSERT_TRUE(wait_until([&] { return session.log().find("page show") != std::string::npos; }, 60s))
+  ASSERT_TRUE(wait_until([&] { return session.log().find("page show") != std::string::npos; }, 180s))
       << session.diagnostics();
 
   // "Réduire", the first of the page's three window buttons (28 x 22, 4 apart, 12 from the right
@@ -222,7 +222,7 @@ TEST_F(LauncherWindow, AHoveredButtonsTooltipIsDrawnSolidWithoutACompositor) {
         probe.xdotool({"mousemove", std::to_string(x), std::to_string(y)});
         return wait_until([&] { return (tooltip = probe.shown_tooltip(launcher.pid())).has_value(); }, 5s);
       },
-      60s))
+      120s))
       << "no tooltip over the button\n" << probe.describe(launcher.pid()) << session.diagnostics();
 
   // Read once the text is painted: until then the box may show what lay beneath it.
