@@ -336,6 +336,8 @@ struct DesktopSession {
   // turn of the loop that logs the refusal also runs every idle queued before the message came, and
   // a request sent after that line (a close) is dealt with in a later turn. Answers what went
   // wrong, or "".
+  // The limit leaves room for a machine many times over-committed, where the page alone has been
+  // seen to take a minute from the window's first show to its own.
   std::string wait_start_up_shows() const {
     using namespace std::chrono_literals;
     if (!wait_until(
@@ -344,7 +346,7 @@ struct DesktopSession {
               return count(text, "page show") >= 2 &&
                      text.find("start-up fallback asked window main to show") != std::string::npos;
             },
-            60s))
+            180s))
       return "the page (twice) or the start-up fallback never asked to show window main\n" + log();
     const size_t refused = count(log(), "second launch not understood");
     if (!send_unreadable_launch()) return "no single-instance socket to send to";
@@ -428,6 +430,19 @@ class WindowProbe {
   }
 
   Geometry geometry(const std::string& id) const { return parse_geometry(run_command({"xwininfo", "-id", id}, env_).out); }
+
+  // A tooltip of the launcher's that is on screen now (the web view shows the title of a hovered
+  // element in one).
+  std::optional<std::string> shown_tooltip(pid_t pid) const {
+    std::istringstream lines(run_command({"xdotool", "search", "--all", "--pid", std::to_string(pid)}, env_).out);
+    std::string id;
+    while (std::getline(lines, id)) {
+      if (id.empty()) continue;
+      const auto type = run_command({"xprop", "-id", id, "_NET_WM_WINDOW_TYPE"}, env_).out;
+      if (type.find("_NET_WM_WINDOW_TYPE_TOOLTIP") != std::string::npos && geometry(id).viewable) return id;
+    }
+    return std::nullopt;
+  }
 
   static Geometry parse_geometry(const std::string& info) {
     Geometry g;

@@ -19,7 +19,7 @@ struct AppState {
       std::make_shared<runtime::PoisonMutex<std::optional<std::uint32_t>>>();
   std::shared_ptr<runtime::PoisonMutex<std::optional<std::string>>> game_log_path =
       std::make_shared<runtime::PoisonMutex<std::optional<std::string>>>();
-  // The open instance-lock file; kept open until the process ends.
+  // The open instance-lock file; kept open until the exit releases it (release_instance_lock).
   std::shared_ptr<runtime::PoisonMutex<std::optional<platform::UniqueFd>>> instance_lock =
       std::make_shared<runtime::PoisonMutex<std::optional<platform::UniqueFd>>>();
   std::shared_ptr<std::atomic<bool>> sync_in_progress = std::make_shared<std::atomic<bool>>(false);

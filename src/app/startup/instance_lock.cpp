@@ -117,4 +117,16 @@ std::expected<void, std::string> acquire_instance_lock(const fs::path& dir, AppS
   return acquire_instance_lock(dir, state, this_process_lock_options());
 }
 
+void release_instance_lock(AppState& state) {
+  if (!state.instance_lock) return;
+  auto guard = state.instance_lock->lock();
+  if (!guard) return;
+  std::optional<platform::UniqueFd>& held = **guard;
+  if (!held) return;
+  // Through our own descriptor: only the file we created is emptied, whatever the name leads to
+  // now. Emptied while its flock is still ours, so that no judge reads the record once it is free.
+  if (*held) (void)::ftruncate(held->get(), 0);
+  held.reset();
+}
+
 }  // namespace orvex::startup

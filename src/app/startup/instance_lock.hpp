@@ -2,7 +2,7 @@
 //
 // The lock is `launcher-instance.lock` in the application data folder, a small record naming its
 // owner. It is written under a temporary name, flushed, then hard-linked into place, so it appears
-// complete or not at all; the holder keeps it open, with an exclusive flock(2), until it ends. An
+// complete or not at all; the holder keeps it open, with an exclusive flock(2), until it exits. An
 // existing lock is judged live or stale (instance_lock_judge.hpp); a stale one is removed and the
 // creation tried once more. The holder never deletes its lock: the next start finds it stale.
 #pragma once
@@ -36,5 +36,12 @@ std::expected<platform::UniqueFd, std::string> open_instance_lock(const std::fil
 std::expected<void, std::string> acquire_instance_lock(const std::filesystem::path& dir, AppState& state);
 std::expected<void, std::string> acquire_instance_lock(const std::filesystem::path& dir, AppState& state,
                                                        const InstanceLockOptions& self);
+
+// An ordinary exit's last step, once nothing of the launcher touches its data folder any more:
+// empties the held lock file and closes it. The file stays on disk, without a record: a launcher
+// started from now on finds it stale at once, even while what is left of this process (its own
+// end, a parent that has not reaped it yet) still runs under the pid and name the record gave.
+// Nothing happens when no lock is held.
+void release_instance_lock(AppState& state);
 
 }  // namespace orvex::startup

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "app/startup/instance_lock.hpp"
 #include "app/startup/run.hpp"
 #include "base/logging/log.hpp"
 #include "orvex/build_settings.hpp"
@@ -54,6 +55,7 @@ int run(int argc, char** argv) {
   AppBuilder builder;
   builder.single_instance = {std::string(build::app_identifier), on_second_instance};
   builder.states.app_state = std::make_shared<startup::AppState>();
+  const std::shared_ptr<startup::AppState> app_state = builder.states.app_state;
   builder.states.discord_presence = std::make_shared<discord_presence::DiscordPresence>();
   builder.states.clear_presence_now = [presence = builder.states.discord_presence] { presence->clear_presence_now(); };
   builder.states.launch_gate = std::make_shared<launch::LaunchGateState>();
@@ -84,6 +86,11 @@ int run(int argc, char** argv) {
   // 10: the event loop.
   auto& app = std::get<std::unique_ptr<GtkApp>>(*built);
   const int code = app->run(on_run_event);
+  // A launcher that has said it is exiting makes way for the next start: the window, its page and
+  // web processes, the tray and the single-instance socket go first, then the instance lock, and
+  // only then the line.
+  app.reset();
+  startup::release_instance_lock(*app_state);
   log::info(log::kShellTarget, "exiting with code {}", code);
   return code;
 }

@@ -7,6 +7,7 @@
 #include "base/logging/targets.hpp"
 #include "shell/window/icon_pixbuf.hpp"
 #include "shell/window/resize_edges.hpp"
+#include "shell/window/tooltip_style.hpp"
 
 namespace orvex::shell {
 
@@ -103,6 +104,7 @@ DestroyedWidget create_app_window(const WindowConfig& config, WebKitWebView* vie
   gtk_window_set_deletable(window, config.closable);
   gtk_window_set_focus_on_map(window, config.focus);
   if (icon) gtk_window_set_icon(window, icon_pixbuf(*icon).get());
+  follow_compositing_for_tooltips(gtk_widget_get_screen(toplevel.get()));
 
   GtkWidget* view_widget = GTK_WIDGET(view);
   gtk_container_add(GTK_CONTAINER(window), view_widget);

@@ -346,6 +346,34 @@ TEST_F(InstanceLockTest, AfterTheHolderEndsTheNextStartSucceeds) {
   EXPECT_EQ(open_error(), "");
 }
 
+// A launcher that has exited normally may still be about (its own end, a parent that has not
+// reaped it yet) under the pid and name its record gives: once it has released its lock, a start
+// does not wait for it. Here a running copy named like the launcher stands for what is left of it.
+TEST_F(InstanceLockTest, AReleasedLockIsStaleWhileItsHolderStillRuns) {
+  Sleeper leaving(program("orvex-ulmar-launcher"));
+  startup::InstanceLockOptions holder = self_;
+  holder.pid = leaving.pid();
+  startup::AppState state;
+  ASSERT_TRUE(startup::acquire_instance_lock(data_, state, holder));
+  EXPECT_EQ(open_error(), kAlready) << "held";
+
+  startup::release_instance_lock(state);
+  EXPECT_FALSE(state.instance_lock->lock().value()->has_value());
+  EXPECT_FALSE(flock_held(lock()));
+  EXPECT_EQ(dir_.read_file(lock()), "") << "the file stays, without its record";
+  startup::release_instance_lock(state);  // nothing held any more: nothing happens
+
+  EXPECT_EQ(open_error(), "");
+  EXPECT_EQ(orvex::records::parse_launcher_lock(dir_.read_file(lock()))->pid, self_.pid);
+
+  // Only closed, without the release, the record still names a running launcher.
+  held_.clear();
+  startup::AppState closed_only;
+  ASSERT_TRUE(startup::acquire_instance_lock(data_, closed_only, holder));
+  closed_only.instance_lock->lock().value()->reset();
+  EXPECT_EQ(open_error(), kAlready);
+}
+
 // Children of this test race for one folder: each reports its outcome and then keeps what it got
 // until every child has answered.
 TEST_F(InstanceLockTest, TwoLaunchersStartedTogetherOneHoldsTheLock) {

@@ -65,6 +65,48 @@ TEST_F(TrayQuit, QuitterEndsTheLauncherWithZero) {
   EXPECT_EQ(error_lines(), std::vector<std::string>{}) << session.log();
 }
 
+// A launcher that has written its exit line has made way: a start that follows at once, in the same
+// session (its single-instance socket) or in another one (the instance lock alone), runs. The old
+// process is not waited for, nor reaped, before the next start.
+TEST_F(TrayQuit, AStartRightAfterTheExitLineRuns) {
+  WindowProbe probe(session.env);
+  fs::create_directory(session.tmp / "other-run");
+  fs::permissions(session.tmp / "other-run", fs::perms::owner_all);
+  // Starts a launcher once `line` is in the log, and answers it once its setup step has run.
+  auto start_after = [&](std::string_view line, const testing::Env& more) -> std::optional<Child> {
+    size_t exit_at = std::string::npos;
+    EXPECT_TRUE(wait_until([&] { return (exit_at = session.log().find(line)) != std::string::npos; }, 60s))
+        << "no \"" << line << "\"\n" << session.diagnostics();
+    if (exit_at == std::string::npos) return std::nullopt;
+    Child next = session.launch({}, more);
+    auto since_exit = [&] { return session.log().substr(exit_at); };
+    EXPECT_TRUE(wait_until([&] { return since_exit().find("setup done") != std::string::npos || !next.running(); }, 120s))
+        << session.diagnostics();
+    EXPECT_EQ(since_exit().find("Failed to setup app"), std::string::npos) << session.diagnostics();
+    EXPECT_EQ(since_exit().find("launch handed over"), std::string::npos) << session.diagnostics();
+    EXPECT_TRUE(next.running()) << "ended with " << next.exit_code().value_or(-1) << "\n" << session.diagnostics();
+    std::optional<std::string> window;
+    EXPECT_TRUE(wait_until(
+        [&] { return (window = probe.find(next.pid())) && probe.geometry(*window).viewable; }, 60s))
+        << "the new launcher's window never showed\n" << probe.describe(next.pid()) << session.diagnostics();
+    return next;
+  };
+
+  auto clicked = panel->click("Quitter", true);
+  ASSERT_TRUE(clicked) << clicked.error();
+  auto same_session = start_after("exiting with code 0", {});
+  ASSERT_TRUE(same_session);
+  ASSERT_FALSE(HasFailure());
+
+  same_session->signal(SIGTERM);
+  auto other_session = start_after("exiting with code 143", {{"XDG_RUNTIME_DIR", (session.tmp / "other-run").string()}});
+  ASSERT_TRUE(other_session);
+  other_session->signal(SIGTERM);
+  EXPECT_EQ(other_session->wait_exit(30s), 128 + SIGTERM);
+  EXPECT_EQ(launcher.wait_exit(30s), 0);
+  EXPECT_EQ(error_lines(), std::vector<std::string>{}) << session.log();
+}
+
 TEST_F(TrayQuit, AfficherBringsBackTheWindowHiddenToTheTray) {
   WindowProbe probe(session.env);
   std::optional<std::string> window;
