@@ -52,10 +52,12 @@ endif()
 # folder would miss the cache for every file.
 option(ORVEX_PRECOMPILED_HEADERS "Precompile the standard, fmt and GoogleTest headers" OFF)
 
-# Every file is compiled with -pthread, as GTK's flags bring it to the desktop part anyway: it defines
-# _REENTRANT, which the C library's headers test, and GCC uses a precompiled header only for files
-# compiled with the same macros.
-add_compile_options(-pthread)
+# With precompiled headers every file is compiled with -pthread, as GTK's flags bring it to the
+# desktop part anyway: it defines _REENTRANT, which the C library's headers test, and GCC uses a
+# precompiled header only for files compiled with the same macros.
+if(ORVEX_PRECOMPILED_HEADERS)
+  add_compile_options(-pthread)
+endif()
 
 set(ORVEX_PCH_CORE
   <algorithm> <array> <atomic> <chrono> <cstddef> <cstdint> <expected> <filesystem> <functional>
