@@ -9,6 +9,7 @@ import { useProfilesStore } from '../stores/profilesStore';
 import { setPresence, useSettingsStore } from '../stores/settingsStore';
 import { BootSplash } from './BootSplash';
 import { LoadingScreen } from './LoadingScreen';
+import { hydrateStores } from './startup';
 import { installDragRegions, windowAction } from './windowControls';
 import { WindowButtons } from './WindowButtons';
 
@@ -38,9 +39,7 @@ function useHydration(): boolean {
       console.error(error);
       notify.error(shellTexts.initFailed);
     };
-    useSettingsStore.getState().hydrate().catch(fail);
-    useProfilesStore.getState().hydrate().catch(fail);
-    useAuthStore.getState().hydrate().catch(fail);
+    for (const hydration of hydrateStores()) hydration.catch(fail);
     return () => {
       mounted = false;
     };
