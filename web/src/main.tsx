@@ -13,16 +13,19 @@ import './styles/components.css';
 import './styles/shell.css';
 import './styles/pages.css';
 
-startBeforeFirstRender();
-const i18n = initTranslations();
-const root = document.getElementById('root');
-if (root) {
-  createRoot(root).render(
-    <StrictMode>
-      <I18nextProvider i18n={i18n}>
-        <App />
-        <NoticeArea />
-      </I18nextProvider>
-    </StrictMode>,
-  );
+function renderPage() {
+  const i18n = initTranslations();
+  const root = document.getElementById('root');
+  if (root) {
+    createRoot(root).render(
+      <StrictMode>
+        <I18nextProvider i18n={i18n}>
+          <App />
+          <NoticeArea />
+        </I18nextProvider>
+      </StrictMode>,
+    );
+  }
 }
+
+void startBeforeFirstRender().then(renderPage);

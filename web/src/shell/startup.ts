@@ -11,9 +11,11 @@ export function hydrateStores(): Promise<void>[] {
 
 // Inside the host, the page's start asks for what the first screen waits on before the first render:
 // the stores (App joins the same hydration and reports its failure) and the window module that App's
-// first show needs. In a browser nothing starts here.
-export function startBeforeFirstRender(): void {
+// first show needs. The first render waits for the store's and the window's modules only, so that
+// the host reads the store file while the page renders instead of after; a module that does not load
+// holds nothing back (its caller reports it). In a browser nothing starts here.
+export async function startBeforeFirstRender(): Promise<void> {
   if (!isDesktopHost()) return;
   for (const hydration of hydrateStores()) hydration.catch(() => undefined);
-  import('../native/framework/window').catch(() => undefined);
+  await Promise.allSettled([import('../native/framework/store'), import('../native/framework/window')]);
 }
