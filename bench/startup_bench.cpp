@@ -1,8 +1,9 @@
-// Whole-process start-up of the launcher: from exec to the page's first script running, and the
-// memory (PSS) of the launcher and its web processes once started. Each run gets fresh data and
-// runtime folders and its own Xvfb display.
+// Whole-process start-up of the launcher: from exec to the page's first host call and to its stores
+// ready, the memory (PSS) of the launcher and its web processes once started, and both times against
+// a bare WebKitGTK view started beside it. Each run gets fresh data and runtime folders; the
+// launcher's benchmarks share one Xvfb display; the bare view's own benchmark has one of its own.
 //
-//   build/bench/bench/startup_bench [--benchmark_repetitions=10]   (launcher: ORVEX_LAUNCHER or ../orvex-ulmar-launcher)
+//   build/bench/bench/startup_bench [--benchmark_filter=AgainstBareView]   (launcher: ORVEX_LAUNCHER or ../orvex-ulmar-launcher)
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -89,6 +91,11 @@ struct Xvfb {
   ~Xvfb() { stop(pid); }
 };
 
+Xvfb& shared_display() {
+  static Xvfb xvfb;
+  return xvfb;
+}
+
 std::vector<pid_t> descendants(pid_t root) {
   std::vector<std::pair<pid_t, pid_t>> table;  // pid, parent
   for (const auto& entry : fs::directory_iterator("/proc")) {
@@ -139,57 +146,78 @@ bool log_has(const fs::path& log, const std::string& needle, int times = 1) {
   return false;
 }
 
-// exec -> the log line `needle` for the `times`-th time: the page's first host call ("page script
-// running"), or the page's second window show, once its stores are ready ("page show", twice).
-void startup_until(benchmark::State& state, const std::string& needle, int times) {
-  static Xvfb xvfb;
-  if (xvfb.display.empty()) {
-    state.SkipWithError("Xvfb did not start");
-    return;
-  }
-  const fs::path launcher = launcher_path();
-  double host_mib = 0, web_mib = 0;
-  int processes = 0;
-  for (auto _ : state) {
-    const fs::path root = fs::temp_directory_path() / ("orvex-bench-" + std::to_string(::getpid()));
+// Fresh data and runtime folders for one launcher start.
+struct LauncherRun {
+  fs::path root = fs::temp_directory_path() / ("orvex-bench-" + std::to_string(::getpid()));
+  fs::path log = root / "data" / "fr.vesk-lorn.orvex-ulmar" / "logs" / "launcher.log";
+  pid_t pid = -1;
+  LauncherRun() {
     fs::remove_all(root);
     fs::create_directories(root / "data");
     fs::create_directories(root / "run");
     fs::permissions(root / "run", fs::perms::owner_all);
-    const fs::path log = root / "data" / "fr.vesk-lorn.orvex-ulmar" / "logs" / "launcher.log";
-    const std::vector<std::string> env{
-        "DISPLAY=" + xvfb.display, "XDG_DATA_HOME=" + (root / "data").string(),
-        "XDG_RUNTIME_DIR=" + (root / "run").string(), "HOME=" + root.string(), "NO_COLOR=1",
-        "ORVEX_LOG=info,orvex_ulmar_launcher_lib::shell=debug", "PATH=/usr/bin:/bin"};
+  }
+  ~LauncherRun() {
+    stop(pid);
+    fs::remove_all(root);
+  }
+};
 
-    const auto start = Clock::now();
-    const pid_t pid = spawn({launcher.string()}, env);
-    bool ready = false;
-    while (Clock::now() - start < std::chrono::seconds(60)) {
-      if (log_has(log, needle, times)) {
-        ready = true;
-        break;
-      }
-      if (::waitpid(pid, nullptr, WNOHANG) == pid) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+// Seconds from exec to the page's first host call ("page script running") and to its second
+// window show, once its stores are ready ("page show", twice); none when the page never got there.
+struct StartMarks {
+  double first_call = 0, stores_ready = 0;
+};
+
+std::optional<StartMarks> start_launcher(LauncherRun& run, const std::string& display) {
+  const std::vector<std::string> env{
+      "DISPLAY=" + display, "XDG_DATA_HOME=" + (run.root / "data").string(),
+      "XDG_RUNTIME_DIR=" + (run.root / "run").string(), "HOME=" + run.root.string(), "NO_COLOR=1",
+      "ORVEX_LOG=info,orvex_ulmar_launcher_lib::shell=debug", "PATH=/usr/bin:/bin"};
+  StartMarks marks;
+  const auto start = Clock::now();
+  run.pid = spawn({launcher_path().string()}, env);
+  while (Clock::now() - start < std::chrono::seconds(60)) {
+    const double now = std::chrono::duration<double>(Clock::now() - start).count();
+    if (marks.first_call == 0 && log_has(run.log, "page script running")) marks.first_call = now;
+    if (marks.first_call != 0 && log_has(run.log, "page show", 2)) {
+      marks.stores_ready = now;
+      return marks;
     }
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    if (!ready) {
-      stop(pid);
+    if (::waitpid(run.pid, nullptr, WNOHANG) == run.pid) {
+      run.pid = -1;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return std::nullopt;
+}
+
+// exec -> the page's first host call, or -> its stores ready; then the memory once settled.
+void startup_until(benchmark::State& state, bool stores_ready) {
+  Xvfb& xvfb = shared_display();
+  if (xvfb.display.empty()) {
+    state.SkipWithError("Xvfb did not start");
+    return;
+  }
+  double host_mib = 0, web_mib = 0;
+  int processes = 0;
+  for (auto _ : state) {
+    LauncherRun run;
+    const auto marks = start_launcher(run, xvfb.display);
+    if (!marks) {
       state.SkipWithError("the page's script never ran");
       return;
     }
-    state.SetIterationTime(seconds);
+    state.SetIterationTime(stores_ready ? marks->stores_ready : marks->first_call);
 
     // Memory once the start-up has settled.
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    const auto all = descendants(pid);
-    host_mib = double(pss_kib(pid)) / 1024.0;
+    const auto all = descendants(run.pid);
+    host_mib = double(pss_kib(run.pid)) / 1024.0;
     web_mib = 0;
     for (std::size_t i = 1; i < all.size(); ++i) web_mib += double(pss_kib(all[i])) / 1024.0;
     processes = int(all.size());
-    stop(pid);
-    fs::remove_all(root);
   }
   state.counters["host_pss_MiB"] = host_mib;
   state.counters["web_pss_MiB"] = web_mib;
@@ -197,8 +225,8 @@ void startup_until(benchmark::State& state, const std::string& needle, int times
   state.counters["processes"] = processes;
 }
 
-void BM_StartupToPageScript(benchmark::State& state) { startup_until(state, "page script running", 1); }
-void BM_StartupToStoresReady(benchmark::State& state) { startup_until(state, "page show", 2); }
+void BM_StartupToPageScript(benchmark::State& state) { startup_until(state, false); }
+void BM_StartupToStoresReady(benchmark::State& state) { startup_until(state, true); }
 
 BENCHMARK(BM_StartupToStoresReady)
     ->Iterations(1)
@@ -214,58 +242,94 @@ BENCHMARK(BM_StartupToPageScript)
     ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
 
 // The same measure for a bare WebKitGTK view on the same display: what any page in a web view costs
-// here before the launcher does anything of its own.
+// here before the launcher does anything of its own. Seconds from exec to the probe's script.
+std::optional<double> start_bare_view(const std::string& display) {
+  const fs::path probe = fs::read_symlink("/proc/self/exe").parent_path() / "bare_webview_probe";
+  const fs::path root = fs::temp_directory_path() / ("orvex-probe-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "run");
+  fs::permissions(root / "run", fs::perms::owner_all);
+  int fds[2];
+  if (::pipe(fds) != 0) return std::nullopt;
+  std::vector<std::string> argv{probe.string()};
+  std::vector<std::string> env{"DISPLAY=" + display, "HOME=" + root.string(),
+                               "XDG_RUNTIME_DIR=" + (root / "run").string(), "PATH=/usr/bin:/bin"};
+  std::vector<char*> args{argv[0].data(), nullptr};
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const auto start = Clock::now();
+  pid_t pid = -1;
+  posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(fds[1]);
+  char buffer[16];
+  const bool ok = ::read(fds[0], buffer, sizeof buffer) > 0;
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  ::close(fds[0]);
+  stop(pid);
+  fs::remove_all(root);
+  if (!ok) return std::nullopt;
+  return seconds;
+}
+
 void BM_BareWebViewToScript(benchmark::State& state) {
   Xvfb xvfb;
   if (xvfb.display.empty()) {
     state.SkipWithError("Xvfb did not start");
     return;
   }
-  const fs::path probe = fs::read_symlink("/proc/self/exe").parent_path() / "bare_webview_probe";
   for (auto _ : state) {
-    const fs::path root = fs::temp_directory_path() / ("orvex-probe-" + std::to_string(::getpid()));
-    fs::remove_all(root);
-    fs::create_directories(root / "run");
-    fs::permissions(root / "run", fs::perms::owner_all);
-    int fds[2];
-    if (::pipe(fds) != 0) {
-      state.SkipWithError("pipe");
-      return;
-    }
-    std::vector<std::string> argv{probe.string()};
-    std::vector<std::string> env{"DISPLAY=" + xvfb.display, "HOME=" + root.string(),
-                                 "XDG_RUNTIME_DIR=" + (root / "run").string(), "PATH=/usr/bin:/bin"};
-    std::vector<char*> args{argv[0].data(), nullptr};
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const auto start = Clock::now();
-    pid_t pid = -1;
-    posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    char buffer[16];
-    const bool ok = ::read(fds[0], buffer, sizeof buffer) > 0;
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    ::close(fds[0]);
-    stop(pid);
-    fs::remove_all(root);
-    if (!ok) {
+    const auto seconds = start_bare_view(xvfb.display);
+    if (!seconds) {
       state.SkipWithError("the probe's script never ran");
       return;
     }
-    state.SetIterationTime(seconds);
+    state.SetIterationTime(*seconds);
   }
 }
 
 BENCHMARK(BM_BareWebViewToScript)
     ->Iterations(1)
     ->Repetitions(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The launcher against the bare view, the two started one right after the other in each
+// repetition, so that a change of the machine's load meanwhile reaches both: the time is the
+// launcher's to its first host call; the counters are each repetition's ratios to the bare view
+// (their median is the figure to read) and the three times in milliseconds.
+void BM_StartupAgainstBareView(benchmark::State& state) {
+  Xvfb& xvfb = shared_display();
+  if (xvfb.display.empty()) {
+    state.SkipWithError("Xvfb did not start");
+    return;
+  }
+  for (auto _ : state) {
+    const auto bare = start_bare_view(xvfb.display);
+    LauncherRun run;
+    const auto marks = start_launcher(run, xvfb.display);
+    if (!bare || !marks) {
+      state.SkipWithError(bare ? "the page's script never ran" : "the probe's script never ran");
+      return;
+    }
+    state.SetIterationTime(marks->first_call);
+    state.counters["bare_ms"] = *bare * 1000;
+    state.counters["first_call_ms"] = marks->first_call * 1000;
+    state.counters["stores_ready_ms"] = marks->stores_ready * 1000;
+    state.counters["first_call_ratio"] = marks->first_call / *bare;
+    state.counters["stores_ready_ratio"] = marks->stores_ready / *bare;
+  }
+}
+
+BENCHMARK(BM_StartupAgainstBareView)
+    ->Iterations(1)
+    ->Repetitions(15)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -1,5 +1,6 @@
 import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
+import type { Plugin } from 'vite';
 import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
 
@@ -13,8 +14,39 @@ function pageSettings(testing: boolean): Record<string, string> {
   return JSON.parse(readFileSync(path, 'utf8')) as Record<string, string>;
 }
 
+// The faces the first screen draws with (the loading screen's title and line, the body text): the
+// entry page asks for them beside its script, instead of the first layout finding them once the
+// script has rendered. The other faces load when a page first uses them.
+const FIRST_SCREEN_FONTS = [
+  /^assets\/cinzel-latin-600-normal-[^/]+\.woff2$/,
+  /^assets\/jetbrains-mono-latin-400-normal-[^/]+\.woff2$/,
+  /^assets\/inter-latin-400-normal-[^/]+\.woff2$/,
+];
+
+function preloadFirstScreenFonts(): Plugin {
+  return {
+    name: 'orvex-preload-first-screen-fonts',
+    apply: 'build',
+    transformIndexHtml: {
+      order: 'post',
+      handler(_html, context) {
+        const files = Object.keys(context.bundle ?? {});
+        return FIRST_SCREEN_FONTS.map((pattern) => {
+          const file = files.find((name) => pattern.test(name));
+          if (!file) throw new Error(`the page build has no font file matching ${pattern}`);
+          return {
+            tag: 'link',
+            attrs: { rel: 'preload', as: 'font', type: 'font/woff2', href: `/${file}`, crossorigin: true },
+            injectTo: 'head',
+          };
+        });
+      },
+    },
+  };
+}
+
 export default defineConfig(({ mode }) => ({
-  plugins: [react()],
+  plugins: [react(), preloadFirstScreenFonts()],
   base: '/',
   define: {
     __ORVEX_PAGE_SETTINGS__: JSON.stringify(pageSettings(mode === 'test')),

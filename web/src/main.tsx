@@ -4,6 +4,7 @@ import { I18nextProvider } from 'react-i18next';
 import { NoticeArea } from './components/notices';
 import { initTranslations } from './i18n/catalogue';
 import { App } from './shell/App';
+import { startBeforeFirstRender } from './shell/startup';
 import './styles/fonts.css';
 import './styles/tokens.css';
 import './styles/base.css';
@@ -12,15 +13,19 @@ import './styles/components.css';
 import './styles/shell.css';
 import './styles/pages.css';
 
-const i18n = initTranslations();
-const root = document.getElementById('root');
-if (root) {
-  createRoot(root).render(
-    <StrictMode>
-      <I18nextProvider i18n={i18n}>
-        <App />
-        <NoticeArea />
-      </I18nextProvider>
-    </StrictMode>,
-  );
+function renderPage() {
+  const i18n = initTranslations();
+  const root = document.getElementById('root');
+  if (root) {
+    createRoot(root).render(
+      <StrictMode>
+        <I18nextProvider i18n={i18n}>
+          <App />
+          <NoticeArea />
+        </I18nextProvider>
+      </StrictMode>,
+    );
+  }
 }
+
+void startBeforeFirstRender().then(renderPage);

@@ -8,6 +8,7 @@ import {
   writeStoreValue,
   type AuthState,
 } from '../native';
+import { sharedHydration } from '../stores/hydration';
 import {
   AUTH_KEY,
   accountIdOf,
@@ -39,6 +40,12 @@ function serialised<T>(action: () => Promise<T>): Promise<T> {
 }
 
 const signedOut = (): AuthState => ({ ...emptyAuthState });
+
+// The stored `auth`, in clear.
+async function readCurrentState(): Promise<AuthState> {
+  const state = normalizeAuthState(await readStoreValue<unknown>(AUTH_KEY, null));
+  return state.encrypted === true ? normalizeAuthState(await decryptAuthState(state)) : state;
+}
 
 export const useAuthStore = create<AuthStoreState>()((set, get) => {
   // Encryptions and the list come first, `auth` next, memory last: a failure leaves memory as it was.
@@ -75,19 +82,20 @@ export const useAuthStore = create<AuthStoreState>()((set, get) => {
     state: signedOut(),
     accounts: [],
 
-    hydrate: () =>
-      serialised(async () => {
-        const stored = await readStoreValue<unknown>(AUTH_KEY, null);
-        const accounts = await loadSavedAccounts();
-        let state = normalizeAuthState(stored);
-        if (state.encrypted === true) state = normalizeAuthState(await decryptAuthState(state));
-        set({ state, accounts, initialized: true });
-        if (isSignedIn(state) && !accounts.some((a) => a.id === accountIdOf(state))) {
-          const next = upsertAccount(accounts, state);
-          await saveSavedAccounts(next);
-          set({ accounts: next });
-        }
-      }),
+    hydrate: sharedHydration(
+      () => get().initialized,
+      () =>
+        serialised(async () => {
+          // The current state and the saved accounts are read and decrypted side by side.
+          const [state, accounts] = await Promise.all([readCurrentState(), loadSavedAccounts()]);
+          set({ state, accounts, initialized: true });
+          if (isSignedIn(state) && !accounts.some((a) => a.id === accountIdOf(state))) {
+            const next = upsertAccount(accounts, state);
+            await saveSavedAccounts(next);
+            set({ accounts: next });
+          }
+        }),
+    ),
 
     setMicrosoft: (session) =>
       serialised(async () => {

@@ -9,12 +9,13 @@ import { useProfilesStore } from '../stores/profilesStore';
 import { setPresence, useSettingsStore } from '../stores/settingsStore';
 import { BootSplash } from './BootSplash';
 import { LoadingScreen } from './LoadingScreen';
+import { hydrateStores } from './startup';
 import { installDragRegions, windowAction } from './windowControls';
 import { WindowButtons } from './WindowButtons';
 
 export const SPLASH_KEY = 'ou-splash-shown';
 
-// The router, the sign-in page and the frame load while the stores do.
+// The router, the sign-in page and the frame.
 const loadRoutedApp = () => import('./RoutedApp');
 const RoutedApp = lazy(loadRoutedApp);
 
@@ -32,15 +33,12 @@ function useHydration(): boolean {
   const authReady = useAuthStore((s) => s.initialized);
   useEffect(() => {
     let mounted = true;
-    void loadRoutedApp();
     const fail = (error: unknown) => {
       if (!mounted) return;
       console.error(error);
       notify.error(shellTexts.initFailed);
     };
-    useSettingsStore.getState().hydrate().catch(fail);
-    useProfilesStore.getState().hydrate().catch(fail);
-    useAuthStore.getState().hydrate().catch(fail);
+    for (const hydration of hydrateStores()) hydration.catch(fail);
     return () => {
       mounted = false;
     };
@@ -76,6 +74,13 @@ export function App() {
   const presence = useSettingsStore((s) => s.settings.general.discordRichPresence);
   const settingsReady = useSettingsStore((s) => s.initialized);
   const shownWhenReady = useRef(false);
+
+  // The frame's chunk is needed once the stores are ready (at once when this window session has had
+  // its splash, after the splash otherwise): it loads then, not while the stores and the first
+  // screen are still being made.
+  useEffect(() => {
+    if (ready || view === 'app') void loadRoutedApp();
+  }, [ready, view]);
 
   // The host made the window hidden; the page shows it as soon as it runs.
   useEffect(() => {

@@ -1,6 +1,7 @@
 import { create } from 'zustand';
 import { readStoreValue, writeStoreValue, type LaunchProfile } from '../native';
 import { profileTexts } from '../i18n/fr';
+import { sharedHydration } from './hydration';
 
 export const PROFILES_KEY = 'profiles';
 export const DEFAULT_PROFILE_ID = 'default';
@@ -58,16 +59,19 @@ export const useProfilesStore = create<ProfilesState>()((set, get) => {
     profiles: [builtInProfile()],
     selectedProfileId: DEFAULT_PROFILE_ID,
 
-    async hydrate() {
-      const stored = await readStoreValue<Partial<ProfilesRecord> | null>(PROFILES_KEY, null);
-      if (stored && Array.isArray(stored.profiles) && stored.profiles.length > 0) {
-        set({
-          profiles: stored.profiles,
-          selectedProfileId: stored.selectedProfileId || stored.profiles[0]!.id,
-        });
-      }
-      set({ initialized: true });
-    },
+    hydrate: sharedHydration(
+      () => get().initialized,
+      async () => {
+        const stored = await readStoreValue<Partial<ProfilesRecord> | null>(PROFILES_KEY, null);
+        if (stored && Array.isArray(stored.profiles) && stored.profiles.length > 0) {
+          set({
+            profiles: stored.profiles,
+            selectedProfileId: stored.selectedProfileId || stored.profiles[0]!.id,
+          });
+        }
+        set({ initialized: true });
+      },
+    ),
 
     selectProfile: (id) => commit({ profiles: get().profiles, selectedProfileId: id }),
 

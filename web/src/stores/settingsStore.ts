@@ -1,5 +1,6 @@
 import { create } from 'zustand';
 import { invokeNative, isDesktopHost, readStoreValue, writeStoreValue } from '../native';
+import { sharedHydration } from './hydration';
 import { useModpackStore } from './modpackStore';
 
 export const SETTINGS_KEY = 'settings';
@@ -114,11 +115,14 @@ export const useSettingsStore = create<SettingsState>()((set, get) => {
     initialized: false,
     settings: defaultSettings(),
 
-    async hydrate() {
-      const stored = await readStoreValue<Stored | null>(SETTINGS_KEY, null);
-      if (stored && typeof stored === 'object') set({ settings: overlaySettings(stored) });
-      set({ initialized: true });
-    },
+    hydrate: sharedHydration(
+      () => get().initialized,
+      async () => {
+        const stored = await readStoreValue<Stored | null>(SETTINGS_KEY, null);
+        if (stored && typeof stored === 'object') set({ settings: overlaySettings(stored) });
+        set({ initialized: true });
+      },
+    ),
 
     patchGeneral(patch) {
       const current = get().settings.general;
