@@ -146,7 +146,9 @@ void BackendStandin::sign_in_with(std::string session_json) {
 
 std::vector<std::string> BackendStandin::completed_flows() const {
   std::lock_guard lock(mutex_);
-  return completed_;
+  std::vector<std::string> flows;
+  for (const auto& [flow, session] : completed_) flows.push_back(flow);
+  return flows;
 }
 
 void BackendStandin::release_holds() {
@@ -261,17 +263,18 @@ HttpsTestServer::Response BackendStandin::respond(const HttpsTestServer::Request
       if (request.path == "/auth/microsoft") {
         const std::string flow = query_value(request.query, "flowId");
         if (flow.empty()) return {400, {}, "no flow"};
-        completed_.push_back(flow);
+        completed_.emplace_back(flow, *session_json_);
         HttpsTestServer::Response page{200, {}, "<!doctype html><p>Connexion réussie, retournez au launcher.</p>"};
         page.headers.add("Content-Type", "text/html; charset=utf-8");
         return page;
       }
       if (request.path.starts_with(kPoll)) {
         const std::string flow = request.path.substr(kPoll.size());
-        const bool done = std::find(completed_.begin(), completed_.end(), flow) != completed_.end();
+        const auto done = std::find_if(completed_.begin(), completed_.end(), [&](const auto& c) { return c.first == flow; });
         HttpsTestServer::Response poll{200, {},
-                                       done ? R"({"success":true,"data":{"status":"success","session":)" + *session_json_ + "}}"
-                                            : std::string(R"({"success":true,"data":{"status":"pending"}})")};
+                                       done != completed_.end()
+                                           ? R"({"success":true,"data":{"status":"success","session":)" + done->second + "}}"
+                                           : std::string(R"({"success":true,"data":{"status":"pending"}})")};
         poll.headers.add("Content-Type", "application/json");
         return poll;
       }

@@ -86,7 +86,8 @@ class BackendStandin {
 
   // The browser sign-in: a GET of "/auth/microsoft?flowId=ID" on the backend (what the system
   // browser opens) completes flow ID; "/api/auth/session/ID" then answers `session` (the member
-  // of a successful poll), and "pending" for every flow not completed.
+  // of a successful poll), and "pending" for every flow not completed. A later call signs the next
+  // flows in with another session; flows completed before keep theirs.
   void sign_in_with(std::string session_json);
   std::vector<std::string> completed_flows() const;
 
@@ -134,7 +135,7 @@ class BackendStandin {
   mutable std::condition_variable changed_;
   std::map<std::pair<std::string, std::string>, Script> scripts_;
   std::optional<std::string> session_json_;
-  std::vector<std::string> completed_;
+  std::vector<std::pair<std::string, std::string>> completed_;  // flow id, the session it signed in
   bool released_ = false;
   bool stopping_ = false;
   std::size_t held_ = 0;
