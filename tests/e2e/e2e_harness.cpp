@@ -262,6 +262,19 @@ std::string Page::click_element(const std::string& using_, const std::string& va
       [&] {
         const std::string element = find_element(using_, value);
         if (element.empty()) return false;
+        // A pointer lands on whatever is on top: wait until nothing (a notice, a closing modal) covers
+        // the element's centre, as a player waits for it.
+        const std::string reference = R"({")" + std::string(kElementKey) + R"(":")" + element + R"("})";
+        const auto uncovered = request(
+            "POST", base_ + "/session/" + id_ + "/execute/sync",
+            R"({"script":"const e = arguments[0]; e.scrollIntoView({block: 'center'}); const r = e.getBoundingClientRect();)"
+            R"( const t = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);)"
+            R"( return !!t && (t === e || e.contains(t));","args":[)" + reference + "]}");
+        const auto on_top = reply_value(uncovered.body);
+        if (!on_top || !on_top->if_bool() || !*on_top->if_bool()) {
+          last = "covered: " + uncovered.body;
+          return false;
+        }
         const auto reply = request("POST", base_ + "/session/" + id_ + "/element/" + element + "/click", "{}");
         last = reply.body;
         return reply.status == 200;
@@ -351,7 +364,7 @@ E2eWorld::E2eWorld(const std::string& scenario) {
 
   // The page's URLs carry no port, so the stand-in listens on 443 of a loopback address of its own:
   // the first free one from a start spread by process id (other tests do the same at once).
-  const int first = int(::getpid() % 250);
+  const int first = int((::getpid() * 7 + 131) % 250);
   for (int i = 0; i < 250 && !server_; ++i) {
     address_ = fmt::format("127.0.0.{}", 2 + (first + i) % 250);
     try {

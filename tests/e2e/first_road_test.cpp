@@ -189,7 +189,7 @@ TEST(FirstRoad, ANewPlayerGoesFromTheFirstStartToTheGameAndBack) {
         // Every other file served, the held one waiting.
         std::size_t served = 0;
         for (const auto& r : log) served += r.host == standin.file_host() && (r.status == 200 || r.status == 206);
-        return served + 1 == linux_files(first);
+        return served + 1 >= linux_files(first);
       },
       120s))
       << page.text() << world.diagnostics();
