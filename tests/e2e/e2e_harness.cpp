@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <openssl/evp.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -332,6 +333,12 @@ std::string Page::tab_to(const std::string& label, int tabs) const {
 }
 
 std::string Page::screenshot(const std::string& name) const {
+  // The picture is the last frame painted: let running transitions (a bar growing, a modal fading)
+  // end, then two frames go by, so that it shows what the page holds now.
+  run("const end = Date.now() + 5000; while (Date.now() < end &&"
+      " document.getAnimations().some((a) => typeof CSSTransition !== 'undefined' && a instanceof CSSTransition))"
+      " await new Promise((r) => setTimeout(r, 20));"
+      " await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); return 'painted';");
   const auto picture = request("GET", base_ + "/session/" + id_ + "/screenshot");
   if (picture.status != 200) return "no screenshot: " + picture.body;
   auto png = codec::decode_base64(string_value(picture.body));
@@ -385,6 +392,16 @@ E2eWorld::E2eWorld(const std::string& scenario) {
 
 E2eWorld::~E2eWorld() {
   stop_launcher();
+  // A game the launcher started lives in a session of its own and outlives the launcher: whatever
+  // still works in this world's folders is this world's, and goes with it.
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code gone;
+    const std::string cwd = fs::read_symlink(entry.path() / "cwd", gone).string();
+    if (!gone && cwd.starts_with(tmp().path().string() + "/")) ::kill(pid_t(std::stoi(name)), SIGKILL);
+  }
   standin_.stop();
   if (server_) server_->stop();
 }

@@ -88,6 +88,12 @@ std::size_t linux_files(const GameRelease& release) {
   return std::count_if(release.files.begin(), release.files.end(), for_this_machine);
 }
 
+// Waits until the open synchronisation window says it is done.
+std::string sync_done(const Page& page) {
+  return page.wait_until("[...document.querySelectorAll('[role=dialog]')].some((d) => d.innerText.includes('Synchronisation terminée.'))",
+                         "the synchronisation window's end", 120s);
+}
+
 std::string secrets_in(const std::string& text, const std::vector<std::string>& secrets) {
   std::string found;
   for (const auto& secret : secrets) {
@@ -200,7 +206,7 @@ TEST(FirstRoad, ANewPlayerGoesFromTheFirstStartToTheGameAndBack) {
             "");
   shot("06-sync-progress");
   standin.release_holds();
-  ASSERT_EQ(page.wait_text("Synchronisation terminée.", 120s), "") << world.diagnostics();
+  ASSERT_EQ(sync_done(page), "") << world.diagnostics();
   shot("07-sync-done");
   const auto install_found = world.install_dir();
   ASSERT_TRUE(install_found) << "no install under " << world.tmp() / "data";
@@ -269,7 +275,7 @@ TEST(FirstRoad, ANewPlayerGoesFromTheFirstStartToTheGameAndBack) {
   ASSERT_EQ(page.wait_text("Manifest v1.5.0"), "");
   shot("10-update-offered");
   ASSERT_EQ(page.click("Synchroniser"), "");
-  ASSERT_EQ(page.wait_text("Synchronisation terminée.", 120s), "") << world.diagnostics();
+  ASSERT_EQ(sync_done(page), "") << world.diagnostics();
   shot("11-update-synced");
   ASSERT_EQ(page.click("Fermer"), "");
   {
@@ -302,6 +308,7 @@ TEST(FirstRoad, ANewPlayerGoesFromTheFirstStartToTheGameAndBack) {
     EXPECT_EQ(fetched[0].path, "/f/" + damaged->sha256);
   }
   ASSERT_EQ(page.click("Fermer"), "");
+  ASSERT_EQ(page.watch_texts(), "");
   ASSERT_EQ(page.click("Vérifier"), "");
   ASSERT_EQ(page.wait_seen("Installation vérifiée — modpack OK."), "");
   EXPECT_EQ(install_matches(install, second), "");
