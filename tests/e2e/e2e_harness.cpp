@@ -361,8 +361,7 @@ std::string Page::screenshot(const std::string& name) const {
 E2eWorld::E2eWorld(const std::string& scenario) {
   const char* binary_dir = std::getenv("ORVEX_TEST_BINARY_DIR");
   output_ = fs::path(binary_dir ? binary_dir : ".") / "e2e" / scenario;
-  std::error_code ignored;
-  fs::remove_all(output_, ignored);
+  // Each picture is rewritten by the next run; runs of one scenario at once only share the pictures.
   fs::create_directories(output_);
   if (const auto problem = desktop_.failure(); !problem.empty()) {
     failure_ = problem;

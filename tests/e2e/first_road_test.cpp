@@ -190,16 +190,15 @@ TEST(FirstRoad, ANewPlayerGoesFromTheFirstStartToTheGameAndBack) {
 
   // 3. The first synchronisation, from nothing.
   ASSERT_EQ(page.click("Synchroniser"), "");
-  ASSERT_TRUE(standin.wait_for(
-      [&](const auto& log) {
-        // Every other file served, the held one waiting.
+  // Every other file served, and the held one asked and waiting.
+  ASSERT_TRUE(shell::testing::wait_until(
+      [&] {
         std::size_t served = 0;
-        for (const auto& r : log) served += r.host == standin.file_host() && (r.status == 200 || r.status == 206);
-        return served + 1 >= linux_files(first);
+        for (const auto& r : standin.requests()) served += r.host == standin.file_host() && (r.status == 200 || r.status == 206);
+        return served + 1 >= linux_files(first) && standin.held() == 1;
       },
       120s))
       << page.text() << world.diagnostics();
-  ASSERT_EQ(standin.held(), 1u);
   ASSERT_EQ(page.wait_until("(() => { const b = document.querySelector('.sync-progress [role=progressbar]');"
                             " const v = b ? Number(b.getAttribute('aria-valuenow')) : 0; return v >= 1 && v <= 99; })()",
                             "the progress between 1 and 99 %"),
@@ -327,7 +326,7 @@ TEST(FirstRoad, ANewPlayerGoesFromTheFirstStartToTheGameAndBack) {
     ASSERT_EQ(uploads.size(), 1u);
     const auto zip = multipart_file(uploads[0].body);
     ASSERT_TRUE(zip) << "no file part in the upload";
-    const fs::path saved = world.output() / "support-report.zip";
+    const fs::path saved = world.tmp() / "support-report.zip";
     test::write_whole_file(saved, *zip);
     const ZipListing listing = read_zip_with_python(saved);
     ASSERT_EQ(listing.error, "");
