@@ -315,7 +315,10 @@ TEST(FirstRoad, ANewPlayerGoesFromTheFirstStartToTheGameAndBack) {
 
   // 7. Support.
   ASSERT_EQ(page.click_css("a.nav-item[href='#/home']"), "");
+  // Home lays itself out as its parts arrive; the link is clicked once the last of them is there.
+  ASSERT_EQ(page.wait_text("Launcher v" + std::string(build::version) + " publié le"), "");
   ASSERT_EQ(page.click_css("a.home-support"), "");
+  ASSERT_EQ(page.wait_until("location.hash === '#/support'", "the support page"), "");
   ASSERT_EQ(page.click("Générer un rapport de support"), "");
   ASSERT_EQ(page.wait_text("Rapport généré"), "");
   ASSERT_EQ(page.click("Envoyer au support Orvex"), "");
