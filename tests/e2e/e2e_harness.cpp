@@ -1,0 +1,690 @@
+#include "e2e/e2e_harness.hpp"
+
+#include <fmt/format.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <openssl/evp.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "base/codec/base64.hpp"
+#include "base/json/parse.hpp"
+#include "base/json/writer.hpp"
+#include "orvex/build_settings.hpp"
+#include "shell/webdriver_client.hpp"
+#include "support/manifest_signer.hpp"
+#include "support/tar_writer.hpp"
+
+namespace orvex::e2e {
+
+namespace {
+
+using shell::testing::Child;
+using shell::testing::read_text;
+using shell::testing::request;
+
+constexpr const char* kElementKey = "element-6066-11e4-a52e-4f735466cecf";
+constexpr const char* kDebianJdk17 = "/usr/lib/jvm/java-17-openjdk-amd64/bin/java";
+
+void write_text(const fs::path& path, const std::string& text, fs::perms perms = fs::perms::owner_read | fs::perms::owner_write) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+  fs::permissions(path, perms);
+}
+
+std::string json_quoted(std::string_view text) {
+  std::string out;
+  json::append_quoted(out, text);
+  return out;
+}
+
+// The `value` member of a WebDriver reply.
+std::optional<json::Value> reply_value(const std::string& body) {
+  auto parsed = json::parse(body);
+  if (!parsed || !parsed->is_object()) return std::nullopt;
+  const json::Value* value = parsed->find("value");
+  if (!value) return std::nullopt;
+  return *value;
+}
+
+std::string string_value(const std::string& body) {
+  auto value = reply_value(body);
+  if (!value || !value->if_string()) return {};
+  return *value->if_string();
+}
+
+std::string sha256_hex(std::string_view bytes) { return test::sha256_hex_of(bytes); }
+
+// A PNG of `pixbuf` scaled by `scale`, as bytes.
+std::string png_bytes(GdkPixbuf* pixbuf, double scale) {
+  GdkPixbuf* scaled = scale >= 1.0 ? GDK_PIXBUF(g_object_ref(pixbuf))
+                                   : gdk_pixbuf_scale_simple(pixbuf, int(gdk_pixbuf_get_width(pixbuf) * scale),
+                                                             int(gdk_pixbuf_get_height(pixbuf) * scale), GDK_INTERP_HYPER);
+  gchar* buffer = nullptr;
+  gsize size = 0;
+  std::string out;
+  if (scaled && gdk_pixbuf_save_to_buffer(scaled, &buffer, &size, "png", nullptr, "compression", "9", nullptr)) {
+    out.assign(buffer, size);
+  }
+  g_free(buffer);
+  if (scaled) g_object_unref(scaled);
+  return out;
+}
+
+// `png` scaled down until it fits in `limit` bytes; "" when it cannot be read.
+std::string fit_png(const std::string& png, std::size_t limit) {
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+  if (!loader) return {};
+  const bool read = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()), png.size(), nullptr) &&
+                    gdk_pixbuf_loader_close(loader, nullptr);
+  GdkPixbuf* pixbuf = read ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+  std::string out;
+  for (double scale = 1.0; pixbuf && scale > 0.2; scale *= 0.85) {
+    out = png_bytes(pixbuf, scale);
+    if (!out.empty() && out.size() <= limit) break;
+  }
+  g_object_unref(loader);
+  return out;
+}
+
+std::string files_json(const std::vector<records::ManifestFile>& files) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const auto& f = files[i];
+    if (i > 0) out += ",";
+    std::string platforms;
+    if (f.platforms) {
+      platforms = R"(, "platforms": [)";
+      for (std::size_t j = 0; j < f.platforms->size(); ++j) platforms += std::string(j ? "," : "") + json_quoted((*f.platforms)[j]);
+      platforms += "]";
+    }
+    out += fmt::format("\n    {{\"path\": {}, \"sha256\": \"{}\", \"size\": {}, \"url\": {}{}}}", json_quoted(f.path), f.sha256,
+                       f.size, json_quoted(f.url), platforms);
+  }
+  return out + "]";
+}
+
+std::string file_url(const std::string& sha) {
+  return fmt::format("https://{}/f/{}", build::trusted_launcher_hosts[0], sha);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// The player and the releases
+
+std::string Player::session_json() const {
+  return fmt::format(R"({{"mode":"microsoft","username":{},"offlineUsername":"","uuid":{},"accessToken":{},)"
+                     R"("refreshToken":{},"userType":"msa"}})",
+                     json_quoted(username), json_quoted(uuid), json_quoted(access_token), json_quoted(refresh_token));
+}
+
+std::string GameRelease::bytes_of(const std::string& path) const { return read_text(root / path); }
+
+std::string signed_manifest_of(const std::string& version, const std::vector<records::ManifestFile>& files) {
+  std::string text = test::manifest_text(version, files_json(files));
+  // A pack whose sources are published, with the mods it lists.
+  const std::size_t mods = std::count_if(files.begin(), files.end(), [](const auto& f) { return f.path.starts_with("mods/"); });
+  const std::string pack = R"("pack": {"sourceAvailable": false, "label": "Ulmar", "expectedModsCount": 0})";
+  if (const auto at = text.find(pack); at != std::string::npos) {
+    text.replace(at, pack.size(),
+                 fmt::format(R"("pack": {{"sourceAvailable": true, "label": "Ulmar", "expectedModsCount": {}}})", mods));
+  }
+  return test::ManifestSigner::fixture().sign(text);
+}
+
+GameRelease make_game_release(const fs::path& root, const std::string& version) {
+  test::LaunchInstallOptions options;
+  options.main_jar = fs::path(ORVEX_FAKE_GAME_JAR);
+  // Enough bytes that a held file leaves the progress visibly between its ends.
+  options.mods = 4;
+  options.mod_min_bytes = 16 * 1024;
+  options.mod_max_bytes = 64 * 1024;
+  const test::LaunchInstall install = test::build_launch_install(root, options);
+  GameRelease release;
+  release.version = version;
+  release.root = root;
+  release.files = install.manifest.files;
+  release.asset_index_bytes = install.asset_index_bytes;
+  release.signed_manifest = signed_manifest_of(version, release.files);
+  return release;
+}
+
+GameRelease next_release(const GameRelease& base, const fs::path& root, const std::string& version,
+                         const std::vector<std::string>& changed, const std::vector<std::string>& removed,
+                         const std::vector<std::string>& added) {
+  GameRelease next;
+  next.version = version;
+  next.root = root;
+  next.asset_index_bytes = base.asset_index_bytes;
+  fs::create_directories(root);
+  fs::copy(base.root, root, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  auto fresh_bytes = [&](const std::string& path) {
+    return fmt::format("{} of release {}\n{}", path, version, std::string(20000, char('a' + path.size() % 26)));
+  };
+  for (auto file : base.files) {
+    if (std::find(removed.begin(), removed.end(), file.path) != removed.end()) {
+      fs::remove(root / file.path);
+      continue;
+    }
+    if (std::find(changed.begin(), changed.end(), file.path) != changed.end()) {
+      // A jar stays a jar: the launch reads the mods and libraries it lists.
+      test::write_zip(root / file.path, {{"META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\n\r\n"},
+                                         {"data.bin", fresh_bytes(file.path)}});
+      const std::string bytes = read_text(root / file.path);
+      file.sha256 = sha256_hex(bytes);
+      file.size = bytes.size();
+      file.url = file_url(file.sha256);
+    }
+    next.files.push_back(std::move(file));
+  }
+  for (const auto& path : added) {
+    test::write_zip(root / path, {{"META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\n\r\n"}, {"data.bin", fresh_bytes(path)}});
+    const std::string bytes = read_text(root / path);
+    next.files.push_back({path, sha256_hex(bytes), bytes.size(), file_url(sha256_hex(bytes)), std::nullopt});
+  }
+  next.signed_manifest = signed_manifest_of(version, next.files);
+  return next;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The page
+
+Page::Page(std::string base, std::string id, fs::path screenshots)
+    : base_(std::move(base)), id_(std::move(id)), screenshots_(std::move(screenshots)) {}
+
+std::string Page::run(const std::string& script) const {
+  const std::string body = R"({"script":)" +
+                           json_quoted("const done = arguments[0]; (async () => {" + script +
+                                  "})().then(done, (e) => done('failed: ' + String(e && e.message || e)));") +
+                           R"(,"args":[]})";
+  return request("POST", base_ + "/session/" + id_ + "/execute/async", body).body;
+}
+
+std::string Page::eval(const std::string& expression) const {
+  auto value = reply_value(run("return (" + expression + ");"));
+  if (!value) return {};
+  return json::to_compact(*value);
+}
+
+std::string Page::text() const { return string_value(run("return document.body ? document.body.innerText : '';")); }
+
+std::string Page::hash() const { return string_value(run("return location.hash;")); }
+
+std::string Page::wait_until(const std::string& expression, const std::string& what, std::chrono::milliseconds limit) const {
+  const bool seen = shell::testing::wait_until([&] { return eval("!!(" + expression + ")") == "true"; }, limit);
+  if (seen) return "";
+  return "timed out waiting for " + what + "; the page shows:\n" + text();
+}
+
+std::string Page::watch_texts() const {
+  const std::string reply = run(
+      "window.__e2eSeen = [];"
+      " if (!window.__e2eWatch) { window.__e2eWatch = new MutationObserver((changes) => { for (const c of changes) {"
+      " if (c.type === 'characterData') window.__e2eSeen.push(c.target.data || '');"
+      " for (const n of c.addedNodes) window.__e2eSeen.push(n.textContent || ''); } });"
+      " window.__e2eWatch.observe(document.documentElement, { childList: true, subtree: true, characterData: true }); }"
+      " return 'watching';");
+  return reply.find("watching") != std::string::npos ? "" : "could not watch the page: " + reply;
+}
+
+std::string Page::wait_seen(const std::string& wanted, std::chrono::milliseconds limit) const {
+  const std::string w = json_quoted(wanted);
+  return wait_until("document.body.innerText.includes(" + w + ") || (window.__e2eSeen || []).some((t) => t.includes(" + w + "))",
+                    "\"" + wanted + "\" shown", limit);
+}
+
+std::string Page::wait_text(const std::string& wanted, std::chrono::milliseconds limit) const {
+  // innerText is the text as shown, upper-cased where the style says so; textContent as written.
+  const std::string w = json_quoted(wanted);
+  return wait_until("document.body && (document.body.innerText.includes(" + w + ") || document.body.textContent.includes(" + w + "))",
+                    "\"" + wanted + "\"", limit);
+}
+
+std::string Page::find_element(const std::string& using_, const std::string& value) const {
+  const auto reply = request("POST", base_ + "/session/" + id_ + "/element",
+                             R"({"using":)" + json_quoted(using_) + R"(,"value":)" + json_quoted(value) + "}");
+  if (reply.status != 200) return {};
+  auto found = reply_value(reply.body);
+  const json::Value* id = found ? found->find(kElementKey) : nullptr;
+  return id && id->if_string() ? *id->if_string() : std::string();
+}
+
+std::string Page::click_element(const std::string& using_, const std::string& value, const std::string& what,
+                                std::chrono::milliseconds limit) const {
+  std::string last;
+  const bool clicked = shell::testing::wait_until(
+      [&] {
+        const std::string element = find_element(using_, value);
+        if (element.empty()) return false;
+        // A pointer lands on whatever is on top: wait until nothing (a notice, a closing modal) covers
+        // the element's centre, as a player waits for it.
+        const std::string reference = R"({")" + std::string(kElementKey) + R"(":")" + element + R"("})";
+        const auto uncovered = request(
+            "POST", base_ + "/session/" + id_ + "/execute/sync",
+            R"({"script":"const e = arguments[0]; e.scrollIntoView({block: 'center'}); const r = e.getBoundingClientRect();)"
+            R"( const t = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);)"
+            R"( return !!t && (t === e || e.contains(t));","args":[)" + reference + "]}");
+        const auto on_top = reply_value(uncovered.body);
+        if (!on_top || !on_top->if_bool() || !*on_top->if_bool()) {
+          last = "covered: " + uncovered.body;
+          return false;
+        }
+        const auto reply = request("POST", base_ + "/session/" + id_ + "/element/" + element + "/click", "{}");
+        last = reply.body;
+        return reply.status == 200;
+      },
+      limit);
+  if (clicked) return "";
+  return "could not click " + what + " (" + last + "); the page shows:\n" + text();
+}
+
+std::string Page::click(const std::string& label, std::chrono::milliseconds limit) const {
+  const std::string literal = label.find('"') == std::string::npos ? "\"" + label + "\"" : "'" + label + "'";
+  const std::string exact = "//button[not(@disabled) and normalize-space(.)=" + literal + "]";
+  const std::string within = "//button[not(@disabled) and contains(normalize-space(.), " + literal + ")]";
+  std::string last;
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    for (const auto* xpath : {&exact, &within}) {
+      if (find_element("xpath", *xpath).empty()) continue;
+      last = click_element("xpath", *xpath, "the button \"" + label + "\"", 2s);
+      if (last.empty()) return "";
+    }
+    std::this_thread::sleep_for(100ms);
+  }
+  return last.empty() ? "no enabled button \"" + label + "\"; the page shows:\n" + text() : last;
+}
+
+std::string Page::click_css(const std::string& selector, std::chrono::milliseconds limit) const {
+  return click_element("css selector", selector, "\"" + selector + "\"", limit);
+}
+
+std::string Page::press(const std::vector<std::string>& keys) const {
+  std::string actions;
+  for (const auto& key : keys) {
+    if (!actions.empty()) actions += ",";
+    actions += R"({"type":"keyDown","value":)" + json_quoted(key) + R"(},{"type":"keyUp","value":)" + json_quoted(key) + "}";
+  }
+  const auto reply = request("POST", base_ + "/session/" + id_ + "/actions",
+                             R"({"actions":[{"type":"key","id":"keyboard","actions":[)" + actions + "]}]}");
+  request("DELETE", base_ + "/session/" + id_ + "/actions");
+  return reply.status == 200 ? "" : "the driver refused the keys: " + reply.body;
+}
+
+std::string Page::tab_to(const std::string& label, int tabs) const {
+  const std::string focused =
+      "(() => { const e = document.activeElement; if (!e || e === document.body) return ''; const l = e.closest('label');"
+      " return ((l || e).textContent || '').replace(/\\s+/g, ' ').trim(); })()";
+  std::string now;
+  for (int i = 0; i <= tabs; ++i) {
+    now = string_value(run("return " + focused + ";"));
+    if (now.find(label) != std::string::npos) return "";
+    if (i == tabs) break;
+    if (auto pressed = press({kTab}); !pressed.empty()) return pressed;
+  }
+  return "Tab never reached \"" + label + "\" (last focus: \"" + now + "\"); the page shows:\n" + text();
+}
+
+std::string Page::screenshot(const std::string& name) const {
+  // The picture is the last frame painted: let running transitions (a bar growing, a modal fading)
+  // end, then two frames go by, so that it shows what the page holds now.
+  run("const end = Date.now() + 5000; while (Date.now() < end &&"
+      " document.getAnimations().some((a) => typeof CSSTransition !== 'undefined' && a instanceof CSSTransition))"
+      " await new Promise((r) => setTimeout(r, 20));"
+      " await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); return 'painted';");
+  const auto picture = request("GET", base_ + "/session/" + id_ + "/screenshot");
+  if (picture.status != 200) return "no screenshot: " + picture.body;
+  auto png = codec::decode_base64(string_value(picture.body));
+  if (!png) return "no screenshot: " + png.error();
+  const std::string bytes(reinterpret_cast<const char*>(png->data()), png->size());
+  fs::create_directories(screenshots_);
+  write_text(screenshots_ / (name + ".png"), bytes);
+  if (const char* tour = std::getenv("ORVEX_TOUR_DIR"); tour && *tour) {
+    const std::string small = fit_png(bytes, 300 * 1024);
+    if (small.empty()) return "the screenshot " + name + " could not be scaled";
+    write_text(fs::path(tour) / (name + ".png"), small, fs::perms::owner_read | fs::perms::owner_write |
+                                                            fs::perms::group_read | fs::perms::others_read);
+  }
+  return "";
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The world
+
+E2eWorld::E2eWorld(const std::string& scenario) {
+  const char* binary_dir = std::getenv("ORVEX_TEST_BINARY_DIR");
+  output_ = fs::path(binary_dir ? binary_dir : ".") / "e2e" / scenario;
+  // Each picture is rewritten by the next run; runs of one scenario at once only share the pictures.
+  fs::create_directories(output_);
+  if (const auto problem = desktop_.failure(); !problem.empty()) {
+    failure_ = problem;
+    return;
+  }
+
+  // The page's URLs carry no port, so the stand-in listens on 443 of a loopback address of its own:
+  // the first free one from a start spread by process id (other tests do the same at once).
+  const int first = int((::getpid() * 7 + 131) % 250);
+  for (int i = 0; i < 250 && !server_; ++i) {
+    address_ = fmt::format("127.0.0.{}", 2 + (first + i) % 250);
+    try {
+      server_ = std::make_unique<test::HttpsTestServer>(
+          test::HttpsTestServer::Options{.hosts = standin_.hosts(), .bind_address = address_, .port = 443});
+    } catch (const std::exception&) {
+      server_.reset();
+    }
+  }
+  if (!server_) {
+    failure_ = "no loopback address with port 443 free";
+    return;
+  }
+  server_->fallback([this](const test::HttpsTestServer::Request& r) { return standin_.answer(r); });
+  standin_.sign_in_with(player_.session_json());
+  discord_ = std::make_unique<test::DiscordPeer>(tmp() / "run", test::DiscordPeerOptions{});
+}
+
+E2eWorld::~E2eWorld() {
+  stop_launcher();
+  // A game the launcher started lives in a session of its own and outlives the launcher: whatever
+  // still works in this world's folders is this world's, and goes with it.
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code gone;
+    const std::string cwd = fs::read_symlink(entry.path() / "cwd", gone).string();
+    if (!gone && cwd.starts_with(tmp().path().string() + "/")) ::kill(pid_t(std::stoi(name)), SIGKILL);
+  }
+  standin_.stop();
+  if (server_) server_->stop();
+}
+
+std::string E2eWorld::failure() const { return failure_; }
+
+fs::path E2eWorld::data_dir() const { return tmp() / "data" / std::string(build::app_identifier); }
+fs::path E2eWorld::store_file() const { return data_dir() / "orvex-ulmar-launcher.json"; }
+fs::path E2eWorld::session_file() const { return data_dir() / "minecraft-session.json"; }
+
+std::optional<fs::path> E2eWorld::install_dir() const {
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(tmp() / "data", error); !error && it != fs::recursive_directory_iterator();
+       it.increment(error)) {
+    if (it->is_directory() && it->path().filename() == "current" && fs::exists(it->path() / "versions")) return it->path();
+  }
+  return std::nullopt;
+}
+
+std::optional<pid_t> E2eWorld::launcher_pid() const {
+  const fs::path launcher = shell::testing::launcher_binary();
+  const std::string data_home = "XDG_DATA_HOME=" + (tmp() / "data").string();
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code gone;
+    const auto exe = fs::read_symlink(entry.path() / "exe", gone);
+    if (gone || !fs::equivalent(exe, launcher, gone) || gone) continue;
+    const std::string environ = read_text(entry.path() / "environ");
+    std::size_t at = environ.find(data_home);
+    if (at != std::string::npos && (at == 0 || environ[at - 1] == '\0') &&
+        (at + data_home.size() == environ.size() || environ[at + data_home.size()] == '\0')) {
+      return pid_t(std::stoi(name));
+    }
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> E2eWorld::opened_urls() const {
+  std::vector<std::string> urls;
+  std::istringstream lines(read_text(tmp() / "xdg-open.log"));
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty()) urls.push_back(line);
+  }
+  return urls;
+}
+
+void E2eWorld::answer_backend_basics() {
+  standin_.script("/api/status", {{.text = R"({"success":true,"data":{"online":true,"ping":23,"players":{"online":3,"max":50}}})"}});
+  standin_.script("/api/news",
+                  {{.text = R"({"success":true,"data":[)"
+                            R"({"id":"n2","title":"Patch 42 : les forges d’Ulmar","content":"<p>Nouvelles recettes et un donjon.</p>",)"
+                            R"("category":"Mise à jour","publishedAt":"2026-12-10T18:00:00Z"},)"
+                            R"({"id":"n1","title":"Ouverture de la saison","content":"<p>Le serveur rouvre ses portes.</p>",)"
+                            R"("category":"Annonce","publishedAt":"2026-12-01T18:00:00Z"}]})"}});
+  standin_.script("/health", {{.text = R"({"success":true,"data":{"checks":{"api":"ok"}}})"}});
+  // The release the launcher already is: nothing newer.
+  standin_.script("/api/updates",
+                  {{.text = fmt::format(R"({{"success":true,"data":{{"version":"{}","url":"https://{}/launcher/{}/orvex.tar.gz",)"
+                                        R"("changelog":"Stabilité.","publishedAt":"2026-12-01T10:00:00Z","size":1,)"
+                                        R"("sha256":"{}","platforms":["linux-x64"],"critical":false,"platformBuilds":{{}}}}}})",
+                                        build::version, standin_.file_host(), build::version, std::string(64, '0'))}});
+}
+
+void E2eWorld::publish(const GameRelease& release) {
+  standin_.script("/api/manifest", {{.text = R"({"success":true,"data":)" + release.signed_manifest + "}"}});
+  for (const auto& file : release.files) standin_.serve(standin_.file_host(), "/f/" + file.sha256, release.bytes_of(file.path));
+  standin_.serve("piston.game.test", "/v1/packages/5.json", release.asset_index_bytes);
+}
+
+void E2eWorld::publish_delta(const GameRelease& from, const GameRelease& to) {
+  std::map<std::string, std::string> before;
+  for (const auto& f : from.files) before[f.path] = f.sha256;
+  std::set<std::string> now;
+  std::string added, modified, removed;
+  std::vector<test::Member> members;
+  auto entry = [](std::string& list, const std::string& path) { list += std::string(list.empty() ? "" : ",") + R"({"path":)" + json_quoted(path) + "}"; };
+  for (const auto& f : to.files) {
+    now.insert(f.path);
+    auto old = before.find(f.path);
+    if (old != before.end() && old->second == f.sha256) continue;
+    entry(old == before.end() ? added : modified, f.path);
+    members.push_back(test::Member{f.path, to.bytes_of(f.path)});
+  }
+  for (const auto& f : from.files) {
+    if (!now.contains(f.path)) entry(removed, f.path);
+  }
+  // Asked at the origin of the manifest's baseUrl: the file host.
+  standin_.script("/api/manifest/delta",
+                  {{.text = fmt::format(R"({{"success":true,"data":{{"added":[{}],"modified":[{}],"removed":[{}]}}}})", added,
+                                        modified, removed)}},
+                  standin_.file_host());
+  standin_.script("/api/manifest/bundle", {{.text = test::gzip(test::tar(members)), .content_type = "application/gzip"}},
+                  standin_.file_host());
+}
+
+std::string E2eWorld::offer_java_21() {
+  const std::string top = "jdk-21.0.5+11";
+  const std::string java =
+      "#!/bin/sh\n"
+      "if [ \"$1\" = -version ]; then\n"
+      "  echo 'openjdk version \"21.0.5\" 2024-10-15 LTS' >&2\n"
+      "  echo 'OpenJDK Runtime Environment Temurin-21.0.5+11 (build 21.0.5+11-LTS)' >&2\n"
+      "  echo 'OpenJDK 64-Bit Server VM Temurin-21.0.5+11 (build 21.0.5+11-LTS, mixed mode, sharing)' >&2\n"
+      "  exit 0\n"
+      "fi\n"
+      "exec " + std::string(kDebianJdk17) + " \"$@\"\n";
+  std::vector<test::Member> members;
+  members.push_back(test::Member{top + "/", "", '5'});
+  members.back().mode = 0755;
+  members.push_back(test::Member{top + "/bin/", "", '5'});
+  members.back().mode = 0755;
+  members.push_back(test::Member{top + "/bin/java", java});
+  members.back().mode = 0755;
+  members.push_back(test::Member{top + "/lib/modules", std::string(4096, 'm')});
+  members.push_back(test::Member{top + "/release", "JAVA_VERSION=\"21.0.5\"\n"});
+  const std::string archive = test::gzip(test::tar(members));
+  const std::string digest = sha256_hex(archive);
+  const std::string path = "/v3/binary/latest/21/ga/linux/x64/jdk/hotspot/normal/eclipse/OpenJDK21U-jdk_x64_linux_hotspot_21.0.5_11.tar.gz";
+  standin_.serve(standin_.adoptium_host(), path, archive);
+  standin_.script("/v3/assets/latest/21/hotspot",
+                  {{.text = fmt::format(R"([{{"binary":{{"architecture":"x64","os":"linux","image_type":"jdk",)"
+                                        R"("package":{{"link":"https://{}{}","size":{},"checksum":"{}"}}}}}}])",
+                                        standin_.adoptium_host(), path, archive.size(), digest)}},
+                  standin_.adoptium_host());
+  return digest;
+}
+
+void E2eWorld::grant_launcher_token() {
+  standin_.script("/api/auth/launcher-token", {{.text = R"({"success":true,"data":{"token":)" + json_quoted(player_.session_token) + "}}"}});
+}
+
+void E2eWorld::accept_support_uploads(const std::string& code) {
+  standin_.script("/api/support/logs",
+                  {{.text = R"({"success":true,"data":{"code":)" + json_quoted(code) + R"(,"message":"Rapport reçu."}})"}});
+}
+
+std::string E2eWorld::start_launcher() {
+  if (!failure_.empty()) return failure_;
+  auto driver_path = shell::testing::webdriver_binary();
+  if (!driver_path) return "WebKitWebDriver is missing (package webkit2gtk-driver)";
+  const auto& tmp = this->tmp();
+  std::string hosts = read_text("/etc/hosts") + "\n";
+  for (const auto& name : standin_.hosts()) hosts += fmt::format("{} {}\n", address_, name);
+  write_text(tmp / "hosts", hosts);
+  write_text(tmp / "ca.crt", read_text("/etc/ssl/certs/ca-certificates.crt") + "\n" + read_text(server_->ca_file()));
+  // The system browser: records the URL; the backend's sign-in page is visited, which signs the
+  // player in as Microsoft's pages would.
+  const std::string sign_in_prefix = std::string(build::backend_base_url) + "/auth/microsoft?";
+  write_text(tmp / "bin" / "xdg-open",
+             fmt::format("#!/bin/sh\n"
+                         "printf '%s\\n' \"$1\" >> '{0}'\n"
+                         "case \"$1\" in\n"
+                         "  '{1}'*) exec /usr/bin/python3 -c 'import ssl, sys, urllib.request; "
+                         "urllib.request.urlopen(sys.argv[1], context=ssl.create_default_context(cafile=sys.argv[2]), "
+                         "timeout=60).read()' \"$1\" '{2}' ;;\n"
+                         "esac\n",
+                         (tmp / "xdg-open.log").string(), sign_in_prefix, (tmp / "ca.crt").string()),
+             fs::perms::owner_all);
+  shell::testing::Env env = desktop_.env;
+  env["PATH"] = (tmp / "bin").string() + ":" + env["PATH"];
+
+  const int port = shell::testing::free_loopback_port();
+  driver_base_ = fmt::format("http://127.0.0.1:{}", port);
+  const std::string inner = fmt::format(
+      "mount --bind '{}' /etc/hosts && mount --bind '{}' /etc/ssl/certs/ca-certificates.crt && exec '{}' "
+      "--host=127.0.0.1 --port={}",
+      (tmp / "hosts").string(), (tmp / "ca.crt").string(), driver_path->string(), port);
+  driver_ = Child({"/usr/bin/unshare", "--mount", "--propagation", "private", "--", "/bin/sh", "-c", inner}, env,
+                  tmp / "driver.txt");
+  if (!shell::testing::wait_until([&] { return request("GET", driver_base_ + "/status").status == 200; }, 30s)) {
+    return "the driver never answered: " + read_text(tmp / "driver.txt");
+  }
+  const auto session = request("POST", driver_base_ + "/session",
+                               shell::testing::launcher_session_body(shell::testing::launcher_binary()));
+  const std::string id = session.status == 200 ? shell::testing::json_string_member(session.body, "sessionId") : "";
+  if (id.empty()) return "no session: " + session.body;
+  page_ = Page(driver_base_, id, output_);
+  return "";
+}
+
+void E2eWorld::stop_launcher() {
+  if (!page_.id().empty()) {
+    request("DELETE", page_.base() + "/session/" + page_.id());
+    page_ = Page();
+  }
+  if (driver_.running()) {
+    driver_.signal(SIGTERM);
+    driver_.wait_exit(10s);
+  }
+}
+
+std::string E2eWorld::diagnostics() const {
+  return desktop_.diagnostics() + "\ndriver:\n" + read_text(tmp() / "driver.txt") + "\nrequests:\n" + request_log();
+}
+
+std::string E2eWorld::request_log() const {
+  std::string out;
+  for (const auto& r : standin_.requests()) {
+    out += fmt::format("{} {}{}{}{} -> {}\n", r.method, r.host, r.path, r.query.empty() ? "" : "?" + r.query,
+                       r.range.empty() ? "" : " [" + r.range + "]", r.status);
+  }
+  return out;
+}
+
+std::vector<test::StandinRequest> E2eWorld::requests_to(const std::string& host, const std::string& path_prefix) const {
+  std::vector<test::StandinRequest> out;
+  for (auto& r : standin_.requests()) {
+    if ((host.empty() || r.host == host) && r.path.starts_with(path_prefix)) out.push_back(std::move(r));
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Evidence
+
+ZipListing read_zip_with_python(const fs::path& zip) {
+  const std::string script =
+      "import sys, zipfile\n"
+      "z = zipfile.ZipFile(sys.argv[1])\n"
+      "bad = z.testzip()\n"
+      "if bad: raise SystemExit('damaged member ' + bad)\n"
+      "for n in z.namelist(): print('name:' + n)\n"
+      "for n in z.namelist(): sys.stdout.write(z.read(n).decode('utf-8', 'replace'))\n";
+  const auto result = shell::testing::run_command({"/usr/bin/python3", "-c", script, zip.string()},
+                                                  {{"PATH", "/usr/bin:/bin"}});
+  ZipListing listing;
+  if (result.code != 0) {
+    listing.error = "python3 zipfile failed (" + std::to_string(result.code) + "): " + result.err;
+    return listing;
+  }
+  std::istringstream lines(result.out);
+  std::string line;
+  std::size_t consumed = 0;
+  while (std::getline(lines, line) && line.starts_with("name:")) {
+    listing.names.push_back(line.substr(5));
+    consumed += line.size() + 1;
+  }
+  listing.all_text = result.out.substr(std::min(consumed, result.out.size()));
+  return listing;
+}
+
+std::optional<std::string> multipart_file(const std::string& body) {
+  const auto start = body.find("filename=");
+  if (start == std::string::npos) return std::nullopt;
+  const auto content = body.find("\r\n\r\n", start);
+  if (content == std::string::npos) return std::nullopt;
+  // The boundary is the body's first line.
+  const std::string boundary = "\r\n" + body.substr(0, body.find("\r\n"));
+  const auto end = body.find(boundary, content + 4);
+  if (end == std::string::npos) return std::nullopt;
+  return body.substr(content + 4, end - content - 4);
+}
+
+std::string file_sha256(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return {};
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return sha256_hex(bytes);
+}
+
+std::vector<fs::path> sync_leftovers(const fs::path& root) {
+  std::vector<fs::path> found;
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(root, error); !error && it != fs::recursive_directory_iterator();
+       it.increment(error)) {
+    std::string name = it->path().filename().string();
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    if (!it->is_directory()) {
+      if (name.ends_with(".part") || name.ends_with(".tmp")) found.push_back(it->path());
+      continue;
+    }
+    if (name == ".orvex-transaction-backup") {
+      if (!fs::is_empty(it->path())) found.push_back(it->path());
+      it.disable_recursion_pending();
+      continue;
+    }
+    if (name.find("staging") != std::string::npos || name.find("backup") != std::string::npos ||
+        name.find("transaction") != std::string::npos) {
+      found.push_back(it->path());
+    }
+  }
+  return found;
+}
+
+}  // namespace orvex::e2e
