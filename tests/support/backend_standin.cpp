@@ -164,6 +164,12 @@ void BackendStandin::hold_again() {
   released_ = false;
 }
 
+void BackendStandin::set_down(const std::string& host, bool down) {
+  std::lock_guard lock(mutex_);
+  std::erase(down_, host);
+  if (down) down_.push_back(host);
+}
+
 std::size_t BackendStandin::held() const {
   std::lock_guard lock(mutex_);
   return held_;
@@ -230,6 +236,7 @@ std::optional<StandinAnswer> BackendStandin::take(const std::string& host, const
   if (script->answers.empty()) return std::nullopt;
   const StandinAnswer answer = script->answers[std::min(script->next, script->answers.size() - 1)];
   script->next++;
+  if (answer.file_bytes && script->file) *file = &*script->file;
   return answer;
 }
 
@@ -247,7 +254,9 @@ HttpsTestServer::Response BackendStandin::respond(const HttpsTestServer::Request
         std::lock_guard lock(mutex_);
         bytes = *file;  // a later serve() may replace the script meanwhile
       }
-      return ranged(bytes, request.header("Range").value_or(""));
+      HttpsTestServer::Response served = ranged(bytes, request.header("Range").value_or(""));
+      served.fault = found->fault;
+      return served;
     }
     HttpsTestServer::Response response{found->status, {}, found->text};
     if (!found->text.empty() && !found->content_type.empty()) response.headers.add("Content-Type", found->content_type);
@@ -295,6 +304,22 @@ HttpsTestServer::Response BackendStandin::respond(const HttpsTestServer::Request
 
 HttpsTestServer::Response BackendStandin::answer(const HttpsTestServer::Request& request) {
   const std::string host = host_of(request);
+  bool down = false;
+  {
+    std::lock_guard lock(mutex_);
+    down = std::find(down_.begin(), down_.end(), host) != down_.end();
+  }
+  if (down) {
+    record(StandinRequest{.method = request.method,
+                          .host = host,
+                          .path = request.path,
+                          .query = request.query,
+                          .range = std::string(request.header("Range").value_or("")),
+                          .status = 0});
+    HttpsTestServer::Response none{0, {}, ""};
+    none.fault = HttpsTestServer::Fault{HttpsTestServer::FaultKind::reset_before_headers, 0};
+    return none;
+  }
   StandinRequest entry{.method = request.method,
                        .host = host,
                        .path = request.path,

@@ -41,6 +41,9 @@ struct StandinAnswer {
   bool hold = false;
   // Sent as the server's fault (a cut body, a reset, …).
   std::optional<HttpsTestServer::Fault> fault;
+  // Before a path's served file (serve()): the file itself, as asked (its range and all), with this
+  // answer's fault, hold and delay; `status` and `text` play no part.
+  bool file_bytes = false;
   std::vector<std::pair<std::string, std::string>> headers;
 };
 
@@ -91,6 +94,10 @@ class BackendStandin {
   void sign_in_with(std::string session_json);
   std::vector<std::string> completed_flows() const;
 
+  // While `host` is down, every request to it is met by a reset before any byte of an answer (logged
+  // with status 0); set_down(host, false) brings it back.
+  void set_down(const std::string& host, bool down);
+
   // Lets every held answer (and every later one) go; hold_again() makes new ones wait again.
   void release_holds();
   void hold_again();
@@ -136,6 +143,7 @@ class BackendStandin {
   std::map<std::pair<std::string, std::string>, Script> scripts_;
   std::optional<std::string> session_json_;
   std::vector<std::pair<std::string, std::string>> completed_;  // flow id, the session it signed in
+  std::vector<std::string> down_;
   bool released_ = false;
   bool stopping_ = false;
   std::size_t held_ = 0;

@@ -510,6 +510,10 @@ void HttpsTestServer::serve(int fd, std::uint64_t id) {
         after = After::reset;
         break;
       }
+      if (fault.kind == FaultKind::reset_before_headers) {
+        after = After::reset;
+        break;
+      }
       const std::string_view body_out = (head_only || bodyless) ? std::string_view() : std::string_view(response.body);
       const std::string_view prefix = body_out.substr(0, std::min(fault.bytes, body_out.size()));
       switch (fault.kind) {

@@ -56,6 +56,7 @@ class HttpsTestServer {
     stall_before_headers,    // send nothing until the server stops
     stall_after_headers,     // send the head, then nothing until the server stops
     stall_mid_body,          // send the head and `bytes` of the body, then nothing
+    reset_before_headers,    // send nothing and reset the connection (a host that is down)
   };
   struct Fault {
     FaultKind kind = FaultKind::none;

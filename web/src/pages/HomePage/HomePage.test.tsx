@@ -132,6 +132,26 @@ describe('HomePage', () => {
     expect(screen.getByText('Mise à jour de sécurité critique — installe-la maintenant.')).toBeTruthy();
   });
 
+  it('blocks the launch once a later refresh finds a critical update', async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    let critical = false;
+    openHome({
+      handlers: {
+        check_for_update: () =>
+          critical ? { available: true, version: '2.1.0', size: 1, critical: true } : { available: false, size: 0, critical: false },
+      },
+    });
+    await waitFor(() => expect(button('Lancer le Jeu').disabled).toBe(false));
+    critical = true;
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(120_000);
+    });
+    await screen.findByText('Mise à jour de sécurité critique — installe-la maintenant.');
+    const launch = button('Lancer le Jeu');
+    expect(launch.disabled).toBe(true);
+    expect(launch.title).toBe("Mise à jour obligatoire pour continuer à jouer — installez-la d'abord.");
+  });
+
   it('greets a custom account as "Voyageur"', async () => {
     openHome({ auth: { mode: 'custom', username: 'orvex-user', offlineUsername: '', uuid: '' } });
     expect(await screen.findByText('Bienvenue, Voyageur')).toBeTruthy();

@@ -99,8 +99,6 @@ export default function HomePage() {
   const launcherUpdate = useLauncherUpdate();
   const watcher = useModpackUpdateWatcher();
   const { system, server } = useLivePoll();
-  const critical = launcherUpdate.available && launcherUpdate.critical;
-  const launchAction = useLaunchAction(critical);
   const tipId = useId();
 
   const [manifest, setManifest] = useState<ModpackManifest | null>(null);
@@ -118,6 +116,12 @@ export default function HomePage() {
   const [installing, setInstalling] = useState(false);
   const [loadingFile, setLoadingFile] = useState(false);
   const [syncOpen, setSyncOpen] = useState(false);
+
+  // A critical update blocks the launch whichever check found it: the one of the page's opening, or
+  // a later refresh of the page (the host's launch gate has recorded that one too).
+  const offerUpdate = isDesktopHost() && updateCheck.available && isNewerVersion(updateCheck.version, appVersion);
+  const critical = (launcherUpdate.available && launcherUpdate.critical) || (offerUpdate && updateCheck.critical === true);
+  const launchAction = useLaunchAction(critical);
 
   // The install root of the last render: the actions below resolve with it.
   const rootOfRender = useRef(installRoot);
@@ -187,7 +191,6 @@ export default function HomePage() {
   const count = manifest?.files.length ?? 0;
   const signedIn = isSignedIn(auth);
   const launchAllowed = signedIn && manifest !== null && !loading && !critical;
-  const offerUpdate = isDesktopHost() && updateCheck.available && isNewerVersion(updateCheck.version, appVersion);
   const online = server?.online === true;
   const mode = auth.mode as string;
   const welcomeName =
