@@ -22,11 +22,8 @@ TEST(CriticalUpdate, ACriticalUpdatePublishedWhileOnHomeBlocksTheLaunch) {
   ASSERT_EQ(world.failure(), "");
   test::BackendStandin& standin = world.standin();
 
-  world.answer_backend_basics();
   const GameRelease first = make_game_release(world.tmp() / "release-1.4.0", "1.4.0");
-  world.publish(first);
-  world.offer_java_21();
-  world.grant_launcher_token();
+  publish_playable(world, first);
 
   ASSERT_EQ(world.start_launcher(), "");
   Page& page = world.page();

@@ -23,12 +23,6 @@ constexpr const char* kLarge = "resourcepacks/ulmar-textures.zip";
 // Above 1 MiB, so fetched as four parallel ranges of equal length (whichever comes first is cut).
 constexpr std::size_t kLargeSize = 3 * 1024 * 1024;
 
-std::string leftovers_text(const fs::path& root) {
-  std::string out;
-  for (const auto& p : sync_leftovers(root)) out += p.string() + "\n";
-  return out;
-}
-
 TEST(FaultsOnTheRoad, TheFileHostCutsFailsLiesAndGoesDownAndTheInstallStaysWhole) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root for a private mount namespace";
   E2eWorld world("faults_on_the_road");
@@ -36,11 +30,8 @@ TEST(FaultsOnTheRoad, TheFileHostCutsFailsLiesAndGoesDownAndTheInstallStaysWhole
   test::BackendStandin& standin = world.standin();
   const std::string& host = standin.file_host();
 
-  world.answer_backend_basics();
   const GameRelease first = with_large_file(make_game_release(world.tmp() / "release-1.4.0", "1.4.0"), kLarge, kLargeSize);
-  world.publish(first);
-  world.offer_java_21();
-  world.grant_launcher_token();
+  publish_playable(world, first);
 
   // The large file: its first range request is cut a third of the way through.
   const auto& large = file_of(first, kLarge);

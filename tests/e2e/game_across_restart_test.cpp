@@ -21,11 +21,8 @@ TEST(GameAcrossRestart, ANewLauncherSeesTheGameTheOldOneStarted) {
   E2eWorld world("game_across_restart");
   ASSERT_EQ(world.failure(), "");
 
-  world.answer_backend_basics();
   const GameRelease first = make_game_release(world.tmp() / "release-1.4.0", "1.4.0");
-  world.publish(first);
-  world.offer_java_21();
-  world.grant_launcher_token();
+  publish_playable(world, first);
 
   ASSERT_EQ(world.start_launcher(), "");
   ASSERT_EQ(arrive_home(world), "") << world.diagnostics();

@@ -140,6 +140,21 @@ inline std::optional<pid_t> session_pid(const fs::path& file) {
   return pid_t(*pid->if_u64());
 }
 
+// What a sync left behind under `root` (staging, transaction and backup folders), one path a line.
+inline std::string leftovers_text(const fs::path& root) {
+  std::string out;
+  for (const auto& p : sync_leftovers(root)) out += p.string() + "\n";
+  return out;
+}
+
+// The backend's everyday answers, `release` published, Java 21 on offer and the launcher token granted.
+inline void publish_playable(E2eWorld& world, const GameRelease& release) {
+  world.answer_backend_basics();
+  world.publish(release);
+  world.offer_java_21();
+  world.grant_launcher_token();
+}
+
 // From a first start with an empty data folder to home: the browser sign-in, then the set-up wizard
 // (terms, language, Java from the vendor, memory). "" or what went wrong.
 inline std::string arrive_home(E2eWorld& world) {

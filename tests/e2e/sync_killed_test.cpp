@@ -16,12 +16,6 @@ namespace {
 
 using namespace steps;
 
-std::string leftovers_text(const fs::path& root) {
-  std::string out;
-  for (const auto& p : sync_leftovers(root)) out += p.string() + "\n";
-  return out;
-}
-
 TEST(SyncKilled, ALauncherKilledMidSyncLeavesTheOldInstallWholeAndTheNextSyncTheNewOne) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root for a private mount namespace";
   E2eWorld world("sync_killed");
@@ -29,11 +23,8 @@ TEST(SyncKilled, ALauncherKilledMidSyncLeavesTheOldInstallWholeAndTheNextSyncThe
   test::BackendStandin& standin = world.standin();
   const std::string& host = standin.file_host();
 
-  world.answer_backend_basics();
   const GameRelease first = make_game_release(world.tmp() / "release-1.4.0", "1.4.0");
-  world.publish(first);
-  world.offer_java_21();
-  world.grant_launcher_token();
+  publish_playable(world, first);
 
   ASSERT_EQ(world.start_launcher(), "");
   ASSERT_EQ(arrive_home(world), "") << world.diagnostics();
