@@ -36,8 +36,12 @@ FileHasher::~FileHasher() = default;
 
 std::expected<std::string, FileHashError> FileHasher::hash(const std::filesystem::path& path,
                                                            std::atomic<std::uint64_t>* counter) {
+  return hash(path.c_str(), counter);
+}
+
+std::expected<std::string, FileHashError> FileHasher::hash(const char* path, std::atomic<std::uint64_t>* counter) {
   using Step = FileHashError::Step;
-  platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  platform::UniqueFd fd(::open(path, O_RDONLY | O_CLOEXEC));
   if (!fd) return std::unexpected(FileHashError{Step::open, platform::os_error_text(errno)});
 
   const EVP_MD* md = state_->fetched ? state_->fetched : EVP_sha256();
@@ -70,6 +74,10 @@ std::expected<std::string, FileHashError> FileHasher::hash(const std::filesystem
 
 std::expected<std::string, std::string> FileHasher::hash_hex(const std::filesystem::path& path,
                                                              std::atomic<std::uint64_t>* counter) {
+  return hash_hex(path.c_str(), counter);
+}
+
+std::expected<std::string, std::string> FileHasher::hash_hex(const char* path, std::atomic<std::uint64_t>* counter) {
   auto digest = hash(path, counter);
   if (!digest) return std::unexpected(std::move(digest.error().text));
   return std::move(*digest);

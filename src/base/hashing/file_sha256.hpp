@@ -41,9 +41,12 @@ class FileHasher {
   // The same answers as file_sha256 below; `counter` grows by each block's size as it is read.
   std::expected<std::string, FileHashError> hash(const std::filesystem::path& path,
                                                  std::atomic<std::uint64_t>* counter = nullptr);
+  // The same for a path given as the system's text, which builds no path object.
+  std::expected<std::string, FileHashError> hash(const char* path, std::atomic<std::uint64_t>* counter = nullptr);
   // The same, the error as the operating system's text.
   std::expected<std::string, std::string> hash_hex(const std::filesystem::path& path,
                                                    std::atomic<std::uint64_t>* counter = nullptr);
+  std::expected<std::string, std::string> hash_hex(const char* path, std::atomic<std::uint64_t>* counter = nullptr);
 
  private:
   struct State;

@@ -4,6 +4,17 @@
 
 namespace orvex::json {
 
+std::size_t quoted_length(std::string_view s) {
+  std::size_t length = s.size() + 2;
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    const bool short_form = c == '"' || c == '\\' || c == '\b' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+    length += short_form ? 1 : 5;
+  }
+  return length;
+}
+
 void append_quoted(std::string& out, std::string_view s) {
   static constexpr char hex[] = "0123456789abcdef";
   out += '"';

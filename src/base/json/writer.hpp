@@ -54,6 +54,9 @@ class Writer {
 // "\"...\"" with only \" \\ \b \t \n \f \r as short escapes and \u00xx for the other controls;
 // "/", U+007F and non-ASCII bytes are written as they are.
 void append_quoted(std::string& out, std::string_view s);
+// How many bytes append_quoted adds for `s`, its two quotes included: room for a long text can be
+// made once rather than by growing the buffer on the way.
+std::size_t quoted_length(std::string_view s);
 
 std::string to_compact(const Value& v);
 std::string to_pretty(const Value& v);

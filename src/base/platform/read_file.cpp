@@ -25,6 +25,9 @@ std::expected<std::string, std::string> read_whole_file(const std::filesystem::p
   std::string content;
   while (true) {
     const std::size_t had = content.size();
+    // The end is most often seen within the room already there: growing the text only to find
+    // nothing more would double a large file's buffer.
+    if (had > 0 && content.capacity() > had && content.capacity() - had < want) want = content.capacity() - had;
     content.resize(had + want);
     const ssize_t n = ::read(fd.get(), content.data() + had, want);
     const int read_errno = errno;

@@ -45,7 +45,10 @@ std::expected<void, std::string> write_cached_signed_manifest(const platform::Da
   const auto path = ORVEX_TRY(cached_manifest_path(data_dir));
   // The CachedSignedManifestFile as its record writer writes it, from the caller's text: a large
   // manifest is not copied into a record first.
+  // Its room is made once: growing it on the way would hold a large manifest up to three times.
+  constexpr std::size_t kFrame = 256;  // the members around the manifest's text
   std::string text;
+  text.reserve(json::quoted_length(raw) + platform.size() + cached_at.size() + kFrame);
   json::Writer w(text, json::Style::pretty);
   w.begin_object();
   w.key("platform");

@@ -157,10 +157,13 @@ std::expected<fs::path, std::string> prepare_install_root(const SyncServices& se
 std::expected<modpack_state::SignedManifest, std::string> check_manifest(const SyncServices& services,
                                                                          const records::SyncRequest& request) {
   auto signed_manifest = ORVEX_TRY(modpack_state::require_signed_manifest(request.manifestRaw));
+  // The request holds the same text for the whole run: the gate's copy goes before the cached
+  // write reads it through once more, so that a large manifest is not held three times.
+  std::string().swap(signed_manifest.raw);
   const records::ModpackManifest& manifest = signed_manifest.manifest;
   const platform::EnvLookup env = services.hooks.env ? services.hooks.env : platform::process_env();
   ORVEX_TRY(modpack_state::check_modpack_floor(services.data_dir, manifest.slug, manifest.version, env));
-  ORVEX_TRY(modpack_state::write_cached_signed_manifest(services.data_dir, request.platform, signed_manifest.raw));
+  ORVEX_TRY(modpack_state::write_cached_signed_manifest(services.data_dir, request.platform, *request.manifestRaw));
   return signed_manifest;
 }
 
@@ -305,8 +308,6 @@ std::expected<records::SyncResult, std::string> run_modpack_sync(const SyncServi
   const SyncFlagGuard flag = ORVEX_TRY(pass_gate(services));
   const fs::path root = ORVEX_TRY(prepare_install_root(services, request));
   modpack_state::SignedManifest signed_manifest = ORVEX_TRY(check_manifest(services, request));
-  // The checked text is cached by now; the request still holds it for the caller.
-  std::string().swap(signed_manifest.raw);
   // Every step below works on this platform's files only: the others go now.
   std::erase_if(signed_manifest.manifest.files,
                 [&](const records::ManifestFile& file) { return !verify::file_belongs_to(file, request.platform); });

@@ -183,6 +183,16 @@ ResolvedDirs::~ResolvedDirs() = default;
 
 fs::path ResolvedDirs::canonical_join(std::string_view normalized) const { return *root_.canonical() / normalized; }
 
+std::string ResolvedDirs::canonical_join_text(std::string_view normalized) const {
+  const std::string& base = root_.canonical()->native();
+  std::string joined;
+  joined.reserve(base.size() + 1 + normalized.size());
+  joined += base;
+  if (!joined.ends_with('/')) joined += '/';
+  joined += normalized;
+  return joined;
+}
+
 PlainLook ResolvedDirs::look(std::string_view normalized) const {
   PlainLook out;
   if (!root_.canonical() || !plain_segments(normalized)) return out;

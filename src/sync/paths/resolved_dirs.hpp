@@ -47,6 +47,8 @@ class ResolvedDirs {
   // The canonical root joined with `normalized`, as the joins below answer for a regular or
   // special look.
   std::filesystem::path canonical_join(std::string_view normalized) const;
+  // The same path as text, without building a path on the way.
+  std::string canonical_join_text(std::string_view normalized) const;
 
   struct Table;
 

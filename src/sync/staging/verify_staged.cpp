@@ -30,17 +30,18 @@ constexpr std::size_t kMaxThreads = 8;
 std::expected<void, std::string> check_staged_file(const paths::ResolvedDirs& dirs, const records::ManifestFile& file,
                                                    hashing::FileHasher& hasher) {
   const std::string rel = paths::normalize_separators(file.path);
-  std::filesystem::path staged;
+  std::string staged;  // the system's path text
   std::uint64_t length = 0;
   if (const paths::PlainLook look = dirs.look(rel); look.kind == paths::PlainLook::Kind::regular) {
-    staged = dirs.canonical_join(rel);
+    staged = dirs.canonical_join_text(rel);
     length = static_cast<std::uint64_t>(look.info.st_size);
   } else {
-    staged = ORVEX_TRY(paths::safe_join_install_path(dirs.root(), file.path));
-    if (!paths::entry_exists(staged)) return std::unexpected(fmt::format("Fichier staging manquant: {}", rel));
+    const std::filesystem::path joined = ORVEX_TRY(paths::safe_join_install_path(dirs.root(), file.path));
+    if (!paths::entry_exists(joined)) return std::unexpected(fmt::format("Fichier staging manquant: {}", rel));
     struct stat info{};
-    if (::stat(staged.c_str(), &info) != 0) return std::unexpected(platform::os_error_text(errno));
+    if (::stat(joined.c_str(), &info) != 0) return std::unexpected(platform::os_error_text(errno));
     length = static_cast<std::uint64_t>(info.st_size);
+    staged = joined.native();
   }
   if (length != file.size) {
     return std::unexpected(fmt::format("Taille staging invalide pour {}: attendu {}, obtenu {}", rel, file.size, length));
@@ -48,7 +49,7 @@ std::expected<void, std::string> check_staged_file(const paths::ResolvedDirs& di
   if (text::trim_unicode_whitespace(file.sha256).empty()) {
     return std::unexpected(fmt::format("SHA-256 manquant dans le manifest pour {} — fichier refusé.", rel));
   }
-  const auto digest = ORVEX_TRY(hasher.hash_hex(staged));
+  const auto digest = ORVEX_TRY(hasher.hash_hex(staged.c_str()));
   // Byte for byte: the manifest writes lower-case hex, and anything else is refused.
   if (digest != file.sha256) return std::unexpected(fmt::format("SHA-256 staging invalide pour {}", rel));
   return {};

@@ -38,7 +38,7 @@ std::expected<std::vector<std::string>, std::string> hash_chunk_worker(std::span
   hashing::FileHasher hasher;
   std::vector<std::string> differing;
   for (const HashJob& job : jobs) {
-    const auto digest = ORVEX_TRY(hasher.hash_hex(job.absolute, &counter));
+    const auto digest = ORVEX_TRY(hasher.hash_hex(job.absolute.c_str(), &counter));
     if (digest != job.expected_sha256) differing.push_back(job.rel);
   }
   return differing;
@@ -81,7 +81,7 @@ std::expected<std::vector<std::string>, std::string> hash_files_parallel(std::sp
               outcomes[i].kind = JobOutcome::Kind::skipped;
               continue;
             }
-            auto digest = hasher.hash_hex(jobs[i].absolute, &counter);
+            auto digest = hasher.hash_hex(jobs[i].absolute.c_str(), &counter);
             if (!digest) {
               {
                 std::lock_guard lock(errors_mutex);

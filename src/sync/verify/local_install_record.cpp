@@ -65,7 +65,16 @@ std::expected<void, std::string> write_local_install_manifest(const std::filesys
 
   // Written as the record's own writer writes a LocalInstallManifest, one entry at a time: the
   // record of a large install is never held whole beside its text.
+  // Its room is made once, from the entries' own lengths and a frame a little wider than the
+  // pretty layout's keys, commas and indents: growing it on the way would hold a large install's
+  // text up to three times at the last growth.
+  constexpr std::size_t kEntryFrame = 160;
+  std::size_t room = 512 + manifest.id.size() + manifest.version.size();
+  for (const records::ManifestFile& file : files) {
+    room += 2 * file.path.size() + file.sha256.size() + manifest.version.size() + kEntryFrame;
+  }
   std::string text;
+  text.reserve(room);
   json::Writer w(text, json::Style::pretty);
   w.begin_object();
   w.key("manifestId");

@@ -38,7 +38,7 @@ bool survey_file(const paths::ResolvedDirs& dirs, const records::ManifestFile& f
     scratch = normalize_relative_path(rel);
     rel = scratch;
   }
-  auto add = [&](Finding finding, std::filesystem::path absolute, std::uint64_t size) {
+  auto add = [&](Finding finding, std::string absolute, std::uint64_t size) {
     switch (finding) {
       case Finding::missing: block.missing.emplace_back(rel); break;
       case Finding::blank_digest: block.blank_digest.emplace_back(rel); break;
@@ -53,7 +53,7 @@ bool survey_file(const paths::ResolvedDirs& dirs, const records::ManifestFile& f
     case paths::PlainLook::Kind::regular: {
       const FileStat on_disk = file_stat_of(look.info);
       const Finding finding = file_finding(file, rel, on_disk, table);
-      add(finding, finding == Finding::to_hash ? dirs.canonical_join(rel) : std::filesystem::path(), on_disk.size);
+      add(finding, finding == Finding::to_hash ? dirs.canonical_join_text(rel) : std::string(), on_disk.size);
       return true;
     }
     case paths::PlainLook::Kind::absent:
@@ -72,7 +72,7 @@ bool survey_file(const paths::ResolvedDirs& dirs, const records::ManifestFile& f
   // again a few instructions later would only cost a system call per file.
   const std::optional<FileStat> on_disk = stat_file(*absolute);
   const Finding finding = file_finding(file, rel, on_disk, table);
-  add(finding, std::move(*absolute), on_disk ? on_disk->size : 0);
+  add(finding, finding == Finding::to_hash ? absolute->native() : std::string(), on_disk ? on_disk->size : 0);
   return true;
 }
 

@@ -34,6 +34,7 @@ TEST(JsonWriter, StringEscapes) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(json::to_compact(json::Value(c.text)), c.written);
+    EXPECT_EQ(json::quoted_length(c.text), c.written.size()) << c.written;
     // And it reads back to the same text.
     auto back = json::parse(c.written);
     ASSERT_TRUE(back) << back.error().to_string();

@@ -18,6 +18,9 @@ TEST(ReadWholeFile, EveryByteWhateverTheLength) {
     SCOPED_TRACE(content.size());
     EXPECT_EQ(read_whole_file(dir.write_file("f", content)).value(), content);
   }
+  // A regular file's text is read into room for its length and the byte that sees its end, not
+  // into a buffer grown to twice that (a large manifest is held for a whole sync).
+  EXPECT_LE(read_whole_file(dir.write_file("f", big)).value().capacity(), big.size() + 1);
   // Not a regular file: read to its end all the same.
   EXPECT_EQ(read_whole_file("/dev/null").value(), "");
 }
