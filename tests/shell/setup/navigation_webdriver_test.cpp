@@ -59,7 +59,9 @@ TEST(NavigationWebDriver, TheRealWindowKeepsItsPage) {
   ASSERT_FALSE(id.empty()) << session.body;
   // A script that never calls back fails within this, not at the test's time-out.
   ASSERT_EQ(request("POST", base + "/session/" + id + "/timeouts", R"({"script":20000})").status, 200);
-  ASSERT_EQ(run_in_page(base, id, "arguments[0](location.href);"), R"("orvex://localhost/")");
+  // The page's own routes live after the "#": whether it has moved to its sign-in route yet
+  // depends on how far it has started, and either is the launcher's page.
+  ASSERT_EQ(run_in_page(base, id, "arguments[0](location.href.split('#')[0]);"), R"("orvex://localhost/")");
 
   // A new address: refused, and the refusal is in the launcher's log.
   EXPECT_EQ(run_in_page(base, id, "location.href = 'https://evil.test/'; arguments[0](null);"), "null");
@@ -80,7 +82,7 @@ TEST(NavigationWebDriver, TheRealWindowKeepsItsPage) {
   EXPECT_EQ(run_in_page(base, id,
                         "const done = arguments[0]; const ipc = window.__ORVEX_IPC__;"
                         " if (!ipc) { done([location.href, 'no bridge']); return; }"
-                        " ipc.invoke('is_auth_gated_build', {}).then((a) => done([document.title, location.href, a]),"
+                        " ipc.invoke('is_auth_gated_build', {}).then((a) => done([document.title, location.href.split('#')[0], a]),"
                         " (e) => done([location.href, String(e)]));"),
             R"(["Orvex Ulmar Launcher","orvex://localhost/",true])");
 

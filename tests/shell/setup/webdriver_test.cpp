@@ -55,9 +55,10 @@ TEST(WebDriver, DrivesTheRealLauncherInAutomationMode) {
   ASSERT_FALSE(id.empty()) << session.body;
   EXPECT_EQ(children_running(driver.pid(), launcher_binary()).size(), 1u);
 
-  // The real page with its bridge: a command answered by the host, through the injected global.
+  // The real page with its bridge: a command answered by the host, through the injected global. The
+  // page's own route (after the "#") depends on how far it has started.
   const std::string script =
-      R"({"script":"const done = arguments[0]; const ipc = window.__ORVEX_IPC__; if (!ipc) { done('no bridge'); return; } ipc.invoke('is_auth_gated_build', {}).then((answer) => done([document.title, location.href, answer]), (error) => done(String(error)));","args":[]})";
+      R"({"script":"const done = arguments[0]; const ipc = window.__ORVEX_IPC__; if (!ipc) { done('no bridge'); return; } ipc.invoke('is_auth_gated_build', {}).then((answer) => done([document.title, location.href.split('#')[0], answer]), (error) => done(String(error)));","args":[]})";
   const Reply result = request("POST", base + "/session/" + id + "/execute/async", script);
   EXPECT_EQ(result.status, 200) << result.body;
   EXPECT_NE(result.body.find(R"(["Orvex Ulmar Launcher","orvex://localhost/",true])"), std::string::npos)
