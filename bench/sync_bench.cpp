@@ -5,15 +5,15 @@
 // 50,000 files of 1 to 64 KiB), served by nginx on loopback (HTTP/2 over TLS 1.3, four workers) with
 // a certificate for cdn.orvex.test from a CA made here. In the same run, curl fetches every file with
 // 24 transfers at once into a fresh folder, then this program started again as a child does only
-// `sync_modpack`'s body into a fresh install root. Both peak RSS figures come from wait4 on a freshly
-// executed program, so nothing of the benchmark's own memory counts. Everything lives in a temporary
+// `sync_modpack`'s body into a fresh install root. Both peak RSS figures are GNU time's for the
+// program it starts: wait4 on a child this process starts itself would not do, since the kernel
+// keeps the highest RSS of the memory a child had before its exec, which is this process's own. Everything lives in a temporary
 // folder, removed at the end; nginx is stopped by its pid.
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <openssl/pem.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -109,13 +109,22 @@ std::string key_pem(EVP_PKEY* key) {
   return pem;
 }
 
-// The peak RSS of a finished child in MB, from wait4; throws unless it exited with 0.
-double wait_for_child(pid_t pid, const char* what) {
+// `args` started under GNU time, which writes the peak RSS of the program in KiB to `peak_file`.
+std::vector<std::string> measured(const fs::path& peak_file, std::vector<std::string> args) {
+  std::vector<std::string> wrapped{"/usr/bin/time", "-f", "%M", "-o", peak_file.string()};
+  for (auto& arg : args) wrapped.push_back(std::move(arg));
+  return wrapped;
+}
+
+// The peak RSS in MB of a finished child started through `measured`; throws unless it exited with 0.
+double wait_for_child(pid_t pid, const fs::path& peak_file, const char* what) {
   int status = 0;
-  rusage usage{};
-  ::wait4(pid, &status, 0, &usage);
+  ::waitpid(pid, &status, 0);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(std::string(what) + " failed");
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+  std::ifstream in(peak_file);
+  double kib = 0;
+  if (!(in >> kib)) throw std::runtime_error(std::string(what) + ": no peak RSS from GNU time");
+  return kib / 1024.0;
 }
 
 constexpr const char* kChildFlag = "--sync-child";
@@ -237,10 +246,11 @@ http {{
     // otherwise land on this run's clock.
     ::sync();
     const auto start = Clock::now();
-    const pid_t pid = spawn({"curl", "-s", "--no-progress-meter", "--fail", "--create-dirs", "--parallel", "--parallel-max", "24", "--cacert",
-                             (dir / "ca.pem").string(), "--resolve", fmt::format("cdn.orvex.test:{}:127.0.0.1", port), "-K",
-                             (dir / "curl.list").string()});
-    const double rss = wait_for_child(pid, "curl");
+    const fs::path peak = dir / "curl.peak";
+    const pid_t pid = spawn(measured(peak, {"curl", "-s", "--no-progress-meter", "--fail", "--create-dirs", "--parallel",
+                                            "--parallel-max", "24", "--cacert", (dir / "ca.pem").string(), "--resolve",
+                                            fmt::format("cdn.orvex.test:{}:127.0.0.1", port), "-K", (dir / "curl.list").string()}));
+    const double rss = wait_for_child(pid, peak, "curl");
     return {std::chrono::duration<double>(Clock::now() - start).count(), rss};
   }
 
@@ -261,8 +271,9 @@ http {{
                             data.string(), std::to_string(port), std::to_string(files.size())}) {
       argv.push_back(std::move(arg));
     }
-    const pid_t pid = spawn(argv);
-    const double rss = wait_for_child(pid, "sync");
+    const fs::path peak = dir / "sync.peak";
+    const pid_t pid = spawn(measured(peak, std::move(argv)));
+    const double rss = wait_for_child(pid, peak, "sync");
     return {std::chrono::duration<double>(Clock::now() - start).count(), rss};
   }
 };

@@ -12,7 +12,7 @@ PACKAGES=(
   clang-16 libc++-16-dev libc++abi-16-dev libclang-rt-16-dev
   xvfb xauth openbox webkit2gtk-driver xdotool wmctrl x11-utils dbus-daemon
   openjdk-17-jdk-headless openssl
-  nginx
+  nginx time
   chromium
   nodejs
 )
