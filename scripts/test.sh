@@ -12,15 +12,6 @@ status=0
 # Includes follow the layer order of src/ (ARCHITECTURE.md).
 python3 scripts/check_includes.py || status=$?
 
-# The window, tray and WebDriver tests start their own X displays and message buses: no display or
-# bus of the caller's is needed, and they run in parallel like the others. The page's own tests
-# (page_unit, page_browser) are among them.
-ctest --preset debug --no-tests=error || status=$?
-
-if [ -x scripts/fuzz.sh ]; then
-  bash scripts/fuzz.sh || status=$?
-fi
-
 # The sanitized build of the core's tests (base, net, sync, game, app): building and running the
 # desktop part sanitized as well would take this run past its time budget on a two-core machine.
 # The whole suite: `cmake --preset sanitize && cmake --build --preset sanitize && ctest --preset
@@ -32,8 +23,42 @@ for dir in tests/base/*/ tests/net/*/ tests/sync/*/ tests/game/*/ tests/app/*/; 
     core_targets+=("test_${group}_$(basename "$dir")")
   fi
 done
-cmake --preset sanitize
-cmake --build --preset sanitize --target "${core_targets[@]}"
+build_sanitized() {
+  cmake --preset sanitize && cmake --build --preset sanitize --target "${core_targets[@]}"
+}
+# With cores to spare, that build runs beside the debug suite, whose window and end-to-end tests
+# mostly wait, at a lower priority so that the tests keep the processors they ask for. On a small
+# machine it comes after, as before.
+sanitized_log=build/sanitize-build.log
+sanitized_build=""
+if (($(nproc) >= 6)); then
+  mkdir -p build
+  (
+    renice -n 15 -p "$BASHPID" >/dev/null 2>&1 || true
+    build_sanitized
+  ) >"$sanitized_log" 2>&1 &
+  sanitized_build=$!
+fi
+
+# The window, tray and WebDriver tests start their own X displays and message buses: no display or
+# bus of the caller's is needed, and they run in parallel like the others. The page's own tests
+# (page_unit, page_browser) are among them.
+ctest --preset debug --no-tests=error || status=$?
+
+if [ -x scripts/fuzz.sh ]; then
+  bash scripts/fuzz.sh || status=$?
+fi
+
+if [ -n "$sanitized_build" ]; then
+  if ! wait "$sanitized_build"; then
+    cat "$sanitized_log" >&2
+    echo "test.sh: the sanitized build failed (its log above)." >&2
+    exit 1
+  fi
+  tail -n 3 "$sanitized_log"
+else
+  build_sanitized
+fi
 # The launcher-binary tests start the launcher itself, which belongs to the desktop part and is not
 # built here.
 ctest --preset sanitize --no-tests=error -L '^(base|net|sync|game|app)$' -E '^LauncherBinary\.' || status=$?
