@@ -67,14 +67,7 @@ FastPathTable::Iterator& FastPathTable::Iterator::operator++() {
 FastPathTable fast_path_table(const records::LocalInstallManifest& record) {
   std::vector<RecordedEntry> entries;
   entries.reserve(record.entries.size());
-  for (const records::LocalFileEntry& entry : record.entries) {
-    RecordedEntry& seen = entries.emplace_back();
-    seen.path.text = entry.path;
-    if (entry.sha256) seen.sha256 = ViewText{*entry.sha256};
-    seen.size = entry.size;
-    seen.mtime = entry.mtime;
-    seen.path_hash = rel_hash(entry.path);
-  }
+  for (const records::LocalFileEntry& entry : record.entries) entries.push_back(recorded_entry_of(entry));
   return FastPathTable(entries, 1);
 }
 

@@ -302,15 +302,18 @@ std::expected<InstallRecordView, std::string> InstallRecordView::read_whole() &&
   files_.reserve(whole_->files.size());
   for (const std::string& file : whole_->files) files_.push_back({file});
   entries_.reserve(whole_->entries.size());
-  for (const records::LocalFileEntry& entry : whole_->entries) {
-    RecordedEntry& seen = entries_.emplace_back();
-    seen.path.text = entry.path;
-    if (entry.sha256) seen.sha256 = ViewText{*entry.sha256};
-    seen.size = entry.size;
-    seen.mtime = entry.mtime;
-    seen.path_hash = rel_hash(entry.path);
-  }
+  for (const records::LocalFileEntry& entry : whole_->entries) entries_.push_back(recorded_entry_of(entry));
   return std::move(*this);
+}
+
+RecordedEntry recorded_entry_of(const records::LocalFileEntry& entry) {
+  RecordedEntry seen;
+  seen.path.text = entry.path;
+  if (entry.sha256) seen.sha256 = ViewText{*entry.sha256};
+  seen.size = entry.size;
+  seen.mtime = entry.mtime;
+  seen.path_hash = rel_hash(entry.path);
+  return seen;
 }
 
 std::expected<InstallRecordView, std::string> read_install_record_view(const std::filesystem::path& record_file) {

@@ -38,6 +38,9 @@ struct RecordedEntry {
   std::uint64_t path_hash = 0;  // rel_hash(path.text), filled in by whoever reads the entry
 };
 
+// The entry as views into a record read whole, which must outlive it.
+RecordedEntry recorded_entry_of(const records::LocalFileEntry& entry);
+
 class InstallRecordView {
  public:
   // The record's `files`, in its order and as stored.
