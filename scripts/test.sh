@@ -42,8 +42,10 @@ fi
 
 # The window, tray and WebDriver tests start their own X displays and message buses: no display or
 # bus of the caller's is needed, and they run in parallel like the others. The page's own tests
-# (page_unit, page_browser) are among them.
-ctest --preset debug --no-tests=error || status=$?
+# (page_unit, page_browser) are among them. Four at a time at least (the presets' count, for the
+# many tests that mostly wait), one per core on a larger machine.
+test_jobs=$(($(nproc) > 4 ? $(nproc) : 4))
+ctest --preset debug --no-tests=error -j "$test_jobs" || status=$?
 
 if [ -x scripts/fuzz.sh ]; then
   bash scripts/fuzz.sh || status=$?
@@ -61,7 +63,7 @@ else
 fi
 # The launcher-binary tests start the launcher itself, which belongs to the desktop part and is not
 # built here.
-ctest --preset sanitize --no-tests=error -L '^(base|net|sync|game|app)$' -E '^LauncherBinary\.' || status=$?
+ctest --preset sanitize --no-tests=error -j "$test_jobs" -L '^(base|net|sync|game|app)$' -E '^LauncherBinary\.' || status=$?
 
 echo "test.sh: the sanitized run covered the core's tests only (base, net, sync, game, app)."
 exit $status
