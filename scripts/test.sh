@@ -27,16 +27,13 @@ build_sanitized() {
   cmake --preset sanitize && cmake --build --preset sanitize --target "${core_targets[@]}"
 }
 # With cores to spare, that build runs beside the debug suite, whose window and end-to-end tests
-# mostly wait, at a lower priority so that the tests keep the processors they ask for. On a small
-# machine it comes after, as before.
+# mostly wait: the build is the longer road to the end of the run, so it keeps the priority of the
+# tests. On a small machine it comes after, as before.
 sanitized_log=build/sanitize-build.log
 sanitized_build=""
 if (($(nproc) >= 6)); then
   mkdir -p build
-  (
-    renice -n 15 -p "$BASHPID" >/dev/null 2>&1 || true
-    build_sanitized
-  ) >"$sanitized_log" 2>&1 &
+  build_sanitized >"$sanitized_log" 2>&1 &
   sanitized_build=$!
 fi
 
