@@ -28,10 +28,14 @@ std::expected<std::string, std::string> read_whole_file(const std::filesystem::p
     // The end is most often seen within the room already there: growing the text only to find
     // nothing more would double a large file's buffer.
     if (had > 0 && content.capacity() > had && content.capacity() - had < want) want = content.capacity() - had;
-    content.resize(had + want);
-    const ssize_t n = ::read(fd.get(), content.data() + had, want);
-    const int read_errno = errno;
-    content.resize(had + static_cast<std::size_t>(n > 0 ? n : 0));
+    // The room is read into as it is: filling it with zeros first would write every page twice.
+    ssize_t n = 0;
+    int read_errno = 0;
+    content.resize_and_overwrite(had + want, [&](char* data, std::size_t) {
+      n = ::read(fd.get(), data + had, want);
+      read_errno = errno;
+      return had + static_cast<std::size_t>(n > 0 ? n : 0);
+    });
     if (n == 0) return content;
     if (n < 0) {
       if (read_errno == EINTR) continue;

@@ -1,5 +1,6 @@
 // The one bounded-parallel loop: a caller cuts its work into a few consecutive chunks (it bounds
-// their number by the processors it may use) and each chunk runs on a short-lived thread of its own.
+// their number by the processors it may use) and each chunk runs on a thread of its own, one kept a
+// few seconds after its chunk for the chunks of later runs.
 #pragma once
 
 #include <algorithm>
@@ -31,6 +32,9 @@ struct ChunkWatch {
 // takes work that never ran for done. `body` must touch only its own chunk's data.
 void parallel_chunks(std::size_t chunks, const std::function<void(std::size_t chunk)>& body,
                      const ChunkWatch& watch = {});
+
+// How many chunk threads wait for a later run's chunks at this moment.
+std::size_t idle_chunk_threads();
 
 // body(i) for every i in [0, count), in consecutive chunks of `chunk_size` indices run as above.
 void parallel_for_each(std::size_t count, std::size_t chunk_size, const std::function<void(std::size_t index)>& body);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <latch>
 #include <mutex>
@@ -114,6 +115,38 @@ TEST(ParallelChunks, AWatchingCallerPollsWhileTheChunksRunAndRunsNoneItself) {
   EXPECT_GE(polls.load(), 1);
   EXPECT_EQ(threads.size(), kChunks);
   EXPECT_FALSE(threads.contains(std::this_thread::get_id()));
+}
+
+// The threads of a run wait for the next one's chunks instead of ending; a later run still gives
+// each chunk a thread of its own.
+TEST(ParallelChunks, ALaterRunTakesTheThreadsAnEarlierRunLeftIdle) {
+  constexpr std::size_t kChunks = 4;
+  auto wait_for_idle = [](auto done) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done(idle_chunk_threads())) {
+      if (std::chrono::steady_clock::now() > limit) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  };
+  auto threads_of_a_run = [] {
+    std::mutex mutex;
+    std::set<std::thread::id> threads;
+    parallel_chunks(kChunks, [&](std::size_t chunk) {
+      if (chunk == 0) return;  // the caller's own
+      std::lock_guard lock(mutex);
+      threads.insert(std::this_thread::get_id());
+    });
+    return threads;
+  };
+  // None idle yet in this process (threads left by an earlier test leave after a few seconds).
+  ASSERT_TRUE(wait_for_idle([](std::size_t idle) { return idle == 0; }));
+  const std::set<std::thread::id> first = threads_of_a_run();
+  ASSERT_EQ(first.size(), kChunks - 1);
+  // They go idle once their chunk has ended, which may come after the run has returned.
+  ASSERT_TRUE(wait_for_idle([](std::size_t idle) { return idle == kChunks - 1; }));
+  const std::set<std::thread::id> second = threads_of_a_run();
+  EXPECT_EQ(second, first);
 }
 
 }  // namespace
