@@ -1,5 +1,6 @@
 #include "base/runtime/parallel_chunks.hpp"
 
+#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -65,6 +66,17 @@ class ChunkThreads {
     // Never destroyed: idle threads still wait on it while static objects are torn down at exit.
     static NoDestructor<ChunkThreads> threads;
     return *threads;
+  }
+
+  // A child made by fork() has none of its parent's threads: it must not hand a chunk to one of
+  // them, which would never run it. The list is held still across the fork and emptied in the child.
+  ChunkThreads() {
+    ::pthread_atfork([] { shared().mutex_.lock(); }, [] { shared().mutex_.unlock(); },
+                     [] {
+                       ChunkThreads& threads = shared();
+                       threads.idle_.clear();  // their Worker records stay behind, unreachable
+                       threads.mutex_.unlock();
+                     });
   }
 
   // Starts job(0) … job(count - 1), each on a thread of its own, and returns how many were started:

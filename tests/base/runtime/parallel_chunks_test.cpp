@@ -1,6 +1,9 @@
 #include "base/runtime/parallel_chunks.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -147,6 +150,39 @@ TEST(ParallelChunks, ALaterRunTakesTheThreadsAnEarlierRunLeftIdle) {
   ASSERT_TRUE(wait_for_idle([](std::size_t idle) { return idle == kChunks - 1; }));
   const std::set<std::thread::id> second = threads_of_a_run();
   EXPECT_EQ(second, first);
+}
+
+// A child made by fork() after a run has none of the threads left idle by it; its own runs start
+// threads of their own.
+TEST(ParallelChunks, AForkedChildRunsItsChunksWithoutItsParentsIdleThreads) {
+  constexpr std::size_t kChunks = 4;
+  parallel_chunks(kChunks, [](std::size_t) {});
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (idle_chunk_threads() < kChunks - 1 && std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_GE(idle_chunk_threads(), kChunks - 1);
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::atomic<std::size_t> ran{0};
+    parallel_chunks(kChunks, [&](std::size_t) { ran.fetch_add(1); });
+    ::_exit(ran.load() == kChunks && idle_chunk_threads() <= kChunks - 1 ? 0 : 1);
+  }
+  // A child stuck on a chunk no thread runs would never end: it is given a minute.
+  int status = 0;
+  pid_t ended = 0;
+  while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < limit + std::chrono::seconds(60)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (ended == 0) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    FAIL() << "the child's run never ended";
+  }
+  ASSERT_EQ(ended, child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 }  // namespace
