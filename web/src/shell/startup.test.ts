@@ -42,5 +42,10 @@ describe('the page start', () => {
     await vi.waitFor(() => expect(host!.windowLog).toEqual(['show', 'show']));
     await act(async () => undefined);
     expect(['settings', 'profiles', 'auth', 'ou_accounts'].map(reads)).toEqual([1, 1, 1, 1]);
+    // App starts loading the router and the sign-in page as soon as it renders; on a busy machine
+    // that load can outlast the test, and the file's environment must not be torn down under it.
+    await act(async () => {
+      await import('./RoutedApp');
+    });
   });
 });
