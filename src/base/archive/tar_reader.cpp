@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "base/error/failure.hpp"
 #include "base/error/try.hpp"
 
 namespace orvex::archive {
@@ -32,7 +33,7 @@ constexpr std::string_view kEndInsideHeader = "unexpected end of archive inside 
 constexpr std::string_view kMalformedPax = "malformed pax header";
 constexpr std::string_view kMalformedPaxSize = "malformed pax size";
 
-std::unexpected<std::string> failure(std::string_view text) { return std::unexpected(std::string(text)); }
+using error::failure;
 
 std::unexpected<std::string> too_large(std::string_view what) {
   return std::unexpected(fmt::format("{} too large in tar header", what));

@@ -13,7 +13,7 @@
 namespace orvex::json {
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+using text::is_ascii_digit;
 
 // Bytes a string scan must stop at: the closing quote, an escape, a control character.
 bool needs_attention(char c) { return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20; }
@@ -331,14 +331,14 @@ bool Scanner::number(Number& out) {
   constexpr std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
   if (first == '0') {
     // Only one leading zero.
-    if (pos_ < n && is_digit(text_[pos_])) return fail_peek(ErrorCode::invalid_number);
+    if (pos_ < n && is_ascii_digit(text_[pos_])) return fail_peek(ErrorCode::invalid_number);
   } else if (first >= '1' && first <= '9') {
     significand = static_cast<std::uint64_t>(first - '0');
-    while (pos_ < n && is_digit(text_[pos_])) {
+    while (pos_ < n && is_ascii_digit(text_[pos_])) {
       const auto digit = static_cast<std::uint64_t>(text_[pos_] - '0');
       if (significand > max / 10 || (significand == max / 10 && digit > max % 10)) {
         // Too long for u64: it becomes a double.
-        while (pos_ < n && is_digit(text_[pos_])) ++pos_;
+        while (pos_ < n && is_ascii_digit(text_[pos_])) ++pos_;
         return number_tail(start, positive, true, out);
       }
       ++pos_;
@@ -366,7 +366,7 @@ bool Scanner::number_tail(std::size_t start, bool positive, bool nonzero, Number
   if (pos_ < n && text_[pos_] == '.') {
     ++pos_;
     std::size_t digits = 0;
-    while (pos_ < n && is_digit(text_[pos_])) {
+    while (pos_ < n && is_ascii_digit(text_[pos_])) {
       nonzero = nonzero || text_[pos_] != '0';
       ++pos_;
       ++digits;
@@ -384,15 +384,15 @@ bool Scanner::number_tail(std::size_t start, bool positive, bool nonzero, Number
     }
     if (pos_ >= n) return fail(ErrorCode::eof_while_parsing_value);
     const char c = text_[pos_++];
-    if (!is_digit(c)) return fail(ErrorCode::invalid_number);
+    if (!is_ascii_digit(c)) return fail(ErrorCode::invalid_number);
     std::int32_t exp = c - '0';
     constexpr std::int32_t max = std::numeric_limits<std::int32_t>::max();
-    while (pos_ < n && is_digit(text_[pos_])) {
+    while (pos_ < n && is_ascii_digit(text_[pos_])) {
       const std::int32_t digit = text_[pos_++] - '0';
       if (exp > max / 10 || (exp == max / 10 && digit > max % 10)) {
         // An exponent beyond i32: infinity is refused, anything that tends to zero is zero.
         if (nonzero && positive_exp) return fail(ErrorCode::number_out_of_range);
-        while (pos_ < n && is_digit(text_[pos_])) ++pos_;
+        while (pos_ < n && is_ascii_digit(text_[pos_])) ++pos_;
         out = Number{.kind = Number::Kind::floating, .f = positive ? 0.0 : -0.0};
         return true;
       }
@@ -410,24 +410,24 @@ bool Scanner::skip_number() {
   if (pos_ < n && text_[pos_] == '-') ++pos_;
   const char first = pos_ < n ? text_[pos_++] : '\0';
   if (first == '0') {
-    if (pos_ < n && is_digit(text_[pos_])) return fail_peek(ErrorCode::invalid_number);
+    if (pos_ < n && is_ascii_digit(text_[pos_])) return fail_peek(ErrorCode::invalid_number);
   } else if (first >= '1' && first <= '9') {
-    while (pos_ < n && is_digit(text_[pos_])) ++pos_;
+    while (pos_ < n && is_ascii_digit(text_[pos_])) ++pos_;
   } else {
     return fail(ErrorCode::invalid_number);
   }
   if (pos_ < n && text_[pos_] == '.') {
     ++pos_;
     const std::size_t digits_at = pos_;
-    while (pos_ < n && is_digit(text_[pos_])) ++pos_;
+    while (pos_ < n && is_ascii_digit(text_[pos_])) ++pos_;
     if (pos_ == digits_at) return fail_peek(ErrorCode::invalid_number);
   }
   if (pos_ < n && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
     ++pos_;
     if (pos_ < n && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
     const char c = pos_ < n ? text_[pos_++] : '\0';
-    if (!is_digit(c)) return fail(ErrorCode::invalid_number);
-    while (pos_ < n && is_digit(text_[pos_])) ++pos_;
+    if (!is_ascii_digit(c)) return fail(ErrorCode::invalid_number);
+    while (pos_ < n && is_ascii_digit(text_[pos_])) ++pos_;
   }
   return true;
 }

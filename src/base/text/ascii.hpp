@@ -1,4 +1,4 @@
-// ASCII text rules that ignore the locale: case folding of A-Z only, hexadecimal digits and the
+// ASCII text rules that ignore the locale: digits, case folding of A-Z only, hexadecimal digits and the
 // URL standard's percent-decoding. Bytes outside ASCII pass through untouched.
 #pragma once
 
@@ -6,6 +6,16 @@
 #include <string_view>
 
 namespace orvex::text {
+
+constexpr bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+
+// No byte at or above 0x80.
+constexpr bool is_ascii(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
 
 constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 

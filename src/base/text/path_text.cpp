@@ -8,14 +8,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool is_separator(char c) { return c == '/'; }
+bool is_slash(char c) { return c == '/'; }
 
 // The path's bytes without trailing separators and "." components (but keeping a lone root).
 std::string_view trimmed(std::string_view s) {
   for (;;) {
-    while (s.size() > 1 && is_separator(s.back())) s.remove_suffix(1);
+    while (s.size() > 1 && is_slash(s.back())) s.remove_suffix(1);
     if (s == ".") return {};
-    if (s.size() >= 2 && s.back() == '.' && is_separator(s[s.size() - 2])) {
+    if (s.size() >= 2 && s.back() == '.' && is_slash(s[s.size() - 2])) {
       s.remove_suffix(1);
       continue;
     }
@@ -45,7 +45,7 @@ std::string lossy_path_text(const fs::path& path) { return lossy_utf8(path.nativ
 
 std::optional<fs::path> file_name_part(const fs::path& path) {
   const std::string_view s = trimmed(path.native());
-  if (s.empty() || (s.size() == 1 && is_separator(s[0]))) return std::nullopt;
+  if (s.empty() || (s.size() == 1 && is_slash(s[0]))) return std::nullopt;
   const std::size_t cut = s.find_last_of('/');
   const std::string_view name = cut == std::string_view::npos ? s : s.substr(cut + 1);
   if (name == "..") return std::nullopt;
@@ -54,11 +54,11 @@ std::optional<fs::path> file_name_part(const fs::path& path) {
 
 std::optional<fs::path> parent_part(const fs::path& path) {
   const std::string_view s = trimmed(path.native());
-  if (s.empty() || (s.size() == 1 && is_separator(s[0]))) return std::nullopt;
+  if (s.empty() || (s.size() == 1 && is_slash(s[0]))) return std::nullopt;
   const std::size_t cut = s.find_last_of('/');
   if (cut == std::string_view::npos) return fs::path();  // "name": its parent is the empty path
   std::string_view parent = s.substr(0, cut);
-  while (parent.size() > 1 && is_separator(parent.back())) parent.remove_suffix(1);
+  while (parent.size() > 1 && is_slash(parent.back())) parent.remove_suffix(1);
   if (parent.empty()) return fs::path("/");
   return fs::path(std::string(parent));
 }

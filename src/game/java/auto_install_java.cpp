@@ -38,11 +38,6 @@ std::string major_text(std::optional<std::uint32_t> major) {
   return major ? fmt::format("Some({})", *major) : std::string("None");
 }
 
-bool path_exists(const fs::path& path) {
-  std::error_code ec;
-  return fs::exists(path, ec);
-}
-
 // Nanoseconds since 1970 in decimal; 0 before it.
 std::string time_stamp() {
   const auto since = std::chrono::system_clock::now().time_since_epoch();

@@ -26,11 +26,11 @@ namespace fs = std::filesystem;
 constexpr std::size_t kZipPiece = 8 * 1024;
 
 struct ArchiveFree {
-  void operator()(archive* a) const { archive_read_free(a); }
+  void operator()(::archive* a) const { archive_read_free(a); }
 };
-using ArchiveReader = std::unique_ptr<archive, ArchiveFree>;
+using ArchiveReader = std::unique_ptr<::archive, ArchiveFree>;
 
-std::string error_of(archive* a) {
+std::string error_of(::archive* a) {
   const char* text = archive_error_string(a);
   return text != nullptr ? text : "unknown archive error";
 }
@@ -95,7 +95,7 @@ std::expected<void, std::string> extract_zip(const fs::path& archive_path, const
 
   auto reader = open_reader(fd.get());
   if (!reader) return std::unexpected(fmt::format("Invalid zip archive: {}", reader.error()));
-  archive* a = reader->get();
+  ::archive* a = reader->get();
   std::uint64_t total = 0;
   std::array<std::byte, kZipPiece> buffer;
   for (std::uint64_t index = 0;; ++index) {

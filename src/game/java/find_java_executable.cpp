@@ -10,12 +10,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// "Exists" follows links and does not look at the kind of object.
-bool path_exists(const fs::path& path) {
-  std::error_code ec;
-  return fs::exists(path, ec);
-}
-
 std::optional<fs::path> in_layouts(const fs::path& root) {
   const std::string executable(platform::java_platform.executable);
   if (fs::path plain = root / "bin" / executable; path_exists(plain)) return plain;
@@ -37,6 +31,11 @@ std::optional<fs::path> find_java_executable(const fs::path& root) {
     if (auto found = in_layouts(it->path())) return found;
   }
   return std::nullopt;
+}
+
+bool path_exists(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(path, ec);
 }
 
 }  // namespace orvex::java

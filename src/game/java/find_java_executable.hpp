@@ -9,4 +9,7 @@ namespace orvex::java {
 
 std::optional<std::filesystem::path> find_java_executable(const std::filesystem::path& root);
 
+// "Exists" follows links and does not look at the kind of object; an error reads as "no".
+bool path_exists(const std::filesystem::path& path);
+
 }  // namespace orvex::java

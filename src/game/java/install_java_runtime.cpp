@@ -12,6 +12,7 @@
 #include "base/runtime/sync_lock.hpp"
 #include "base/text/path_text.hpp"
 #include "game/java/auto_install_java.hpp"
+#include "game/java/find_java_executable.hpp"
 #include "game/java/java_probe.hpp"
 
 namespace orvex::java {
@@ -19,11 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr std::string_view kTarget = log::kJavaRuntimeTarget;
-
-bool path_exists(const fs::path& path) {
-  std::error_code ec;
-  return fs::exists(path, ec);
-}
 
 // The launcher of a kept runtime: the plain layout, then the two macOS bundle layouts.
 std::optional<fs::path> kept_launcher(const fs::path& install_dir) {

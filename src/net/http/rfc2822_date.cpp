@@ -21,7 +21,7 @@ constexpr std::array<std::string_view, 7> kDays = {"mon", "tue", "wed", "thu", "
 constexpr std::array<std::string_view, 12> kMonths = {"jan", "feb", "mar", "apr", "may", "jun",
                                                       "jul", "aug", "sep", "oct", "nov", "dec"};
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+using text::is_ascii_digit;
 bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_space(char c) { return c == ' ' || c == '\t'; }
 
@@ -58,13 +58,13 @@ class Cursor {
   std::expected<std::pair<std::uint64_t, std::size_t>, std::string_view> number(std::size_t min, std::size_t max) {
     const std::size_t start = pos_;
     std::uint64_t value = 0;
-    while (!at_end() && is_digit(peek()) && pos_ - start < max) {
+    while (!at_end() && is_ascii_digit(peek()) && pos_ - start < max) {
       value = value * 10 + static_cast<std::uint64_t>(peek() - '0');
       ++pos_;
     }
     const std::size_t count = pos_ - start;
     if (count < min) return std::unexpected(at_end() ? kShort : kInvalid);
-    if (!at_end() && is_digit(peek())) return std::unexpected(kInvalid);
+    if (!at_end() && is_ascii_digit(peek())) return std::unexpected(kInvalid);
     return std::pair{value, count};
   }
 

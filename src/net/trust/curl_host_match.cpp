@@ -20,12 +20,7 @@ struct Idn2TextFree {
   void operator()(char* p) const { idn2_free(p); }
 };
 
-bool is_ascii(std::string_view s) {
-  for (const char c : s) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
-}
+using text::is_ascii;
 
 // libcurl turns a non-ASCII host into its ASCII form only when it connects, with these flags and
 // this fallback (its URL API's own conversion is not usable in this version). Done here the same

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <idn2.h>
 
+#include "base/error/failure.hpp"
 #include "base/error/try.hpp"
 #include "base/text/ascii.hpp"
 #include "base/text/utf8.hpp"
@@ -30,12 +31,7 @@ bool is_forbidden_domain_byte(unsigned char c) {
   return is_forbidden_host_byte(c) || c <= 0x1F || c == '%' || c == 0x7F;
 }
 
-bool is_ascii(std::string_view s) {
-  for (const char c : s) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
-}
+using text::is_ascii;
 
 bool has_punycode_label(std::string_view s) {
   std::size_t start = 0;
@@ -68,7 +64,7 @@ std::optional<std::string> domain_to_ascii(const std::string& domain) {
   return text::ascii_lower(owned.get());
 }
 
-std::unexpected<std::string> failure(std::string_view name) { return std::unexpected(std::string(name)); }
+using error::failure;
 
 std::expected<std::string, std::string> parse_opaque_host(std::string_view input) {
   std::string out;

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "base/error/failure.hpp"
 #include "base/text/ascii.hpp"
 
 namespace orvex::trust {
@@ -51,11 +52,11 @@ std::vector<std::string_view> split_dots(std::string_view s) {
   }
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+using text::is_ascii_digit;
 
 bool is_hex(char c) { return digit_in_radix(c, 16) >= 0; }
 
-std::unexpected<std::string> failure(std::string_view name) { return std::unexpected(std::string(name)); }
+using error::failure;
 
 }  // namespace
 
@@ -68,7 +69,7 @@ bool ends_in_a_number(std::string_view host) {
   const std::string_view last = parts.back();
   if (!last.empty()) {
     bool all_digits = true;
-    for (const char c : last) all_digits = all_digits && is_digit(c);
+    for (const char c : last) all_digits = all_digits && is_ascii_digit(c);
     if (all_digits) return true;
   }
   return parse_ipv4_number(last).has_value();
@@ -140,8 +141,8 @@ std::expected<Ipv6Address, std::string> parse_ipv6(std::string_view s) {
           if (s[p] == '.' && numbers_seen < 4) ++p;
           else return failure("IPv4-in-IPv6-invalid-code-point");
         }
-        if (!is_digit(at(p))) return failure("IPv4-in-IPv6-invalid-code-point");
-        while (p < n && is_digit(s[p])) {
+        if (!is_ascii_digit(at(p))) return failure("IPv4-in-IPv6-invalid-code-point");
+        while (p < n && is_ascii_digit(s[p])) {
           const auto number = static_cast<std::uint32_t>(s[p] - '0');
           if (!v4_piece) v4_piece = number;
           else if (*v4_piece == 0) return failure("IPv4-in-IPv6-invalid-code-point");

@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "base/error/failure.hpp"
 #include "base/error/try.hpp"
 #include "base/text/ascii.hpp"
 #include "net/trust/host_parser.hpp"
@@ -32,7 +33,7 @@ const SpecialScheme* special_scheme(std::string_view scheme) {
 }
 
 bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+using text::is_ascii_digit;
 
 // Leading and trailing C0 controls and spaces go; tabs and line breaks go wherever they are.
 std::string preprocess(std::string_view in) {
@@ -47,7 +48,7 @@ std::string preprocess(std::string_view in) {
   return out;
 }
 
-std::unexpected<std::string> failure(std::string_view name) { return std::unexpected(std::string(name)); }
+using error::failure;
 
 bool is_windows_drive_letter(std::string_view s) {
   return s.size() == 2 && is_alpha(s[0]) && (s[1] == ':' || s[1] == '|');
@@ -89,7 +90,7 @@ std::expected<Parsed, std::string> parse(const std::string& s) {
 
   std::size_t p = 0;
   std::string scheme;
-  while (p < s.size() && (is_alpha(s[p]) || is_digit(s[p]) || s[p] == '+' || s[p] == '-' || s[p] == '.')) {
+  while (p < s.size() && (is_alpha(s[p]) || is_ascii_digit(s[p]) || s[p] == '+' || s[p] == '-' || s[p] == '.')) {
     scheme += text::ascii_lower(s[p]);
     ++p;
   }
@@ -138,7 +139,7 @@ std::expected<Parsed, std::string> parse(const std::string& s) {
     const std::string_view digits = host_port.substr(colon + 1);
     std::uint32_t value = 0;
     for (const char c : digits) {
-      if (!is_digit(c)) return failure("port-invalid");
+      if (!is_ascii_digit(c)) return failure("port-invalid");
       value = value * 10 + static_cast<std::uint32_t>(c - '0');
       if (value > 65535) return failure("port-out-of-range");
     }
