@@ -27,7 +27,7 @@ using orvex::support::FileCount;
 using orvex::test::read_whole_file;
 using orvex::test::TempDir;
 
-const auto kNow = std::chrono::sys_days{std::chrono::year{2025} / 3 / 1} + 8h + 500ms;
+const auto kReportTime = std::chrono::sys_days{std::chrono::year{2025} / 3 / 1} + 8h + 500ms;
 
 std::set<std::string> names_in(const fs::path& dir) {
   std::set<std::string> names;
@@ -56,7 +56,7 @@ TEST(ModpackState, SummaryOfAnInstall) {
   fs::create_symlink(v / "mods/a.jar", v / "mods/link.jar");
   const fs::path staging = dir.make_dir("staging");
 
-  const FakeClock clock(kNow);
+  const FakeClock clock(kReportTime);
   const std::vector<fs::path> roots = {data};
   ASSERT_TRUE(collect_modpack_state(data, staging, roots, clock, fixed_env({})));
 
@@ -101,7 +101,7 @@ TEST(ModpackState, SummaryOfAnInstall) {
 TEST(ModpackState, NoModpacksFolder) {
   TempDir dir;
   const fs::path staging = dir.make_dir("staging");
-  const FakeClock clock(kNow);
+  const FakeClock clock(kReportTime);
   ASSERT_TRUE(collect_modpack_state(dir.path(), staging, {}, clock, fixed_env({})));
   const std::string summary = read_whole_file(staging / "modpack-state.json");
   EXPECT_THAT(summary, testing::HasSubstr("\"modpacksDirExists\": false,\n  \"packs\": [],\n"));
@@ -110,7 +110,7 @@ TEST(ModpackState, NoModpacksFolder) {
 
 TEST(ModpackState, FailuresOfTheWalk) {
   TempDir dir;
-  const FakeClock clock(kNow);
+  const FakeClock clock(kReportTime);
   // A file where the modpacks folder should be: nothing is written.
   dir.write_file("a/modpacks", "x");
   const fs::path staging = dir.make_dir("staging");

@@ -24,11 +24,6 @@ using orvex::records::ServerUpdate;
 using orvex::test::UpdateForm;
 using ::testing::HasSubstr;
 
-const test::UpdateSigner& signer() {
-  static const test::UpdateSigner s = test::UpdateSigner::fixture();
-  return s;
-}
-
 std::chrono::system_clock::time_point at(std::int64_t seconds) {
   return std::chrono::system_clock::time_point(std::chrono::seconds(seconds));
 }
@@ -128,7 +123,7 @@ TEST_F(UpdateCheck, NoDataLeavesTheGateAlone) {
 TEST_F(UpdateCheck, SignedMinimumAboveOwnVersionBlocksTheLaunch) {
   ServerUpdate update = test::offer("2.0.10");
   update.minVersion = " 9.9.9 ";
-  backend.offer(signer().signed_update(update));
+  backend.offer(test::UpdateSigner::fixture().signed_update(update));
   auto result = check();
   ASSERT_TRUE(result) << result.error();
   EXPECT_EQ(records::to_compact(*result), R"({"available":false,"size":0,"critical":false})");
@@ -160,7 +155,7 @@ TEST_F(UpdateCheck, OffersAndWhatTheGateRecords) {
     update.changelog = "Corrections";
     update.size = 1234;
     update.minVersion = "2.0.0";
-    update.signature = c.form ? signer().signature(update, *c.form)
+    update.signature = c.form ? test::UpdateSigner::fixture().signature(update, *c.form)
                               : test::UpdateSigner::foreign().signature(update);
     backend.offer(update);
     auto result = check();

@@ -30,11 +30,6 @@ using orvex::test::UpdateForm;
 using ::testing::HasSubstr;
 namespace fs = std::filesystem;
 
-const test::UpdateSigner& signer() {
-  static const test::UpdateSigner s = test::UpdateSigner::fixture();
-  return s;
-}
-
 std::string sha256_hex(std::string_view bytes) {
   unsigned char digest[SHA256_DIGEST_LENGTH];
   SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
@@ -56,7 +51,7 @@ class UpdateDownload : public ::testing::Test {
     return update;
   }
   void publish(ServerUpdate update, UpdateForm form = UpdateForm::v2) {
-    backend.offer(signer().signed_update(std::move(update), form));
+    backend.offer(test::UpdateSigner::fixture().signed_update(std::move(update), form));
   }
   void serve(const std::string& path, const std::string& content, HttpsTestServer::RouteOptions options = {}) {
     backend.server().route("GET", path, HttpsTestServer::Response{.body = content}, options);
@@ -275,7 +270,7 @@ TEST_F(UpdateDownload, DigestAndSignatureOfTheFile) {
   for (const auto& c : cases) {
     ServerUpdate update = offer_for(body);
     update.sha256 = c.digest;
-    update.signature = c.form ? signer().signature(update, *c.form) : test::UpdateSigner::foreign().signature(update);
+    update.signature = c.form ? test::UpdateSigner::fixture().signature(update, *c.form) : test::UpdateSigner::foreign().signature(update);
     backend.offer(update);
     backend.server().clear_requests();
     auto outcome = download();

@@ -19,11 +19,6 @@ using orvex::test::UpdateForm;
 using orvex::test::UpdateSigner;
 using ::testing::ElementsAre;
 
-const UpdateSigner& signer() {
-  static const UpdateSigner s = UpdateSigner::fixture();
-  return s;
-}
-
 TEST(UpdateMessages, ExactBytes) {
   ServerUpdate update = offer("2.1\x01\xc3\xa9", "https://cdn.orvex.test/a \"b\"\\c/d", "  ABC\t");
   update.critical = true;
@@ -61,7 +56,7 @@ TEST(UpdateSignature, EachFormAndWhatItCovers) {
   };
   for (const auto& c : cases) {
     capture.clear();
-    auto verdict = verify_update_signature(signer().signed_update(update, c.form));
+    auto verdict = verify_update_signature(UpdateSigner::fixture().signed_update(update, c.form));
     ASSERT_TRUE(verdict) << verdict.error();
     EXPECT_EQ(*verdict, c.control_plane);
     EXPECT_THAT(capture.lines(), ElementsAre("INFO orvex_ulmar_launcher_lib::updater: " + c.log));
@@ -71,7 +66,7 @@ TEST(UpdateSignature, EachFormAndWhatItCovers) {
 TEST(UpdateSignature, WhatTheSignedBytesAre) {
   const auto check = [](const ServerUpdate& update, const std::string& signed_message) {
     ServerUpdate copy = update;
-    copy.signature = signer().key().sign_base64(signed_message);
+    copy.signature = UpdateSigner::fixture().key().sign_base64(signed_message);
     return verify_update_signature(copy);
   };
   // A record without `critical`, signed with false; a blank minimum signed as null.
@@ -102,23 +97,25 @@ TEST(UpdateSignature, AValueChangedAfterSigningBreaksIt) {
       {"minVersion removed", [](ServerUpdate& u) { u.minVersion.reset(); }},
   };
   for (const auto& c : cases) {
-    ServerUpdate altered = signer().signed_update(base);
+    ServerUpdate altered = UpdateSigner::fixture().signed_update(base);
     ASSERT_EQ(verify_update_signature(altered), true) << c.what;
     c.change(altered);
     auto verdict = verify_update_signature(altered);
     EXPECT_FALSE(verdict) << c.what;
-    if (!verdict) EXPECT_EQ(verdict.error(), "Signature Ed25519 de l'update invalide. Mise à jour bloquée.") << c.what;
+    if (!verdict) {
+      EXPECT_EQ(verdict.error(), "Signature Ed25519 de l'update invalide. Mise à jour bloquée.") << c.what;
+    }
   }
   // A v2 record signed critical: clearing it is a change too.
   ServerUpdate critical = base;
   critical.critical = true;
-  ServerUpdate cleared = signer().signed_update(critical);
+  ServerUpdate cleared = UpdateSigner::fixture().signed_update(critical);
   cleared.critical.reset();
   EXPECT_FALSE(verify_update_signature(cleared));
 }
 
 TEST(UpdateSignature, Refusals) {
-  const std::string good = signer().signature(offer("2.1.0"));
+  const std::string good = UpdateSigner::fixture().signature(offer("2.1.0"));
   const auto with_signature = [](std::optional<std::string> signature, std::optional<std::string> digest) {
     ServerUpdate update = offer("2.1.0");
     update.signature = std::move(signature);
@@ -159,13 +156,13 @@ TEST(UpdateSignature, ExtraSignaturesAreOnlyCounted) {
   orvex::test::LogCapture capture;
   ServerUpdate update = offer("2.1.0");
   update.signatures = {{"k1", "junk"}, {"k2", ""}, {"", "x"}};
-  EXPECT_EQ(verify_update_signature(signer().signed_update(update)), true);
+  EXPECT_EQ(verify_update_signature(UpdateSigner::fixture().signed_update(update)), true);
   EXPECT_EQ(capture.messages().front(),
             "Update porte 3 signature(s) additionnelle(s) (parsing seul, non appliquées).");
 }
 
 TEST(UpdateSignature, ACorruptKeyVerifiesNothing) {
-  const ServerUpdate update = signer().signed_update(offer("2.1.0"));
+  const ServerUpdate update = UpdateSigner::fixture().signed_update(offer("2.1.0"));
   struct Case {
     std::string key, warn;
   };

@@ -15,9 +15,11 @@ enum class UpdateForm { v2, canonical, text_form };
 
 class UpdateSigner {
  public:
-  static UpdateSigner fixture() {
-    return UpdateSigner(SigningKey::from_pem(
+  // One signer for the whole test program: the key file is read once.
+  static const UpdateSigner& fixture() {
+    static const UpdateSigner signer(SigningKey::from_pem(
         (std::filesystem::path(ORVEX_TEST_FIXTURES_DIR) / "test_update_signing_key.pem").string()));
+    return signer;
   }
   static UpdateSigner foreign() { return UpdateSigner(SigningKey()); }
 

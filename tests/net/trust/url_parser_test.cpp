@@ -23,12 +23,12 @@ struct Fails {
   std::string_view name;
 };
 
-struct Case {
+struct UrlCase {
   std::string_view input;
   std::variant<Expect, Fails> expect;
 };
 
-void check(const std::vector<Case>& cases) {
+void check(const std::vector<UrlCase>& cases) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "input '" << c.input << "'");
     const auto got = parse_url(c.input);

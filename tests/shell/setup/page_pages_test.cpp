@@ -48,7 +48,7 @@ std::string wait_in_page(const std::string& base, const std::string& id, const s
 }
 
 // Clicks the button whose text holds `label`, in the page (no user gesture).
-std::string click_button(const std::string& base, const std::string& id, const std::string& label) {
+std::string click_button_containing(const std::string& base, const std::string& id, const std::string& label) {
   return wait_in_page(base, id,
                       fmt::format("[...document.querySelectorAll('button')].some((b) => b.textContent.includes('{0}') && !b.disabled)", label),
                       fmt::format("([...document.querySelectorAll('button')].find((b) => b.textContent.includes('{0}') && !b.disabled).click(), 'clicked')", label),
@@ -122,7 +122,7 @@ TEST(PagePages, NewsSettingsSupportAndTheWizardInTheRealLauncher) {
   const std::string& id = page.id;
 
   // Signed in through the browser hand-off: the first xdg-open line.
-  EXPECT_NE(click_button(base, id, "Se connecter avec Microsoft").find("clicked"), std::string::npos);
+  EXPECT_NE(click_button_containing(base, id, "Se connecter avec Microsoft").find("clicked"), std::string::npos);
   ASSERT_TRUE(wait_until([&] { return read_text(opened).ends_with('\n'); }, 60s)) << "xdg-open was never called";
   EXPECT_NE(wait_in_page(base, id, "location.hash === '#/wizard' && document.querySelector('[data-page=wizard]')",
                          "location.hash", "the wizard").find("#/wizard"), std::string::npos);
@@ -130,10 +130,10 @@ TEST(PagePages, NewsSettingsSupportAndTheWizardInTheRealLauncher) {
   // The wizard: privacy, language, then the Java step installs by itself once (no Java 21 here: the
   // vendors' APIs answer 404, so the install fails and is not repeated).
   run_script(base, id, "document.querySelectorAll('input[type=checkbox]').forEach((b) => b.click()); return 'ticked';");
-  EXPECT_NE(click_button(base, id, "Continuer").find("clicked"), std::string::npos);
+  EXPECT_NE(click_button_containing(base, id, "Continuer").find("clicked"), std::string::npos);
   EXPECT_NE(wait_in_page(base, id, "document.body.textContent.includes('Choisissez la langue')", "'language'", "the language step")
                 .find("language"), std::string::npos);
-  EXPECT_NE(click_button(base, id, "Continuer").find("clicked"), std::string::npos);
+  EXPECT_NE(click_button_containing(base, id, "Continuer").find("clicked"), std::string::npos);
   const std::string failed = wait_in_page(base, id, "document.body.textContent.includes('Installation échouée')",
                                           "'install failed'", "the automatic install to end");
   EXPECT_NE(failed.find("install failed"), std::string::npos) << failed;
@@ -143,8 +143,8 @@ TEST(PagePages, NewsSettingsSupportAndTheWizardInTheRealLauncher) {
   };
   const auto asked = vendor_requests();
   EXPECT_GT(asked, 0) << "the host was never asked to install Java";
-  EXPECT_NE(click_button(base, id, "Continuer").find("clicked"), std::string::npos);
-  EXPECT_NE(click_button(base, id, "Terminer et jouer").find("clicked"), std::string::npos);
+  EXPECT_NE(click_button_containing(base, id, "Continuer").find("clicked"), std::string::npos);
+  EXPECT_NE(click_button_containing(base, id, "Terminer et jouer").find("clicked"), std::string::npos);
   EXPECT_NE(wait_in_page(base, id, "location.hash === '#/home'", "location.hash", "home").find("#/home"), std::string::npos);
   EXPECT_EQ(vendor_requests(), asked) << "a second install started by itself";
 
@@ -159,8 +159,8 @@ TEST(PagePages, NewsSettingsSupportAndTheWizardInTheRealLauncher) {
 
   // Support: report, upload to the test server, the code shown; "Copier le code" by a real click.
   run_script(base, id, "location.hash = '#/support'; return 'ok';");
-  EXPECT_NE(click_button(base, id, "Générer un rapport de support").find("clicked"), std::string::npos);
-  EXPECT_NE(click_button(base, id, "Envoyer au support Orvex").find("clicked"), std::string::npos);
+  EXPECT_NE(click_button_containing(base, id, "Générer un rapport de support").find("clicked"), std::string::npos);
+  EXPECT_NE(click_button_containing(base, id, "Envoyer au support Orvex").find("clicked"), std::string::npos);
   const std::string code = wait_in_page(base, id, "document.body.textContent.includes('OU-5TEST')", "'code shown'", "the support code");
   EXPECT_NE(code.find("code shown"), std::string::npos) << code;
   EXPECT_TRUE(server.wait_for_request("/api/support/logs", 1s));

@@ -66,7 +66,7 @@ std::string wait_for_text(const std::string& base, const std::string& id, const 
                        "seen: ", "missing: ");
 }
 
-std::string click_button(const std::string& base, const std::string& id, const std::string& name) {
+std::string click_button_named(const std::string& base, const std::string& id, const std::string& name) {
   return until_verdict(base, id,
                        fmt::format("const t0 = Date.now(); for (;;) {{ const b = [...document.querySelectorAll('button')]"
                                    ".find((e) => e.textContent.trim() === '{0}' && !e.disabled); if (b) {{ b.click(); return 'clicked'; }}"
@@ -149,7 +149,7 @@ TEST(PagePlay, TheRealLauncherShowsHomeThenSynchronisesVerifiesAndRepairsFromThe
 
   // Signed in through the browser hand-off, then the set-up marked done in the host's store.
   {
-    const std::string reply = click_button(base, id, "Se connecter avec Microsoft");
+    const std::string reply = click_button_named(base, id, "Se connecter avec Microsoft");
     EXPECT_NE(reply.find("clicked"), std::string::npos) << reply;
   }
   ASSERT_TRUE(wait_until([&] { return read_text(opened).ends_with('\n'); }, 60s)) << "xdg-open was never called";
@@ -192,7 +192,7 @@ TEST(PagePlay, TheRealLauncherShowsHomeThenSynchronisesVerifiesAndRepairsFromThe
     ASSERT_NE(reply.find("seen"), std::string::npos) << reply;
   }
   {
-    const std::string reply = click_button(base, id, "Synchroniser");
+    const std::string reply = click_button_named(base, id, "Synchroniser");
     EXPECT_NE(reply.find("clicked"), std::string::npos) << reply;
   }
   const std::string synced = wait_for_text(base, id, "Synchronisation terminée.");
@@ -210,12 +210,12 @@ TEST(PagePlay, TheRealLauncherShowsHomeThenSynchronisesVerifiesAndRepairsFromThe
   EXPECT_EQ(read_text(install / "mods" / "alpha-1.0.0.jar"), mod);
   EXPECT_EQ(read_text(install / "config" / "ulmar.toml"), config);
   {
-    const std::string reply = click_button(base, id, "Fermer");
+    const std::string reply = click_button_named(base, id, "Fermer");
     EXPECT_NE(reply.find("clicked"), std::string::npos) << reply;
   }
 
   {
-    const std::string reply = click_button(base, id, "Vérifier");
+    const std::string reply = click_button_named(base, id, "Vérifier");
     EXPECT_NE(reply.find("clicked"), std::string::npos) << reply;
   }
   {
@@ -226,7 +226,7 @@ TEST(PagePlay, TheRealLauncherShowsHomeThenSynchronisesVerifiesAndRepairsFromThe
   // A damaged file is found, then restored by the repair.
   write_text(install / "mods" / "alpha-1.0.0.jar", "damaged");
   {
-    const std::string reply = click_button(base, id, "Vérifier");
+    const std::string reply = click_button_named(base, id, "Vérifier");
     EXPECT_NE(reply.find("clicked"), std::string::npos) << reply;
   }
   {
@@ -234,7 +234,7 @@ TEST(PagePlay, TheRealLauncherShowsHomeThenSynchronisesVerifiesAndRepairsFromThe
     EXPECT_NE(reply.find("seen"), std::string::npos) << reply;
   }
   {
-    const std::string reply = click_button(base, id, "Réparer");
+    const std::string reply = click_button_named(base, id, "Réparer");
     EXPECT_NE(reply.find("clicked"), std::string::npos) << reply;
   }
   {
@@ -244,7 +244,7 @@ TEST(PagePlay, TheRealLauncherShowsHomeThenSynchronisesVerifiesAndRepairsFromThe
   EXPECT_EQ(read_text(install / "mods" / "alpha-1.0.0.jar"), mod);
   save_screenshot(base, id, "webkit-modpack-repaired.png");
   {
-    const std::string reply = click_button(base, id, "Fermer");
+    const std::string reply = click_button_named(base, id, "Fermer");
     EXPECT_NE(reply.find("clicked"), std::string::npos) << reply;
   }
 

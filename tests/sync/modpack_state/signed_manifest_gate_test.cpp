@@ -29,7 +29,7 @@ constexpr std::string_view refused_line =
     "ERROR orvex_ulmar_launcher_lib::commands: Signature du manifest invalide — synchronisation bloquee.";
 constexpr std::string_view accepted_line = "INFO orvex_ulmar_launcher_lib::commands: Signature Ed25519 verifiee avec succes.";
 
-std::string replaced(std::string text, std::string_view from, std::string_view to) {
+std::string edited(std::string text, std::string_view from, std::string_view to) {
   const auto at = text.find(from);
   EXPECT_NE(at, std::string::npos) << from;
   if (at != std::string::npos) text.replace(at, from.size(), to);
@@ -67,7 +67,7 @@ TEST_F(SignedManifestGate, RefusesEveryFaultAndAcceptsOnlyTheSignedBytes) {
   const std::string signature = signer_->signature_of(body);
   const std::string good_key = signer_->public_key_hex();
   const std::string signed_text = with_signature(body, signature);
-  const std::string not_required = replaced(body, "\"requireSignature\": true", "\"requireSignature\": false");
+  const std::string not_required = edited(body, "\"requireSignature\": true", "\"requireSignature\": false");
 
   // The canonical bytes are the same text with sorted keys and no white space.
   auto canonical = trust::manifest_signed_bytes(*json::parse(body));
@@ -125,11 +125,11 @@ TEST_F(SignedManifestGate, RefusesEveryFaultAndAcceptsOnlyTheSignedBytes) {
        "Signature invalide: Invalid signature", {}},
       {"another key's signature", with_signature(body, other_->signature_of(body)), trusted, std::string(refused_text),
        {std::string(refused_line)}},
-      {"one byte changed", replaced(signed_text, "\"Ulmar\"", "\"Ulmbr\""), trusted, std::string(refused_text),
+      {"one byte changed", edited(signed_text, "\"Ulmar\"", "\"Ulmbr\""), trusted, std::string(refused_text),
        {std::string(refused_line)}},
-      {"requireSignature removed", replaced(signed_text, ",\n  \"requireSignature\": true", ""), trusted,
+      {"requireSignature removed", edited(signed_text, ",\n  \"requireSignature\": true", ""), trusted,
        std::string(refused_text), {}},
-      {"nested signature member added", replaced(signed_text, "\"major\": 21", "\"major\": 21, \"signature\": \"x\""),
+      {"nested signature member added", edited(signed_text, "\"major\": 21", "\"major\": 21, \"signature\": \"x\""),
        trusted, std::string(refused_text), {}},
       {"no trusted key", signed_text, {}, std::string(refused_text), {std::string(refused_line)}},
       {"signed", signed_text, trusted, "", {std::string(accepted_line)}},

@@ -19,9 +19,9 @@ namespace {
 
 constexpr const char* kChildVariable = "ORVEX_TEST_DISK_FULL_CHILD";
 
-const PackFile kA{"a.txt", "alpha"};
-const PackFile kB{"mods/b.jar", bytes_of(5000, 'b')};
-const PackFile kB2{"mods/b.jar", bytes_of(2 * 1'048'576, 'B')};
+const PackFile kSmallFile{"a.txt", "alpha"};
+const PackFile kMod{"mods/b.jar", bytes_of(5000, 'b')};
+const PackFile kLargerMod{"mods/b.jar", bytes_of(2 * 1'048'576, 'B')};
 
 // Run by the child only, inside its own mount namespace.
 class DISABLED_SyncDiskFullChild : public SyncFixture {};
@@ -30,18 +30,18 @@ TEST_F(DISABLED_SyncDiskFullChild, FailsAndKeepsTheOldInstall) {
   if (std::getenv(kChildVariable) == nullptr) GTEST_SKIP() << "run by SyncDiskFull only";
   fs::create_directories(root);
   ASSERT_EQ(::mount("tmpfs", root.c_str(), "tmpfs", 0, "size=1m"), 0) << std::strerror(errno);
-  install("1.0.0", {kA, kB});
+  install("1.0.0", {kSmallFile, kMod});
   const std::string record = read(".orvex-manifest.json");
-  serve({kB2});
+  serve({kLargerMod});
 
-  auto answer = sync(manifest("1.1.0", {kA, kB2}));
+  auto answer = sync(manifest("1.1.0", {kSmallFile, kLargerMod}));
   ASSERT_FALSE(answer);
   EXPECT_EQ(answer.error(), "mods/b.jar failed after 4 retries: write mods/b.jar: No space left on device (os error 28)");
   const auto errors = events.named("launcher_error");
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(*errors[0].payload.find("message")->if_string(), answer.error());
-  EXPECT_EQ(read(kA.path), kA.data);
-  EXPECT_EQ(read(kB.path), kB.data);
+  EXPECT_EQ(read(kSmallFile.path), kSmallFile.data);
+  EXPECT_EQ(read(kMod.path), kMod.data);
   EXPECT_EQ(read(".orvex-manifest.json"), record);
   EXPECT_FALSE(staging_left());
   EXPECT_FALSE(backup_left());
