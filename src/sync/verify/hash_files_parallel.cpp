@@ -39,7 +39,7 @@ std::expected<std::vector<std::string>, std::string> hash_chunk_worker(std::span
   std::vector<std::string> differing;
   for (const HashJob& job : jobs) {
     const auto digest = ORVEX_TRY(hasher.hash_hex(job.absolute.c_str(), &counter));
-    if (digest != job.expected_sha256) differing.push_back(job.rel);
+    if (digest != job.expected_sha256) differing.emplace_back(job.rel);
   }
   return differing;
 }
@@ -110,7 +110,7 @@ std::expected<std::vector<std::string>, std::string> hash_files_parallel(std::sp
       case JobOutcome::Kind::same:
         break;
       case JobOutcome::Kind::differs:
-        differing.push_back(jobs[i].rel);
+        differing.emplace_back(jobs[i].rel);
         break;
       case JobOutcome::Kind::error:
         for (auto& [index, text] : errors) {

@@ -1,6 +1,7 @@
 #include "sync/verify/survey_install.hpp"
 
 #include <atomic>
+#include <list>
 #include <utility>
 
 #include "base/runtime/parallel_chunks.hpp"
@@ -26,7 +27,8 @@ struct SurveyBlock {
   std::vector<std::string> missing;
   std::vector<std::string> blank_digest;
   std::vector<HashJob> jobs;
-  std::optional<std::string> refusal;  // the join's text for the block's first refused path
+  std::list<std::string> turned_paths;  // what the block's jobs with a turned path view
+  std::optional<std::string> refusal;   // the join's text for the block's first refused path
 };
 
 // Surveys one file into its block; false once the block holds a refusal.
@@ -34,7 +36,8 @@ bool survey_file(const paths::ResolvedDirs& dirs, const records::ManifestFile& f
                  std::string& scratch, SurveyBlock& block) {
   // The rel is the manifest's text itself unless it has a "\" to turn.
   std::string_view rel = file.path;
-  if (rel.find('\\') != std::string_view::npos) {
+  const bool turned = rel.find('\\') != std::string_view::npos;
+  if (turned) {
     scratch = normalize_relative_path(rel);
     rel = scratch;
   }
@@ -43,7 +46,12 @@ bool survey_file(const paths::ResolvedDirs& dirs, const records::ManifestFile& f
       case Finding::missing: block.missing.emplace_back(rel); break;
       case Finding::blank_digest: block.blank_digest.emplace_back(rel); break;
       case Finding::trusted: break;
-      case Finding::to_hash: block.jobs.push_back(HashJob{std::string(rel), std::move(absolute), file.sha256, size}); break;
+      case Finding::to_hash: {
+        // The job views the manifest's path, or a copy of the turned one that the survey keeps.
+        const std::string_view job_rel = turned ? std::string_view(block.turned_paths.emplace_back(rel)) : rel;
+        block.jobs.push_back(HashJob{job_rel, std::move(absolute), file.sha256, size});
+        break;
+      }
     }
   };
   // The common case, a regular file under plain folders, costs one metadata call relative to its
@@ -130,6 +138,7 @@ std::expected<InstallSurvey, std::string> survey_install(std::span<const records
     std::move(block.missing.begin(), block.missing.end(), std::back_inserter(survey.missing));
     std::move(block.blank_digest.begin(), block.blank_digest.end(), std::back_inserter(survey.blank_digest));
     std::move(block.jobs.begin(), block.jobs.end(), std::back_inserter(survey.jobs));
+    survey.turned_paths.splice(survey.turned_paths.end(), block.turned_paths);
   }
   return survey;
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <expected>
 #include <filesystem>
+#include <list>
 #include <optional>
 #include <span>
 #include <string>
@@ -31,10 +32,14 @@ Finding file_finding(const records::ManifestFile& file, std::string_view rel, co
                      const FastPathTable& table);
 
 // What the install holds, each list in manifest order.
+// The jobs view the surveyed manifest's paths and digests, which must outlive them.
 struct InstallSurvey {
   std::vector<std::string> missing;
   std::vector<std::string> blank_digest;
   std::vector<HashJob> jobs;  // size: the length on disk
+  // The paths whose "\" the survey turned, for the jobs that view them: a list's elements stay
+  // where they are when the list is moved or spliced.
+  std::list<std::string> turned_paths;
 };
 
 // Every file of `files`; the first one in manifest order whose path the join refuses ends the

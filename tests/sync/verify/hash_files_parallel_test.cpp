@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <latch>
+#include <list>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -77,11 +78,11 @@ class HashJobs : public ::testing::Test {
   std::vector<HashJob> jobs_of(std::string_view kinds) {
     std::vector<HashJob> jobs;
     for (std::size_t i = 0; i < kinds.size(); ++i) {
-      const std::string rel = std::string(1, kinds[i]) + std::to_string(i);
-      HashJob job{rel, fx.root() / rel, fx.sha256_of(rel), rel.size()};
+      const std::string_view rel = kept(std::string(1, kinds[i]) + std::to_string(i));
+      HashJob job{rel, fx.root() / rel, kept(fx.sha256_of(rel)), rel.size()};
       switch (kinds[i]) {
         case 'g': case 'p': fx.write(rel, rel); break;
-        case 'b': fx.write(rel, "not " + rel); break;
+        case 'b': fx.write(rel, "not " + std::string(rel)); break;
         case 'd': std::filesystem::create_directories(job.absolute); break;
         case 'm': fx.make_root(); break;
       }
@@ -89,7 +90,12 @@ class HashJobs : public ::testing::Test {
     }
     return jobs;
   }
+  // Jobs view their path and digest: the texts stay here for the test's length.
+  std::string_view kept(std::string text) { return kept_.emplace_back(std::move(text)); }
   test::InstallFixture fx;
+
+ private:
+  std::list<std::string> kept_;
 };
 
 TEST_F(HashJobs, FirstFailureInChunkOrderWins) {
@@ -156,7 +162,7 @@ TEST_F(HashJobs, DigestsCompareByteForByte) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<HashJob> jobs = jobs_of("g");
-    jobs[0].expected_sha256 = c.expected_text(jobs[0].expected_sha256);
+    jobs[0].expected_sha256 = kept(c.expected_text(std::string(jobs[0].expected_sha256)));
     std::atomic<std::uint64_t> counter{0};
     auto result = hash_chunk_worker(jobs, counter);
     ASSERT_TRUE(result.has_value()) << result.error();

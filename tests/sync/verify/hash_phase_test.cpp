@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <list>
 
 #include "support/install_fixture.hpp"
 
@@ -22,11 +23,13 @@ TEST(HashPhase, AnnouncesTheJobSizesAndClosesOnlyWhenEveryFileWasRead) {
     std::pair<std::uint64_t, std::uint64_t> first;
     std::optional<std::pair<std::uint64_t, std::uint64_t>> last;  // none: every call is `first`
   };
+  // Jobs view their path and digest: the texts stay here for the test's length.
+  std::list<std::string> kept;
   // A job for `content` on disk, announced with `size` and expecting the digest of `listed`.
-  const auto job = [](test::InstallFixture& fx, std::string rel, std::string_view content, std::uint64_t size,
-                      std::string_view listed) {
+  const auto job = [&kept](test::InstallFixture& fx, std::string_view rel, std::string_view content,
+                           std::uint64_t size, std::string_view listed) {
     fx.write(rel, content);
-    return HashJob{rel, fx / rel, fx.sha256_of(listed), size};
+    return HashJob{rel, fx / rel, kept.emplace_back(fx.sha256_of(listed)), size};
   };
   const std::vector<Case> cases = {
       {"nothing to hash", [](auto&) { return std::vector<HashJob>{}; }, std::vector<std::string>{}, {0, 0},
@@ -38,9 +41,9 @@ TEST(HashPhase, AnnouncesTheJobSizesAndClosesOnlyWhenEveryFileWasRead) {
        [&](auto& fx) { return std::vector{job(fx, "a", "grown to ten", 2, "aa")}; }, std::vector<std::string>{"a"},
        {0, 2}, std::pair<std::uint64_t, std::uint64_t>{2, 2}},
       {"a folder where a file was surveyed: no closing call",
-       [](auto& fx) {
+       [&](auto& fx) {
          std::filesystem::create_directories(fx / "d");
-         return std::vector{HashJob{"d", fx / "d", fx.sha256_of("d"), 4}};
+         return std::vector{HashJob{"d", fx / "d", kept.emplace_back(fx.sha256_of("d")), 4}};
        },
        std::unexpected(std::string("Is a directory (os error 21)")), {0, 4}, std::nullopt},
   };
