@@ -319,6 +319,11 @@ TEST(FirstRoad, ANewPlayerGoesFromTheFirstStartToTheGameAndBack) {
   ASSERT_EQ(page.wait_text("Launcher v" + std::string(build::version) + " publié le"), "");
   ASSERT_EQ(page.click_css("a.home-support"), "");
   ASSERT_EQ(page.wait_until("location.hash === '#/support'", "the support page"), "");
+  // The page tests the connectivity on arrival, and its summary then pushes the report card down: a
+  // click in flight while that happens lands beside the button. It is clicked once the test is over.
+  ASSERT_EQ(page.wait_until("document.querySelector('.support-probe') && !document.querySelector(\".support-probe[data-status='pending']\")",
+                            "the end of the connectivity test"),
+            "");
   ASSERT_EQ(page.click("Générer un rapport de support"), "");
   ASSERT_EQ(page.wait_text("Rapport généré"), "");
   ASSERT_EQ(page.click("Envoyer au support Orvex"), "");
