@@ -370,9 +370,12 @@ TEST_F(OrchestrateLaunchTest, EveryCheckPassedReachesTheStart) {
   EXPECT_TRUE(fs::exists(root() / "options.txt"));
   EXPECT_TRUE(fs::exists(root() / "servers.dat"));
   EXPECT_TRUE(fs::exists(root() / "versions" / install_.forge_id / "natives" / "liblwjgl.so"));
-  if (result) EXPECT_GT(result->pid, 0u);
-  // Until the process start is in, its answer stands in for the game's.
-  if (!result) EXPECT_THAT(shown(result), HasSubstr("not found")) << shown(result);
+  if (result) {
+    EXPECT_GT(result->pid, 0u);
+  } else {
+    // Until the process start is in, its answer stands in for the game's.
+    EXPECT_THAT(shown(result), HasSubstr("not found")) << shown(result);
+  }
 }
 
 }  // namespace
