@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/bounded_wait.hpp"
+
 namespace orvex::runtime {
 namespace {
 
@@ -157,11 +159,7 @@ TEST(ParallelChunks, ALaterRunTakesTheThreadsAnEarlierRunLeftIdle) {
 TEST(ParallelChunks, AForkedChildRunsItsChunksWithoutItsParentsIdleThreads) {
   constexpr std::size_t kChunks = 4;
   parallel_chunks(kChunks, [](std::size_t) {});
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (idle_chunk_threads() < kChunks - 1 && std::chrono::steady_clock::now() < limit) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ASSERT_GE(idle_chunk_threads(), kChunks - 1);
+  test::wait_for_state([] { return idle_chunk_threads() >= kChunks - 1; }, "the run's threads going idle");
 
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
@@ -173,7 +171,8 @@ TEST(ParallelChunks, AForkedChildRunsItsChunksWithoutItsParentsIdleThreads) {
   // A child stuck on a chunk no thread runs would never end: it is given a minute.
   int status = 0;
   pid_t ended = 0;
-  while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < limit + std::chrono::seconds(60)) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < limit) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   if (ended == 0) {
