@@ -165,6 +165,9 @@ TEST_F(GameProcessTest, StartsInTheGameFolderWithItsLogEnvironmentAndSessionThen
 
   test::wait_for_state([&] { return read_text(log_path) == "stdout-line\nstderr-line\n"; },
                        "both streams' lines in the game log");
+  // The script's own redirection (its child's pid into a file) moves its standard output for a
+  // moment: its descriptors are looked at once that is done.
+  test::wait_for_state([&] { return fs::exists(data / "stop.child"); }, "the test game's child recorded");
   EXPECT_EQ(proc_link(pid, "cwd"), game_dir.string());
   EXPECT_THAT(proc_list(pid, "environ"),
               UnorderedElementsAre("PATH=/usr/bin:/bin", "ORVEX_TEST_STOP=" + (data / "stop").string(),
