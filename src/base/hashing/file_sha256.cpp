@@ -4,30 +4,63 @@
 #include <openssl/evp.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <memory>
 
 #include "base/codec/hex.hpp"
+#include "base/hashing/batch_reads.hpp"
 #include "base/platform/os_error.hpp"
 #include "base/platform/unique_fd.hpp"
 
 namespace orvex::hashing {
 
+static_assert(kHashBatchFiles == BatchReads::kFiles && kHashBatchFileMax == BatchReads::kSlot);
+
 struct FileHasher::State {
   EVP_MD* fetched = nullptr;  // the provider's SHA-256, looked up once rather than at every file
   EVP_MD_CTX* ctx = nullptr;
-  std::unique_ptr<unsigned char[]> block;
+  std::unique_ptr<BatchReads> batch;  // only while batching
+  std::unique_ptr<unsigned char[]> own_block;
+  unsigned char* block = nullptr;     // own_block, or the batch's slots when they are as large
   std::size_t block_size = 0;
 
   ~State() {
     EVP_MD_CTX_free(ctx);
     EVP_MD_free(fetched);
   }
+
+  void own_a_block() {
+    own_block = std::make_unique_for_overwrite<unsigned char[]>(block_size);
+    block = own_block.get();
+  }
+
+  // The digest of bytes already read, as hash() gives it.
+  std::expected<std::string, FileHashError> digest_of(const unsigned char* bytes, std::size_t length) {
+    const EVP_MD* md = fetched ? fetched : EVP_sha256();
+    if (!ctx || EVP_DigestInit_ex(ctx, md, nullptr) != 1) {
+      return std::unexpected(FileHashError{FileHashError::Step::read, "SHA-256 unavailable"});
+    }
+    EVP_DigestUpdate(ctx, bytes, length);
+    unsigned char digest[32];
+    unsigned int size = 0;
+    EVP_DigestFinal_ex(ctx, digest, &size);
+    return codec::encode_hex(std::span<const std::uint8_t>(digest, size));
+  }
 };
 
-FileHasher::FileHasher(std::size_t block_size) : state_(std::make_unique<State>()) {
+FileHasher::FileHasher(std::size_t block_size, Batching batching) : state_(std::make_unique<State>()) {
   state_->block_size = block_size > 0 ? block_size : kInstallHashBlock;
-  state_->block = std::make_unique_for_overwrite<unsigned char[]>(state_->block_size);
+  if (batching == Batching::on) {
+    state_->batch = std::make_unique<BatchReads>();
+    if (!state_->batch->available()) state_->batch.reset();
+  }
+  // The batch's slots serve as the read block between batches: no second room of that size.
+  if (state_->batch && state_->block_size == BatchReads::kSlotsSize) {
+    state_->block = state_->batch->slots();
+  } else {
+    state_->own_a_block();
+  }
   state_->fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
   state_->ctx = EVP_MD_CTX_new();
 }
@@ -48,7 +81,7 @@ std::expected<std::string, FileHashError> FileHasher::hash(const char* path, std
   if (!state_->ctx || EVP_DigestInit_ex(state_->ctx, md, nullptr) != 1) {
     return std::unexpected(FileHashError{Step::read, "SHA-256 unavailable"});
   }
-  unsigned char* const block = state_->block.get();
+  unsigned char* const block = state_->block;
   const std::size_t block_size = state_->block_size;
   bool advised = false;
   for (;;) {
@@ -81,6 +114,52 @@ std::expected<std::string, std::string> FileHasher::hash_hex(const char* path, s
   auto digest = hash(path, counter);
   if (!digest) return std::unexpected(std::move(digest.error().text));
   return std::move(*digest);
+}
+
+bool FileHasher::batching() const { return state_->batch && state_->batch->available(); }
+
+void FileHasher::hash_hex_batch(std::span<const BatchFile> files,
+                                std::span<std::expected<std::string, std::string>> answers,
+                                std::atomic<std::uint64_t>* counter) {
+  std::array<const char*, kHashBatchFiles> paths{};
+  std::array<std::size_t, kHashBatchFiles> which{};  // index in `files` of each batched path
+  std::size_t batched = 0;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (batching() && files[i].length < kHashBatchFileMax && batched < kHashBatchFiles) {
+      paths[batched] = files[i].path;
+      which[batched++] = i;
+    } else {
+      answers[i] = hash_hex(files[i].path, counter);
+    }
+  }
+  if (batched == 0) return;
+
+  std::array<std::int64_t, kHashBatchFiles> results{};
+  if (!state_->batch->read(std::span(paths.data(), batched), std::span(results.data(), batched))) {
+    // The ring was given up, and its slots with it.
+    state_->batch.reset();
+    if (state_->own_block == nullptr) state_->own_a_block();
+    for (std::size_t k = 0; k < batched; ++k) answers[which[k]] = hash_hex(paths[k], counter);
+    return;
+  }
+  // Every slot is digested before any file goes the whole way, whose reads use the slots' room.
+  const unsigned char* const slots = state_->batch->slots();
+  std::array<bool, kHashBatchFiles> again{};
+  for (std::size_t k = 0; k < batched; ++k) {
+    const std::size_t i = which[k];
+    // A regular file's read stops short only at its end: all of it was read when it is as long as
+    // last seen. Anything else goes the whole way again, its errors worded as there.
+    again[k] = results[k] < 0 || static_cast<std::uint64_t>(results[k]) != files[i].length;
+    if (again[k]) continue;
+    const auto length = static_cast<std::size_t>(results[k]);
+    auto digest = state_->digest_of(slots + k * BatchReads::kSlot, length);
+    if (digest && counter && length > 0) counter->fetch_add(length, std::memory_order_relaxed);
+    answers[i] = digest ? std::expected<std::string, std::string>(std::move(*digest))
+                        : std::unexpected(std::move(digest.error().text));
+  }
+  for (std::size_t k = 0; k < batched; ++k) {
+    if (again[k]) answers[which[k]] = hash_hex(paths[k], counter);
+  }
 }
 
 std::expected<std::string, FileHashError> file_sha256(const std::filesystem::path& path,

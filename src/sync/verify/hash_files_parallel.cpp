@@ -1,6 +1,7 @@
 #include "sync/verify/hash_files_parallel.hpp"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <mutex>
 
@@ -73,24 +74,43 @@ std::expected<std::vector<std::string>, std::string> hash_files_parallel(std::sp
         std::size_t taken = kNoFailure;
         try {
           if (hooks.on_chunk_start) hooks.on_chunk_start(t, std::min(chunk_size, jobs.size() - share_start));
-          hashing::FileHasher hasher;
-          while (const std::optional<std::size_t> next = queue.take()) {
-            const std::size_t i = *next;
-            taken = i;
-            if (first_failure.passed(i)) {
-              outcomes[i].kind = JobOutcome::Kind::skipped;
-              continue;
-            }
-            auto digest = hasher.hash_hex(jobs[i].absolute.c_str(), &counter);
-            if (!digest) {
-              {
-                std::lock_guard lock(errors_mutex);
-                errors.emplace_back(i, std::move(digest.error()));
+          hashing::FileHasher hasher(hashing::kInstallHashBlock, hashing::Batching::on);
+          // A few files at a time: the small ones among them go to the kernel together.
+          std::array<std::size_t, hashing::kHashBatchFiles> batch{};
+          std::array<hashing::BatchFile, hashing::kHashBatchFiles> files{};
+          std::array<std::expected<std::string, std::string>, hashing::kHashBatchFiles> digests;
+          for (;;) {
+            std::size_t count = 0;
+            while (count < batch.size()) {
+              const std::optional<std::size_t> next = queue.take();
+              if (!next) break;
+              const std::size_t i = *next;
+              if (first_failure.passed(i)) {
+                outcomes[i].kind = JobOutcome::Kind::skipped;
+                continue;
               }
-              outcomes[i].kind = JobOutcome::Kind::error;
-              first_failure.note(i);
-            } else {
-              outcomes[i].kind = *digest == jobs[i].expected_sha256 ? JobOutcome::Kind::same : JobOutcome::Kind::differs;
+              batch[count] = i;
+              files[count++] = {jobs[i].absolute.c_str(), jobs[i].size};
+              // A large file is the whole batch's worth of work alone.
+              if (jobs[i].size >= hashing::kHashBatchFileMax) break;
+            }
+            if (count == 0) break;
+            // A failure inside the batch is placed at its first job in job order.
+            taken = *std::min_element(batch.begin(), batch.begin() + static_cast<std::ptrdiff_t>(count));
+            hasher.hash_hex_batch(std::span(files.data(), count), std::span(digests.data(), count), &counter);
+            for (std::size_t k = 0; k < count; ++k) {
+              const std::size_t i = batch[k];
+              auto& digest = digests[k];
+              if (!digest) {
+                {
+                  std::lock_guard lock(errors_mutex);
+                  errors.emplace_back(i, std::move(digest.error()));
+                }
+                outcomes[i].kind = JobOutcome::Kind::error;
+                first_failure.note(i);
+              } else {
+                outcomes[i].kind = *digest == jobs[i].expected_sha256 ? JobOutcome::Kind::same : JobOutcome::Kind::differs;
+              }
             }
           }
         } catch (...) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+#include <vector>
+
 #include "support/temp_dir.hpp"
 
 namespace orvex::hashing {
@@ -45,6 +48,67 @@ TEST(FileSha256Test, FailuresAreTheSystemText) {
   // A folder opens but cannot be read: the two steps are told apart.
   EXPECT_EQ(file_sha256(dir / "missing").error().step, FileHashError::Step::open);
   EXPECT_EQ(file_sha256(dir / "folder").error().step, FileHashError::Step::read);
+}
+
+// Small files read by batches give every answer, error text and count that hashing them one by one
+// gives, whatever the batch holds: files at and past the batch's size limit, a file that is not as
+// long as the caller last saw it (shorter, longer, or past the room of its slot), a missing file and
+// a folder. Twice over, so that the second batch finds its slots free again.
+TEST(FileSha256Test, BatchesAnswerAsOneByOne) {
+  test::TempDir dir;
+  dir.make_dir("folder");
+  struct Case {
+    const char* name;
+    std::size_t content;  // bytes of content; npos: nothing written
+    std::uint64_t seen;   // the length the caller gives
+  };
+  constexpr std::size_t kNone = std::string::npos;
+  const Case cases[] = {
+      {"empty", 0, 0},
+      {"small", 3, 3},
+      {"under-limit", kHashBatchFileMax - 1, kHashBatchFileMax - 1},
+      {"at-limit", kHashBatchFileMax, kHashBatchFileMax},
+      {"large", 2 * kInstallHashBlock + 1, 2 * kInstallHashBlock + 1},
+      {"grew", 300, 200},
+      {"shrank", 100, 200},
+      {"grew-past-slot", kHashBatchFileMax + 5, 10},
+      {"missing", kNone, 5},
+      {"folder", kNone, 0},
+      {"second-small", 40, 40},
+  };
+  std::vector<std::string> paths;
+  for (const Case& c : cases) {
+    if (c.content != kNone) {
+      std::string content(c.content, '\0');
+      for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>('a' + (i * 7 + c.content) % 26);
+      dir.write_file(c.name, content);
+    }
+    paths.push_back((dir / c.name).string());
+  }
+  std::vector<std::expected<std::string, std::string>> alone;
+  std::atomic<std::uint64_t> alone_count{0};
+  for (const std::string& path : paths) alone.push_back(file_sha256_hex(path, &alone_count));
+  ASSERT_EQ(alone[9].error(), "Is a directory (os error 21)");
+
+  for (const Batching batching : {Batching::on, Batching::off}) {
+    SCOPED_TRACE(batching == Batching::on ? "batching" : "one by one");
+    FileHasher hasher(kInstallHashBlock, batching);
+    if (batching == Batching::on && !hasher.batching()) {
+      std::cout << "[   NOTE   ] this kernel gives no io_uring: the batches were read one by one\n";
+    }
+    for (int round = 0; round < 2; ++round) {
+      std::atomic<std::uint64_t> count{0};
+      for (std::size_t first = 0; first < std::size(cases); first += kHashBatchFiles) {
+        const std::size_t n = std::min(kHashBatchFiles, std::size(cases) - first);
+        std::vector<BatchFile> files;
+        for (std::size_t i = first; i < first + n; ++i) files.push_back({paths[i].c_str(), cases[i].seen});
+        std::vector<std::expected<std::string, std::string>> answers(n);
+        hasher.hash_hex_batch(files, answers, &count);
+        for (std::size_t k = 0; k < n; ++k) EXPECT_EQ(answers[k], alone[first + k]) << cases[first + k].name;
+      }
+      EXPECT_EQ(count.load(), alone_count.load());
+    }
+  }
 }
 
 }  // namespace
