@@ -2,6 +2,9 @@
 // ready, the memory (PSS) of the launcher and its web processes once started, and both times against
 // a bare WebKitGTK view started beside it. Each run gets fresh data and runtime folders; the
 // launcher's benchmarks share one Xvfb display; the bare view's own benchmark has one of its own.
+// Both programs get one session bus of the benchmark's own, as every desktop session has: without
+// one, GLib tries to start a bus for each client that asks (the tray, the accessibility bridge) by
+// forking the program to run dbus-launch, a cost no player's start pays.
 //
 //   build/bench/bench/startup_bench [--benchmark_filter=AgainstBareView]   (launcher: ORVEX_LAUNCHER or ../orvex-ulmar-launcher)
 #include <benchmark/benchmark.h>
@@ -96,6 +99,39 @@ Xvfb& shared_display() {
   return xvfb;
 }
 
+// A private session bus for the whole benchmark; no address when it did not start (then the
+// programs run without one).
+struct SessionBus {
+  pid_t pid = -1;
+  std::string address;
+  SessionBus() {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    std::vector<std::string> argv{"dbus-daemon", "--session", "--nofork", "--print-address=" + std::to_string(fds[1])};
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (posix_spawnp(&pid, "dbus-daemon", &actions, nullptr, args.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    char c;
+    while (::read(fds[0], &c, 1) == 1 && c != '\n') address += c;
+    ::close(fds[0]);
+  }
+  ~SessionBus() { stop(pid); }
+};
+
+// DBUS_SESSION_BUS_ADDRESS=… for a program's environment, or nothing.
+std::vector<std::string> session_bus_env() {
+  static SessionBus bus;
+  if (bus.address.empty()) return {};
+  return {"DBUS_SESSION_BUS_ADDRESS=" + bus.address};
+}
+
 std::vector<pid_t> descendants(pid_t root) {
   std::vector<std::pair<pid_t, pid_t>> table;  // pid, parent
   for (const auto& entry : fs::directory_iterator("/proc")) {
@@ -170,10 +206,11 @@ struct StartMarks {
 };
 
 std::optional<StartMarks> start_launcher(LauncherRun& run, const std::string& display) {
-  const std::vector<std::string> env{
+  std::vector<std::string> env{
       "DISPLAY=" + display, "XDG_DATA_HOME=" + (run.root / "data").string(),
       "XDG_RUNTIME_DIR=" + (run.root / "run").string(), "HOME=" + run.root.string(), "NO_COLOR=1",
       "ORVEX_LOG=info,orvex_ulmar_launcher_lib::shell=debug", "PATH=/usr/bin:/bin"};
+  for (const std::string& bus : session_bus_env()) env.push_back(bus);
   StartMarks marks;
   const auto start = Clock::now();
   run.pid = spawn({launcher_path().string()}, env);
@@ -254,6 +291,7 @@ std::optional<double> start_bare_view(const std::string& display) {
   std::vector<std::string> argv{probe.string()};
   std::vector<std::string> env{"DISPLAY=" + display, "HOME=" + root.string(),
                                "XDG_RUNTIME_DIR=" + (root / "run").string(), "PATH=/usr/bin:/bin"};
+  for (const std::string& bus : session_bus_env()) env.push_back(bus);
   std::vector<char*> args{argv[0].data(), nullptr};
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
