@@ -195,7 +195,10 @@ struct LauncherRun {
   }
   ~LauncherRun() {
     stop(pid);
-    fs::remove_all(root);
+    // A web process may still be writing its last files in there: an error must not end the
+    // benchmark from a destructor.
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
   }
 };
 
@@ -311,7 +314,8 @@ std::optional<double> start_bare_view(const std::string& display) {
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   ::close(fds[0]);
   stop(pid);
-  fs::remove_all(root);
+  std::error_code ignored;
+  fs::remove_all(root, ignored);
   if (!ok) return std::nullopt;
   return seconds;
 }
