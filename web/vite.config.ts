@@ -45,8 +45,35 @@ function preloadFirstScreenFonts(): Plugin {
   };
 }
 
+// The renderer, a chunk of its own (main.tsx): the entry page fetches it and the chunks it imports
+// beside its script, instead of once the script asks for it.
+const RENDERER_MODULE = 'src/shell/renderPage.tsx';
+
+function preloadRenderer(): Plugin {
+  return {
+    name: 'orvex-preload-renderer',
+    apply: 'build',
+    transformIndexHtml: {
+      order: 'post',
+      handler(html, context) {
+        const chunks = Object.values(context.bundle ?? {}).filter((output) => output.type === 'chunk');
+        const source = fileURLToPath(new URL(`./${RENDERER_MODULE}`, import.meta.url));
+        const renderer = chunks.find((output) => output.facadeModuleId === source);
+        if (!renderer) throw new Error(`the page build has no chunk of its own for ${RENDERER_MODULE}`);
+        return [renderer.fileName, ...renderer.imports]
+          .filter((file) => !html.includes(`/${file}"`))
+          .map((file) => ({
+            tag: 'link',
+            attrs: { rel: 'modulepreload', crossorigin: true, href: `/${file}` },
+            injectTo: 'head',
+          }));
+      },
+    },
+  };
+}
+
 export default defineConfig(({ mode }) => ({
-  plugins: [react(), preloadFirstScreenFonts()],
+  plugins: [react(), preloadFirstScreenFonts(), preloadRenderer()],
   base: '/',
   define: {
     __ORVEX_PAGE_SETTINGS__: JSON.stringify(pageSettings(mode === 'test')),

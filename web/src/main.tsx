@@ -1,9 +1,3 @@
-import { StrictMode } from 'react';
-import { createRoot } from 'react-dom/client';
-import { I18nextProvider } from 'react-i18next';
-import { NoticeArea } from './components/notices';
-import { initTranslations } from './i18n/catalogue';
-import { App } from './shell/App';
 import { startBeforeFirstRender } from './shell/startup';
 import './styles/fonts.css';
 import './styles/tokens.css';
@@ -13,19 +7,8 @@ import './styles/components.css';
 import './styles/shell.css';
 import './styles/pages.css';
 
-function renderPage() {
-  const i18n = initTranslations();
-  const root = document.getElementById('root');
-  if (root) {
-    createRoot(root).render(
-      <StrictMode>
-        <I18nextProvider i18n={i18n}>
-          <App />
-          <NoticeArea />
-        </I18nextProvider>
-      </StrictMode>,
-    );
-  }
-}
-
-void startBeforeFirstRender().then(renderPage);
+// The renderer (React, the translations, the shell) is a chunk of its own, fetched beside this
+// script: the page's first host calls (the stores' reading) go out before it is evaluated.
+void startBeforeFirstRender()
+  .then(() => import('./shell/renderPage'))
+  .then(({ renderPage }) => renderPage());
