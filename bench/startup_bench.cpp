@@ -19,10 +19,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -66,29 +69,40 @@ void stop(pid_t pid) {
   ::waitpid(pid, nullptr, 0);
 }
 
+// Starts `argv` (its arguments made for the write end of a pipe), a server that writes one line on
+// that descriptor once it is ready. Its pid (-1 when it did not start) and that line.
+std::pair<pid_t, std::string> start_server(const std::function<std::vector<std::string>(int)>& argv_for) {
+  int fds[2];
+  if (::pipe(fds) != 0) return {-1, {}};
+  std::vector<std::string> argv = argv_for(fds[1]);
+  std::vector<char*> args;
+  for (auto& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(fds[1]);
+  char c;
+  std::string line;
+  while (::read(fds[0], &c, 1) == 1 && c != '\n') line += c;
+  ::close(fds[0]);
+  return {pid, line};
+}
+
 // A private Xvfb display for the whole benchmark.
 struct Xvfb {
   pid_t pid = -1;
   std::string display;
   Xvfb() {
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    std::vector<std::string> argv{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1920x1080x24",
-                                  "-nolisten", "tcp", "-noreset"};
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawnp(&pid, "Xvfb", &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    char c;
-    std::string number;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(fds[0]);
+    auto [started, number] = start_server([](int fd) {
+      return std::vector<std::string>{"Xvfb",  "-displayfd", std::to_string(fd), "-screen", "0", "1920x1080x24",
+                                      "-nolisten", "tcp", "-noreset"};
+    });
+    pid = started;
     if (!number.empty()) display = ":" + number;
   }
   ~Xvfb() { stop(pid); }
@@ -105,22 +119,9 @@ struct SessionBus {
   pid_t pid = -1;
   std::string address;
   SessionBus() {
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    std::vector<std::string> argv{"dbus-daemon", "--session", "--nofork", "--print-address=" + std::to_string(fds[1])};
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawnp(&pid, "dbus-daemon", &actions, nullptr, args.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    char c;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n') address += c;
-    ::close(fds[0]);
+    std::tie(pid, address) = start_server([](int fd) {
+      return std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--print-address=" + std::to_string(fd)};
+    });
   }
   ~SessionBus() { stop(pid); }
 };
