@@ -15,6 +15,18 @@
 
 namespace orvex::hashing {
 
+namespace {
+
+FileHashError unavailable() { return {FileHashError::Step::read, "SHA-256 unavailable"}; }
+
+// hash_hex's answer: the error as the operating system's text.
+std::expected<std::string, std::string> as_hex_answer(std::expected<std::string, FileHashError>&& digest) {
+  if (!digest) return std::unexpected(std::move(digest.error().text));
+  return std::move(*digest);
+}
+
+}  // namespace
+
 static_assert(kHashBatchFiles == BatchReads::kFiles && kHashBatchFileMax == BatchReads::kSlot);
 
 struct FileHasher::State {
@@ -35,13 +47,14 @@ struct FileHasher::State {
     block = own_block.get();
   }
 
-  // The digest of bytes already read, as hash() gives it.
-  std::expected<std::string, FileHashError> digest_of(const unsigned char* bytes, std::size_t length) {
+  // A new digest in `ctx`; false when SHA-256 is unavailable.
+  bool start() {
     const EVP_MD* md = fetched ? fetched : EVP_sha256();
-    if (!ctx || EVP_DigestInit_ex(ctx, md, nullptr) != 1) {
-      return std::unexpected(FileHashError{FileHashError::Step::read, "SHA-256 unavailable"});
-    }
-    EVP_DigestUpdate(ctx, bytes, length);
+    return ctx && EVP_DigestInit_ex(ctx, md, nullptr) == 1;
+  }
+
+  // The started digest, ended, as 64 lower-case hexadecimal digits.
+  std::string finish() {
     unsigned char digest[32];
     unsigned int size = 0;
     EVP_DigestFinal_ex(ctx, digest, &size);
@@ -77,10 +90,7 @@ std::expected<std::string, FileHashError> FileHasher::hash(const char* path, std
   platform::UniqueFd fd(::open(path, O_RDONLY | O_CLOEXEC));
   if (!fd) return std::unexpected(FileHashError{Step::open, platform::os_error_text(errno)});
 
-  const EVP_MD* md = state_->fetched ? state_->fetched : EVP_sha256();
-  if (!state_->ctx || EVP_DigestInit_ex(state_->ctx, md, nullptr) != 1) {
-    return std::unexpected(FileHashError{Step::read, "SHA-256 unavailable"});
-  }
+  if (!state_->start()) return std::unexpected(unavailable());
   unsigned char* const block = state_->block;
   const std::size_t block_size = state_->block_size;
   bool advised = false;
@@ -99,10 +109,7 @@ std::expected<std::string, FileHashError> FileHasher::hash(const char* path, std
       advised = true;
     }
   }
-  unsigned char digest[32];
-  unsigned int length = 0;
-  EVP_DigestFinal_ex(state_->ctx, digest, &length);
-  return codec::encode_hex(std::span<const std::uint8_t>(digest, length));
+  return state_->finish();
 }
 
 std::expected<std::string, std::string> FileHasher::hash_hex(const std::filesystem::path& path,
@@ -111,9 +118,7 @@ std::expected<std::string, std::string> FileHasher::hash_hex(const std::filesyst
 }
 
 std::expected<std::string, std::string> FileHasher::hash_hex(const char* path, std::atomic<std::uint64_t>* counter) {
-  auto digest = hash(path, counter);
-  if (!digest) return std::unexpected(std::move(digest.error().text));
-  return std::move(*digest);
+  return as_hex_answer(hash(path, counter));
 }
 
 bool FileHasher::batching() const { return state_->batch && state_->batch->available(); }
@@ -151,11 +156,14 @@ void FileHasher::hash_hex_batch(std::span<const BatchFile> files,
     // last seen. Anything else goes the whole way again, its errors worded as there.
     again[k] = results[k] < 0 || static_cast<std::uint64_t>(results[k]) != files[i].length;
     if (again[k]) continue;
+    if (!state_->start()) {
+      answers[i] = std::unexpected(unavailable().text);
+      continue;
+    }
     const auto length = static_cast<std::size_t>(results[k]);
-    auto digest = state_->digest_of(slots + k * BatchReads::kSlot, length);
-    if (digest && counter && length > 0) counter->fetch_add(length, std::memory_order_relaxed);
-    answers[i] = digest ? std::expected<std::string, std::string>(std::move(*digest))
-                        : std::unexpected(std::move(digest.error().text));
+    EVP_DigestUpdate(state_->ctx, slots + k * BatchReads::kSlot, length);
+    if (counter && length > 0) counter->fetch_add(length, std::memory_order_relaxed);
+    answers[i] = state_->finish();
   }
   for (std::size_t k = 0; k < batched; ++k) {
     if (again[k]) answers[which[k]] = hash_hex(paths[k], counter);
@@ -170,9 +178,7 @@ std::expected<std::string, FileHashError> file_sha256(const std::filesystem::pat
 
 std::expected<std::string, std::string> file_sha256_hex(const std::filesystem::path& path,
                                                         std::atomic<std::uint64_t>* counter) {
-  auto digest = file_sha256(path, {.block_size = kInstallHashBlock, .counter = counter});
-  if (!digest) return std::unexpected(std::move(digest.error().text));
-  return std::move(*digest);
+  return as_hex_answer(file_sha256(path, {.block_size = kInstallHashBlock, .counter = counter}));
 }
 
 }  // namespace orvex::hashing

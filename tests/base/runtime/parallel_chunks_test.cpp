@@ -126,14 +126,6 @@ TEST(ParallelChunks, AWatchingCallerPollsWhileTheChunksRunAndRunsNoneItself) {
 // each chunk a thread of its own.
 TEST(ParallelChunks, ALaterRunTakesTheThreadsAnEarlierRunLeftIdle) {
   constexpr std::size_t kChunks = 4;
-  auto wait_for_idle = [](auto done) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done(idle_chunk_threads())) {
-      if (std::chrono::steady_clock::now() > limit) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-  };
   auto threads_of_a_run = [] {
     std::mutex mutex;
     std::set<std::thread::id> threads;
@@ -145,11 +137,11 @@ TEST(ParallelChunks, ALaterRunTakesTheThreadsAnEarlierRunLeftIdle) {
     return threads;
   };
   // None idle yet in this process (threads left by an earlier test leave after a few seconds).
-  ASSERT_TRUE(wait_for_idle([](std::size_t idle) { return idle == 0; }));
+  test::wait_for_state([] { return idle_chunk_threads() == 0; }, "no chunk thread idle");
   const std::set<std::thread::id> first = threads_of_a_run();
   ASSERT_EQ(first.size(), kChunks - 1);
   // They go idle once their chunk has ended, which may come after the run has returned.
-  ASSERT_TRUE(wait_for_idle([](std::size_t idle) { return idle == kChunks - 1; }));
+  test::wait_for_state([] { return idle_chunk_threads() == kChunks - 1; }, "the first run's threads going idle");
   const std::set<std::thread::id> second = threads_of_a_run();
   EXPECT_EQ(second, first);
 }
