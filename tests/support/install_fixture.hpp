@@ -10,6 +10,8 @@
 // for given contents (entry_for).
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -117,6 +119,27 @@ inline std::map<std::string, std::string> snapshot(const std::filesystem::path& 
       continue;
     }
     out[rel] = it->is_directory() ? "<dir>" : read_whole_file(it->path());
+  }
+  return out;
+}
+
+// rel -> "kind size mtime" of `dir` itself (rel ".") and of everything under it, links not
+// followed: a tree that something wrote into, even to empty it again, no longer compares equal
+// (give its entries an old modification time first, so that a change within the clock's tick shows).
+inline std::map<std::string, std::string> metadata_snapshot(const std::filesystem::path& dir) {
+  std::map<std::string, std::string> out;
+  auto note = [&](const std::filesystem::path& at, const std::string& rel) {
+    struct stat info{};
+    if (::lstat(at.c_str(), &info) != 0) return;
+    const char* kind = S_ISDIR(info.st_mode) ? "dir" : S_ISLNK(info.st_mode) ? "link" : S_ISREG(info.st_mode) ? "file" : "other";
+    out[rel] = std::string(kind) + " " + std::to_string(info.st_size) + " " + std::to_string(info.st_mtim.tv_sec) + "." +
+               std::to_string(info.st_mtim.tv_nsec);
+  };
+  note(dir, ".");
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(dir, ec); !ec && it != std::filesystem::recursive_directory_iterator();
+       it.increment(ec)) {
+    note(it->path(), std::filesystem::relative(it->path(), dir).generic_string());
   }
   return out;
 }

@@ -1,8 +1,5 @@
 #include "sync/staging/apply.hpp"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <algorithm>
 #include <cstdint>
 #include <numeric>
@@ -22,6 +19,7 @@
 #include "sync/staging/apply_steps.hpp"
 #include "sync/staging/durable_dirs.hpp"
 #include "sync/staging/layout.hpp"
+#include "sync/staging/own_folders.hpp"
 #include "sync/staging/rollback.hpp"
 
 namespace orvex::staging {
@@ -30,15 +28,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A fresh folder of this apply's own: never one that an earlier apply left with its backups. Its
-// entry is flushed with the other backup folders, before the first previous version moves in.
-std::expected<fs::path, std::string> create_backup_dir(const fs::path& install_root, PendingDirectorySyncs& pending) {
-  const fs::path backup_root = install_root / kTransactionBackupDirName;
-  ORVEX_TRY(create_directories_durably(backup_root, nullptr, &pending));
-  const fs::path backup_dir = backup_root / stamp_name(std::chrono::system_clock::now());
-  if (::mkdir(backup_dir.c_str(), 0755) != 0) return std::unexpected(platform::os_error_text(errno));
-  pending.add(backup_root);
-  return backup_dir;
+// A fresh folder of this apply's own: never one that an earlier apply left with its backups. Both
+// it and the backup base are real folders of the install, never reached through a link. Its entry
+// is flushed with the other backup folders, before the first previous version moves in.
+std::expected<fs::path, std::string> create_backup_dir(const fs::path& install_root, const platform::Clock& clock,
+                                                       PendingDirectorySyncs& pending) {
+  ORVEX_TRY(create_directories_durably(install_root, nullptr, &pending));
+  const auto root = ORVEX_TRY(open_install_root(install_root));
+  const std::string base_name(kTransactionBackupDirName);
+  const auto base = ORVEX_TRY(open_own_folder(root.get(), base_name, Existing::reuse));
+  if (base.made) pending.add(install_root);
+  const std::string stamp = stamp_name(clock.now());
+  ORVEX_TRY(open_own_folder(base.fd.get(), stamp, Existing::refuse));
+  pending.add(install_root / base_name);
+  return install_root / base_name / stamp;
 }
 
 // What one apply has changed so far, enough to undo it or to finish it.
@@ -144,9 +147,9 @@ class JoinsAhead {
 
 std::expected<void, std::string> apply_staged_files(const fs::path& install_root, const fs::path& staging_dir,
                                                     std::span<const records::ManifestFile> planned,
-                                                    const ApplyProbe& probe) {
+                                                    const ApplyProbe& probe, const platform::Clock& clock) {
   ApplyJournal journal;
-  const auto backup_dir = ORVEX_TRY(create_backup_dir(install_root, journal.backup_pending));
+  const auto backup_dir = ORVEX_TRY(create_backup_dir(install_root, clock, journal.backup_pending));
 
   auto notify = [&](ApplyPoint point, std::size_t index) {
     if (probe) probe(point, index);

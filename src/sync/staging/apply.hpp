@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 
+#include "base/platform/clock.hpp"
 #include "sync/manifest/manifest_sections.hpp"
 
 namespace orvex::staging {
@@ -25,6 +26,7 @@ using ApplyProbe = std::function<void(ApplyPoint point, std::size_t index)>;
 std::expected<void, std::string> apply_staged_files(const std::filesystem::path& install_root,
                                                     const std::filesystem::path& staging_dir,
                                                     std::span<const records::ManifestFile> planned,
-                                                    const ApplyProbe& probe = {});
+                                                    const ApplyProbe& probe = {},
+                                                    const platform::Clock& clock = platform::system_clock());
 
 }  // namespace orvex::staging

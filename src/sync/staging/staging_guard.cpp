@@ -1,14 +1,15 @@
 #include "sync/staging/staging_guard.hpp"
 
 
-#include <cerrno>
 #include <utility>
 
+#include "base/error/try.hpp"
 #include "base/logging/log.hpp"
 #include "base/logging/targets.hpp"
 #include "sync/paths/path_text.hpp"
 #include "base/platform/os_error.hpp"
 #include "sync/staging/layout.hpp"
+#include "sync/staging/own_folders.hpp"
 
 namespace orvex::staging {
 
@@ -55,12 +56,15 @@ std::expected<StagingGuard, std::string> prepare_staging_dir(const fs::path& ins
     }
   }
 
-  const fs::path staging_dir = base_dir / stamp_name(clock.now());
+  const std::string stamp = stamp_name(clock.now());
   std::error_code ec;
-  fs::create_directories(staging_dir, ec);
+  fs::create_directories(install_root, ec);
   if (ec) return std::unexpected(platform::os_error_text(ec));
-  // create_directories answers success for something already there; it must be a folder.
-  if (!fs::is_directory(staging_dir, ec)) return std::unexpected(platform::os_error_text(ENOTDIR));
+  // Neither folder is reached through a link: one left there is replaced by a real folder.
+  const auto root = ORVEX_TRY(open_install_root(install_root));
+  const auto base = ORVEX_TRY(open_own_folder(root.get(), std::string(kStagingDirName), Existing::reuse));
+  ORVEX_TRY(open_own_folder(base.fd.get(), stamp, Existing::reuse));
+  const fs::path staging_dir = base_dir / stamp;
   return StagingGuard(base_dir, staging_dir);
 }
 

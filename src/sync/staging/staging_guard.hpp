@@ -35,7 +35,8 @@ class StagingGuard {
 };
 
 // Clears what an earlier run left in `.orvex-staging` (a failure there is only a WARN) and creates
-// a fresh stamp folder; the error is the operating system's text.
+// a fresh stamp folder, neither of them reached through a link; the error is the operating system's
+// text.
 std::expected<StagingGuard, std::string> prepare_staging_dir(const std::filesystem::path& install_root,
                                                              const platform::Clock& clock = platform::system_clock());
 

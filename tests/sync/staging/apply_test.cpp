@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 
 #include "support/install_fixture.hpp"
+#include "sync/staging/layout.hpp"
+#include "sync/staging/link_fixture.hpp"
 #include "sync/staging/staging_guard.hpp"
 #include "support/temp_dir.hpp"
 
@@ -162,6 +165,71 @@ TEST(ApplyStagedFilesTest, ABackupFolderThatCannotBeMadeMovesNothing) {
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), "Not a directory (os error 20)");
   EXPECT_EQ(snapshot(t.install), before);
+}
+
+TEST(ApplyStagedFilesTest, TheBackupFoldersAreNeverReachedThroughALink) {
+  using namespace std::chrono;
+  const system_clock::time_point at = sys_days(2024y / 5 / 6) + 1h;
+  const std::string stamp = stamp_name(at);
+  enum class When { before_apply, when_stamped, before_first_file };
+  struct Case {
+    const char* name;
+    std::string link;  // under the install root
+    bool dangling;     // to a missing name in the outside folder, else to the folder itself
+    When when;
+    std::function<std::string(const fs::path& install)> refusal;  // none: the apply goes through
+  };
+  const Case cases[] = {
+      {"the backup folder", ".orvex-transaction-backup", false, When::before_apply, nullptr},
+      {"the backup folder, dangling", ".orvex-transaction-backup", true, When::before_apply, nullptr},
+      {"this apply's stamp folder", ".orvex-transaction-backup/" + stamp, false, When::when_stamped,
+       [](const fs::path&) { return std::string("File exists (os error 17)"); }},
+      {"a folder of this apply's backup tree", ".orvex-transaction-backup/" + stamp + "/config", false,
+       When::before_first_file, [&](const fs::path& install) {
+         return "Tentative de path traversal bloquee: " +
+                (install / ".orvex-transaction-backup" / stamp / "config/c.toml").string();
+       }},
+  };
+  for (const Case& c : cases) {
+    // The same plan, and once more with a last file that cannot be placed: the rollback takes the
+    // previous versions back from the backup.
+    for (const bool last_fails : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (last_fails ? ", last file failing" : ""));
+      StagedInstall t;
+      t.dir.write_file("install/blocker", "a file where a folder must be");
+      const test::OutsideFolder outside(t.dir);
+      auto expected = snapshot(t.install);
+      const auto before = expected;
+      auto plant = [&] {
+        const fs::path to = c.dangling ? outside.path() / "gone" : outside.path();
+        fs::create_directory_symlink(to, t.install / c.link);
+      };
+      if (c.when == When::before_apply) plant();
+      const test::PlantingClock clock(at, c.when == When::when_stamped ? std::function<void()>(plant) : nullptr);
+      const ApplyProbe probe = [&](ApplyPoint point, std::size_t index) {
+        if (c.when == When::before_first_file && point == ApplyPoint::before_file && index == 0) plant();
+      };
+
+      std::vector plan{t.stage("a.txt", "new a"), t.stage("config/c.toml", "new c"), t.stage("mods/new.jar", "new")};
+      expected["a.txt"] = "new a";
+      expected["config/c.toml"] = "new c";
+      expected["mods"] = "<dir>";
+      expected["mods/new.jar"] = "new";
+      if (last_fails) plan.push_back(t.stage("blocker/x.txt", "x"));
+
+      const auto result = apply_staged_files(t.install, t.staging(), plan, probe, clock);
+      if (c.refusal || last_fails) {
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error(), c.refusal ? c.refusal(t.install) : std::string("Not a directory (os error 20)"));
+        EXPECT_EQ(snapshot(t.install), before);
+      } else {
+        ASSERT_TRUE(result) << result.error();
+        EXPECT_EQ(snapshot(t.install), expected);
+      }
+      EXPECT_TRUE(test::is_real_folder(t.backup_root()));
+      EXPECT_EQ(outside.now(), outside.before());
+    }
+  }
 }
 
 }  // namespace

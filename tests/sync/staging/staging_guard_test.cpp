@@ -6,6 +6,7 @@
 
 #include "support/install_fixture.hpp"
 #include "sync/staging/layout.hpp"
+#include "sync/staging/link_fixture.hpp"
 #include "support/temp_dir.hpp"
 
 namespace orvex::staging {
@@ -47,6 +48,45 @@ TEST(StagingGuardTest, OnlyTheLastOwnerRemovesTheFolder) {
   ASSERT_TRUE(second) << second.error();
   { StagingGuard stale = std::move(owner); }
   EXPECT_TRUE(fs::is_directory(second->staging_dir()));
+}
+
+TEST(StagingGuardTest, TheStagingFoldersAreNeverReachedThroughALink) {
+  const system_clock::time_point at = sys_days(2024y / 5 / 6) + 1h;
+  const std::string stamp = stamp_name(at);
+  struct Case {
+    const char* name;
+    std::string link;  // under the install root, to the outside folder
+    bool when_stamped;  // planted as the stamp name is taken, after the leftovers are cleared
+  };
+  const Case cases[] = {
+      {"the staging folder", ".orvex-staging", false},
+      {"the staging folder, left after the clean-up", ".orvex-staging", true},
+      {"this sync's stamp folder, left after the clean-up", ".orvex-staging/" + stamp, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    const fs::path install = dir.make_dir("install");
+    const test::OutsideFolder outside(dir);
+    auto plant = [&] {
+      fs::create_directories((install / c.link).parent_path());
+      fs::create_directory_symlink(outside.path(), install / c.link);
+    };
+    if (!c.when_stamped) plant();
+    const test::PlantingClock clock(at, c.when_stamped ? std::function<void()>(plant) : nullptr);
+
+    auto guard = prepare_staging_dir(install, clock);
+    ASSERT_TRUE(guard) << guard.error();
+    EXPECT_EQ(guard->staging_dir(), install / ".orvex-staging" / stamp);
+    EXPECT_TRUE(test::is_real_folder(guard->base_dir()));
+    EXPECT_TRUE(test::is_real_folder(guard->staging_dir()));
+    // What the transfer writes there stays in the install.
+    dir.write_file(fs::relative(guard->staging_dir() / "config/c.toml", dir.path()), "staged");
+    EXPECT_EQ(test::content_of(install / ".orvex-staging" / stamp / "config/c.toml"), "staged");
+    { StagingGuard dropped = std::move(*guard); }
+    EXPECT_FALSE(fs::exists(fs::symlink_status(install / ".orvex-staging")));
+    EXPECT_EQ(outside.now(), outside.before());
+  }
 }
 
 TEST(StagingGuardTest, AnInstallRootThatIsAFileFailsWithTheSystemText) {
