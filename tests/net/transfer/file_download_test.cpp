@@ -16,7 +16,7 @@
 #include "net/transfer/transfer_client.hpp"
 #include "support/https_server.hpp"
 #include "support/temp_dir.hpp"
-#include "sync/bundle/bundle_fixture.hpp"
+#include "support/bundle_fixture.hpp"
 
 namespace orvex::transfer {
 namespace {

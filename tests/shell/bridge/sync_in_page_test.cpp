@@ -5,7 +5,7 @@
 #include "base/json/parse.hpp"
 #include "shell/bridge/page_calls.hpp"
 #include "shell/web_view_fixture.hpp"
-#include "sync/modpack_sync/sync_fixture.hpp"
+#include "app/commands/sync_fixture.hpp"
 
 namespace orvex::shell {
 namespace {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "sync/bundle/capped_reader.hpp"
-#include "bundle_fixture.hpp"
+#include "support/bundle_fixture.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
 

@@ -11,7 +11,7 @@
 #include "support/https_server.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
-#include "sync/bundle/bundle_fixture.hpp"
+#include "support/bundle_fixture.hpp"
 #include "sync/modpack_sync/transfer_task.hpp"
 
 namespace orvex::modpack_sync {

@@ -27,7 +27,7 @@
 #include "support/manifest_signer.hpp"
 #include "support/recording_events.hpp"
 #include "support/temp_dir.hpp"
-#include "sync/bundle/bundle_fixture.hpp"
+#include "support/bundle_fixture.hpp"
 
 namespace orvex::modpack_sync::test {
 

@@ -14,7 +14,7 @@
 
 #include "base/records/record.hpp"
 #include "game/launch/minecraft_session_lock.hpp"
-#include "sync/modpack_sync/sync_fixture.hpp"
+#include "app/commands/sync_fixture.hpp"
 
 namespace orvex::modpack_sync::test {
 namespace {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <set>
 
-#include "sync/modpack_sync/sync_fixture.hpp"
+#include "app/commands/sync_fixture.hpp"
 #include "net/transfer/chunk_plan.hpp"
 
 namespace orvex::modpack_sync::test {

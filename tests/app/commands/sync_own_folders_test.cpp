@@ -5,7 +5,7 @@
 #include <string>
 
 #include "support/install_fixture.hpp"
-#include "sync/modpack_sync/sync_fixture.hpp"
+#include "app/commands/sync_fixture.hpp"
 #include "sync/staging/link_fixture.hpp"
 
 namespace orvex::modpack_sync::test {

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "sync/modpack_sync/sync_fixture.hpp"
+#include "app/commands/sync_fixture.hpp"
 
 extern char** environ;
 
