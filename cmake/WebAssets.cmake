@@ -1,4 +1,4 @@
-# The page (web/) built by Vite and compiled into orvex_core as a table of Brotli-compressed files.
+# The page (web/) built by Vite and compiled into orvex_app as a table of Brotli-compressed files.
 #
 #   web/package-lock.json --npm ci (only when the lock file changed)--> web/node_modules
 #   web sources --vite build--> <build>/web/dist --assets_generate.mjs--> <build>/generated/app/assets/asset_table.cpp
@@ -40,13 +40,13 @@ add_custom_command(
   COMMENT "Building the page and its compressed asset table"
   VERBATIM)
 
-# The table is a library of its own, which the programs that link orvex_core link by its file: were
-# it a source of orvex_core, or a target orvex_core links, every object of orvex_core and of all that
+# The table is a library of its own, which the programs that link orvex_app link by its file: were
+# it a source of orvex_app, or a target orvex_app links, every object of orvex_app and of all that
 # builds on it would wait for `npm ci` and the page build (Ninja orders a target's compilations after
 # the custom commands of the targets it depends on). Linking by the file orders only the links.
 add_library(orvex_page_assets STATIC ${ORVEX_ASSET_TABLE_CPP})
 target_include_directories(orvex_page_assets PRIVATE ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(orvex_core INTERFACE $<TARGET_FILE:orvex_page_assets>)
+target_link_libraries(orvex_app INTERFACE $<TARGET_FILE:orvex_page_assets>)
 
 # Where the built files lie, for the tests that compare the table with them.
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/app/assets/web_dist.hpp @ONLY CONTENT [[
