@@ -9,7 +9,7 @@ cmake --preset debug
 cmake --build --preset debug
 
 status=0
-# Includes follow the layer order of src/ (ARCHITECTURE.md).
+# Includes of src/, tests/ and bench/ follow the layer order (ARCHITECTURE.md).
 python3 scripts/check_includes.py || status=$?
 
 # The sanitized build of the core's tests (base, net, sync, game, app): building and running the
