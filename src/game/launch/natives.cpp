@@ -11,6 +11,7 @@
 #include <memory>
 #include <system_error>
 
+#include "base/error/try.hpp"
 #include "base/logging/log.hpp"
 #include "base/logging/targets.hpp"
 #include "base/platform/fd_write.hpp"
@@ -74,6 +75,93 @@ std::string archive_text(archive* a) {
   return text ? text : "unknown archive error";
 }
 
+// The natives folder emptied and made again. An existing one is removed only when it lies strictly
+// inside the install folder, both resolved.
+std::expected<void, error::ContextError> reset_natives_dir(const std::filesystem::path& install_dir,
+                                                           const std::filesystem::path& natives_dir) {
+  const auto shown_natives = text::lossy_path_text(natives_dir);
+  std::error_code ec;
+  if (std::filesystem::exists(std::filesystem::symlink_status(natives_dir, ec))) {
+    const auto install_canonical = std::filesystem::canonical(install_dir, ec);
+    if (ec) {
+      return std::unexpected(error::ContextError(fmt::format("canonicalize install dir {}", text::lossy_path_text(install_dir)),
+                                                 platform::os_error_text(ec)));
+    }
+    const auto natives_canonical = std::filesystem::canonical(natives_dir, ec);
+    if (ec) {
+      return std::unexpected(
+          error::ContextError(fmt::format("canonicalize natives dir {}", shown_natives), platform::os_error_text(ec)));
+    }
+    if (!strictly_below(natives_canonical, install_canonical)) {
+      return std::unexpected(error::ContextError(
+          fmt::format("Dossier natives hors du dossier d'installation — suppression refusée: {} (résolu: {})",
+                      shown_natives, text::lossy_path_text(natives_canonical))));
+    }
+    std::filesystem::remove_all(natives_canonical, ec);
+    if (ec) {
+      return std::unexpected(error::ContextError(fmt::format("remove_dir_all {}", text::lossy_path_text(natives_canonical)),
+                                                 platform::os_error_text(ec)));
+    }
+  }
+  std::filesystem::create_directories(natives_dir, ec);
+  if (ec) return std::unexpected(error::ContextError(fmt::format("create_dir_all {}", shown_natives), platform::os_error_text(ec)));
+  return {};
+}
+
+// The data of the entry whose header was just read, written to `target`.
+std::expected<void, error::ContextError> write_native(archive* reader, const std::filesystem::path& target) {
+  const auto shown_target = text::lossy_path_text(target);
+  platform::UniqueFd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
+  if (!out) {
+    return std::unexpected(error::ContextError(fmt::format("create native {}", shown_target), platform::os_error_text(errno)));
+  }
+  std::array<char, 64 * 1024> buffer{};
+  while (true) {
+    const auto got = archive_read_data(reader, buffer.data(), buffer.size());
+    if (got == 0) break;
+    if (got < 0) {
+      return std::unexpected(error::ContextError(fmt::format("extract native {}", shown_target), archive_text(reader)));
+    }
+    if (const int err = platform::write_all(out.get(), std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+        err != 0) {
+      return std::unexpected(error::ContextError(fmt::format("extract native {}", shown_target), platform::os_error_text(err)));
+    }
+  }
+  return {};
+}
+
+// Every native library of one jar written flat into the natives folder; the count written.
+std::expected<std::size_t, error::ContextError> extract_jar_natives(const std::filesystem::path& jar,
+                                                                    const std::filesystem::path& natives_dir) {
+  const auto shown_jar = text::lossy_path_text(jar);
+  platform::UniqueFd jar_fd(::open(jar.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!jar_fd) {
+    return std::unexpected(error::ContextError(fmt::format("open native jar {}", shown_jar), platform::os_error_text(errno)));
+  }
+  ArchivePtr reader(archive_read_new());
+  archive_read_support_format_zip(reader.get());
+  if (archive_read_open_fd(reader.get(), jar_fd.get(), 64 * 1024) != ARCHIVE_OK) {
+    return std::unexpected(error::ContextError(fmt::format("read native jar {}", shown_jar), archive_text(reader.get())));
+  }
+  std::size_t written = 0;
+  while (true) {
+    archive_entry* entry = nullptr;
+    const int status = archive_read_next_header(reader.get(), &entry);
+    if (status == ARCHIVE_EOF) break;
+    if (status != ARCHIVE_OK && status != ARCHIVE_WARN) return std::unexpected(error::ContextError(archive_text(reader.get())));
+    const char* raw_name = archive_entry_pathname(entry);
+    const std::string_view name = raw_name ? raw_name : "";
+    if (name.empty() || name.ends_with('/') || name.ends_with('\\') || !is_native_library_name(name)) continue;
+    // Only plain files: a link entry could point the write anywhere.
+    if (archive_entry_filetype(entry) != AE_IFREG) continue;
+    const auto file_name = native_entry_file_name(name);
+    if (!file_name) continue;
+    ORVEX_TRY(write_native(reader.get(), natives_dir / *file_name));
+    ++written;
+  }
+  return written;
+}
+
 }  // namespace
 
 bool is_native_library_name(std::string_view name) {
@@ -124,81 +212,12 @@ std::expected<std::size_t, error::ContextError> extract_natives(const json::Valu
                                                                 const LaunchPlatform& platform) {
   const auto jars = collect_native_jars(record, libraries_dir, platform);
   if (jars.empty()) return 0;
-
-  const auto shown_natives = text::lossy_path_text(natives_dir);
-  std::error_code ec;
-  if (std::filesystem::exists(std::filesystem::symlink_status(natives_dir, ec))) {
-    const auto install_canonical = std::filesystem::canonical(install_dir, ec);
-    if (ec) {
-      return std::unexpected(error::ContextError(fmt::format("canonicalize install dir {}", text::lossy_path_text(install_dir)),
-                                                 platform::os_error_text(ec)));
-    }
-    const auto natives_canonical = std::filesystem::canonical(natives_dir, ec);
-    if (ec) {
-      return std::unexpected(
-          error::ContextError(fmt::format("canonicalize natives dir {}", shown_natives), platform::os_error_text(ec)));
-    }
-    if (!strictly_below(natives_canonical, install_canonical)) {
-      return std::unexpected(error::ContextError(
-          fmt::format("Dossier natives hors du dossier d'installation — suppression refusée: {} (résolu: {})",
-                      shown_natives, text::lossy_path_text(natives_canonical))));
-    }
-    std::filesystem::remove_all(natives_canonical, ec);
-    if (ec) {
-      return std::unexpected(error::ContextError(fmt::format("remove_dir_all {}", text::lossy_path_text(natives_canonical)),
-                                                 platform::os_error_text(ec)));
-    }
-  }
-  std::filesystem::create_directories(natives_dir, ec);
-  if (ec) return std::unexpected(error::ContextError(fmt::format("create_dir_all {}", shown_natives), platform::os_error_text(ec)));
+  ORVEX_TRY(reset_natives_dir(install_dir, natives_dir));
 
   std::size_t written = 0;
-  for (const auto& jar : jars) {
-    const auto shown_jar = text::lossy_path_text(jar);
-    platform::UniqueFd jar_fd(::open(jar.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!jar_fd) {
-      return std::unexpected(error::ContextError(fmt::format("open native jar {}", shown_jar), platform::os_error_text(errno)));
-    }
-    ArchivePtr reader(archive_read_new());
-    archive_read_support_format_zip(reader.get());
-    if (archive_read_open_fd(reader.get(), jar_fd.get(), 64 * 1024) != ARCHIVE_OK) {
-      return std::unexpected(error::ContextError(fmt::format("read native jar {}", shown_jar), archive_text(reader.get())));
-    }
-    while (true) {
-      archive_entry* entry = nullptr;
-      const int status = archive_read_next_header(reader.get(), &entry);
-      if (status == ARCHIVE_EOF) break;
-      if (status != ARCHIVE_OK && status != ARCHIVE_WARN) return std::unexpected(error::ContextError(archive_text(reader.get())));
-      const char* raw_name = archive_entry_pathname(entry);
-      const std::string_view name = raw_name ? raw_name : "";
-      if (name.empty() || name.ends_with('/') || name.ends_with('\\') || !is_native_library_name(name)) continue;
-      // Only plain files: a link entry could point the write anywhere.
-      if (archive_entry_filetype(entry) != AE_IFREG) continue;
-      const auto file_name = native_entry_file_name(name);
-      if (!file_name) continue;
-      const auto target = natives_dir / *file_name;
-      const auto shown_target = text::lossy_path_text(target);
-      platform::UniqueFd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
-      if (!out) {
-        return std::unexpected(error::ContextError(fmt::format("create native {}", shown_target), platform::os_error_text(errno)));
-      }
-      std::array<char, 64 * 1024> buffer{};
-      while (true) {
-        const auto got = archive_read_data(reader.get(), buffer.data(), buffer.size());
-        if (got == 0) break;
-        if (got < 0) {
-          return std::unexpected(error::ContextError(fmt::format("extract native {}", shown_target), archive_text(reader.get())));
-        }
-        if (const int err = platform::write_all(out.get(), std::string_view(buffer.data(), static_cast<std::size_t>(got)));
-            err != 0) {
-          return std::unexpected(error::ContextError(fmt::format("extract native {}", shown_target), platform::os_error_text(err)));
-        }
-      }
-      ++written;
-    }
-  }
+  for (const auto& jar : jars) written += ORVEX_TRY(extract_jar_natives(jar, natives_dir));
   log::info(log::kOrchestratorTarget, "Bibliothèques natives extraites ({}): {} fichier(s) -> {}",
-            platform.natives_classifier, written, shown_natives);
+            platform.natives_classifier, written, text::lossy_path_text(natives_dir));
   return written;
 }
 

@@ -17,7 +17,7 @@ namespace {
 
 using test::InstallFixture;
 
-constexpr std::int64_t kSecond = 1'000'000'000;
+constexpr std::int64_t kSecondNs = 1'000'000'000;
 
 platform::FakeClock fixed_clock() {
   return platform::FakeClock(std::chrono::system_clock::time_point(std::chrono::seconds(1740816000)));
@@ -25,9 +25,9 @@ platform::FakeClock fixed_clock() {
 
 TEST(LocalInstallRecord, WritesOneEntryPerFileHandedIn) {
   InstallFixture fx;
-  test::set_modified_ns(fx.write("mods/a.jar", "a"), 1'700'000'000 * kSecond + 999'999'999);
+  test::set_modified_ns(fx.write("mods/a.jar", "a"), 1'700'000'000 * kSecondNs + 999'999'999);
   fx.list("mods/a.jar", "AB12", 1000);                       // size as listed, not as on disk
-  test::set_modified_ns(fx.write("config/b.toml", "b"), 1'600'000'000 * kSecond);
+  test::set_modified_ns(fx.write("config/b.toml", "b"), 1'600'000'000 * kSecondNs);
   fx.list("config\\b.toml", "  \t", 1);                      // blank digest
   fx.list("mods/absent.jar", fx.sha256_of("x"), 1);          // not on disk
   fx.list("../outside.txt", "cd", 2);                        // refused by the join
@@ -66,7 +66,7 @@ TEST(LocalInstallRecord, ManyFilesEachGetTheirOwnTime) {
     const std::string rel = fmt::format("{}/f{:04}.bin", i % 3 == 0 ? "linked" : fmt::format("d{}", i % 7), i);
     std::optional<std::uint64_t> mtime;
     if (i % 11 != 0) {
-      test::set_modified_ns(fx.write(rel, "x"), (1'600'000'000 + i) * kSecond);
+      test::set_modified_ns(fx.write(rel, "x"), (1'600'000'000 + i) * kSecondNs);
       mtime = 1'600'000'000 + i;
     }
     fx.list(rel, "ab", 1);
