@@ -30,7 +30,7 @@ std::string name_of(const fs::directory_entry& entry) {
   return text::lossy_utf8(entry.path().filename().native());
 }
 
-bool present(const fs::path& path) {
+bool entry_present(const fs::path& path) {
   std::error_code ec;
   return fs::exists(fs::symlink_status(path, ec));
 }
@@ -107,7 +107,7 @@ std::expected<records::SupportReportResult, std::string> generate_support_report
 
   records::SupportReportResult result;
   const fs::path logs = data / "logs";
-  if (present(logs / "launcher.log")) {
+  if (entry_present(logs / "launcher.log")) {
     if (auto copy = copy_file_redacted(logs / "launcher.log", staging / "launcher.log", roots, env)) {
       result.includesLauncherLogs = true;
     } else {
@@ -115,7 +115,7 @@ std::expected<records::SupportReportResult, std::string> generate_support_report
     }
   }
 
-  if (present(logs)) {
+  if (entry_present(logs)) {
     result.includesMinecraftLogs = ORVEX_TRY(copy_entries(
         logs, "Lecture dossier logs: ", is_game_log_name, [](const std::string& name) { return name; },
         [](const std::string& name, const std::string& error) {
@@ -125,7 +125,7 @@ std::expected<records::SupportReportResult, std::string> generate_support_report
   }
 
   const fs::path crash_reports = data / "game" / "crash-reports";
-  if (present(crash_reports)) {
+  if (entry_present(crash_reports)) {
     result.includesCrashReports = ORVEX_TRY(copy_entries(
         crash_reports, "Lecture dossier crash: ", is_crash_report_name,
         [](const std::string& name) { return "crash_" + name; },
@@ -144,7 +144,7 @@ std::expected<records::SupportReportResult, std::string> generate_support_report
 
   (void)collect_modpack_state(data, staging, roots, inputs.clock, env);
 
-  if (present(data / "settings.json")) {
+  if (entry_present(data / "settings.json")) {
     (void)copy_file_redacted(data / "settings.json", staging / "launcher-settings.json", roots, env);
   }
 
