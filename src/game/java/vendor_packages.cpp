@@ -5,6 +5,7 @@
 #include "base/error/try.hpp"
 #include "base/platform/platform_identity.hpp"
 #include "base/records/record.hpp"
+#include "base/text/ascii.hpp"
 #include "net/http/http_client.hpp"
 #include "net/http/status_text.hpp"
 #include "net/trust/url_parser.hpp"
@@ -15,8 +16,7 @@ namespace {
 bool is_hex_digest(std::string_view digest) {
   if (digest.size() != 64) return false;
   for (const char c : digest) {
-    const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-    if (!hex) return false;
+    if (text::hex_value(c) < 0) return false;
   }
   return true;
 }
@@ -143,8 +143,7 @@ std::string form_encode(const QueryPairs& pairs) {
   auto encode = [](std::string& out, std::string_view text) {
     for (const char ch : text) {
       const auto c = static_cast<unsigned char>(ch);
-      const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '*' ||
-                        c == '-' || c == '.' || c == '_';
+      const bool keep = text::is_ascii_alnum(ch) || c == '*' || c == '-' || c == '.' || c == '_';
       if (keep) out += ch;
       else if (c == ' ') out += '+';
       else fmt::format_to(std::back_inserter(out), "%{:02X}", c);

@@ -61,17 +61,16 @@ std::expected<void, std::string> verify_asset_index_sha1(std::string_view bytes,
 std::expected<void, error::ContextError> download_asset_index(const json::Value& record,
                                                               const std::filesystem::path& index_path,
                                                               std::optional<http::TestSettings> test) {
-  const auto* index = record.is_object() ? record.find("assetIndex") : nullptr;
-  const auto* url_value = index && index->is_object() ? index->find("url") : nullptr;
-  const auto* url = url_value ? url_value->if_string() : nullptr;
-  if (url == nullptr) return {};
+  const auto* index = record.find("assetIndex");
+  const auto url = index ? index->string_member("url") : std::nullopt;
+  if (!url) return {};
   if (!trust::is_trusted_game_download_url(*url)) {
     return std::unexpected(
         error::ContextError(fmt::format("Hôte non autorisé pour l'index des assets — téléchargement refusé: {}", *url)));
   }
   std::optional<std::string> expected;
-  if (const auto* sha1 = index->find("sha1"); sha1 && sha1->is_string()) {
-    if (!text::trim_unicode_whitespace(*sha1->if_string()).empty()) expected = *sha1->if_string();
+  if (const auto sha1 = index->string_member("sha1"); sha1 && !text::trim_unicode_whitespace(*sha1).empty()) {
+    expected = std::string(*sha1);
   }
 
   const auto dir = index_path.parent_path();

@@ -18,6 +18,7 @@
 #include "base/platform/os_error.hpp"
 #include "base/platform/unique_fd.hpp"
 #include "base/text/path_text.hpp"
+#include "base/text/split.hpp"
 #include "game/launch/version_records.hpp"
 
 namespace orvex::launch {
@@ -32,25 +33,14 @@ struct ArchiveDeleter {
 };
 using ArchivePtr = std::unique_ptr<archive, ArchiveDeleter>;
 
-const std::string* string_at(const json::Value& value, std::initializer_list<std::string_view> keys) {
+// The string at the end of a path of object members.
+std::optional<std::string_view> string_at(const json::Value& value, std::initializer_list<std::string_view> keys) {
   const json::Value* at = &value;
-  for (const auto key : keys) {
-    if (!at->is_object()) return nullptr;
-    at = at->find(key);
-    if (at == nullptr) return nullptr;
+  for (auto key = keys.begin(); key + 1 != keys.end(); ++key) {
+    at = at->find(*key);
+    if (at == nullptr) return std::nullopt;
   }
-  return at->if_string();
-}
-
-std::vector<std::string_view> split_colon(std::string_view text) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  while (true) {
-    const auto colon = text.find(':', start);
-    parts.push_back(text.substr(start, colon == std::string_view::npos ? std::string_view::npos : colon - start));
-    if (colon == std::string_view::npos) return parts;
-    start = colon + 1;
-  }
+  return at->string_member(*(keys.end() - 1));
 }
 
 std::string replace_all(std::string text, std::string_view from, std::string_view to) {
@@ -183,20 +173,20 @@ std::vector<std::filesystem::path> collect_native_jars(const json::Value& record
   if (libraries == nullptr || !libraries->is_array()) return jars;
   for (const auto& entry : *libraries->if_array()) {
     if (!rules_allow(entry, platform.os, platform.arch) || !entry.is_object()) continue;
-    const auto* name = string_at(entry, {"name"});
-    if (const auto* classifier_template = string_at(entry, {"natives", platform.os})) {
-      const auto classifier = replace_all(*classifier_template, "${arch}", kNativesArch);
-      if (const auto* path = string_at(entry, {"downloads", "classifiers", classifier, "path"})) {
+    const auto name = entry.string_member("name");
+    if (const auto classifier_template = string_at(entry, {"natives", platform.os})) {
+      const auto classifier = replace_all(std::string(*classifier_template), "${arch}", kNativesArch);
+      if (const auto path = string_at(entry, {"downloads", "classifiers", classifier, "path"})) {
         jars.push_back(libraries_dir / *path);
-      } else if (name && split_colon(*name).size() == 3) {
-        if (auto path = maven_coordinate_path(*name + ":" + classifier)) jars.push_back(libraries_dir / *path);
+      } else if (name && text::split(*name, ':').size() == 3) {
+        if (auto path = maven_coordinate_path(std::string(*name) + ":" + classifier)) jars.push_back(libraries_dir / *path);
       }
       continue;
     }
-    if (name == nullptr) continue;
-    const auto parts = split_colon(*name);
+    if (!name) continue;
+    const auto parts = text::split(*name, ':');
     if (parts.size() < 4 || parts[3] != platform.natives_classifier) continue;
-    if (const auto* path = string_at(entry, {"downloads", "artifact", "path"})) {
+    if (const auto path = string_at(entry, {"downloads", "artifact", "path"})) {
       jars.push_back(libraries_dir / *path);
     } else if (auto maven = maven_coordinate_path(*name)) {
       jars.push_back(libraries_dir / *maven);
