@@ -1,6 +1,7 @@
 #include "shell/bridge/page_bridge.hpp"
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -28,6 +29,7 @@ constexpr const char* kBridgeScript = R"js((() => {
   const parse = JSON.parse;
   const stringify = JSON.stringify;
   const HostEvent = CustomEvent;
+  const HostError = Error;
   const emit = window.dispatchEvent.bind(window);
   const ipc = Object.freeze({
     invoke(cmd, args) {
@@ -37,7 +39,11 @@ constexpr const char* kBridgeScript = R"js((() => {
       } catch (error) {
         return Promise.reject(String(error));
       }
-      return post({ cmd: String(cmd), args: text }).then((answer) => parse(answer));
+      // The host answers with the JSON text of the result, or with {error} for a refusal.
+      return post({ cmd: String(cmd), args: text }).then((answer) => {
+        if (typeof answer === 'string') return parse(answer);
+        throw new HostError(String(answer.error));
+      });
     },
     dispatch(event, payload) {
       emit(new HostEvent('orvex:native-event', { detail: { event, payload } }));
@@ -48,6 +54,12 @@ constexpr const char* kBridgeScript = R"js((() => {
 )js";
 
 using ReplyRef = GHandle<WebKitScriptMessageReply, webkit_script_message_reply_unref>;
+
+// A JS string of `text` (UTF-8) in `context`, read with its length.
+JSCValue* js_string(JSCContext* context, std::string_view text) {
+  GBytesPtr bytes(g_bytes_new(text.data(), text.size()));
+  return jsc_value_new_string_from_bytes(context, bytes.get());
+}
 
 // One pending reply. WebKit's objects are released on the loop's thread, wherever the last owner of
 // the reply lets go of it (a worker that dropped its answer, say).
@@ -61,14 +73,19 @@ class PendingReply {
     run_on_main_loop([reply = std::move(reply_), context = std::move(context_)] {});
   }
 
+  // A refusal goes back as the value {error: text}, which the page's half turns into the Error its
+  // call fails with, rather than through the reply's error message: that one is a C string, and an
+  // error text keeps every character it holds, a NUL included.
   void send(const commands::Answer& answer) {
     assert_on_main_loop();
     if (!answer) {
-      webkit_script_message_reply_return_error_message(reply_.get(), answer.error().c_str());
+      GObjectPtr<JSCValue> refusal(jsc_value_new_object(context_.get(), nullptr, nullptr));
+      GObjectPtr<JSCValue> text(js_string(context_.get(), answer.error()));
+      jsc_value_object_set_property(refusal.get(), "error", text.get());
+      webkit_script_message_reply_return_value(reply_.get(), refusal.get());
       return;
     }
-    const std::string text = json::to_compact(*answer);
-    GObjectPtr<JSCValue> value(jsc_value_new_string(context_.get(), text.c_str()));
+    GObjectPtr<JSCValue> value(js_string(context_.get(), json::to_compact(*answer)));
     webkit_script_message_reply_return_value(reply_.get(), value.get());
   }
 

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <expected>
+#include <string>
 #include <thread>
 
 #include "app/commands/command_table.hpp"
@@ -145,6 +147,33 @@ TEST_F(PageBridgeTest, CallsFromOurPageAreAnsweredOrRefused) {
   // Closing window `main` from the page only hides it.
   const auto entries = journal_->entries();
   EXPECT_NE(std::find(entries.begin(), entries.end(), "main.hide"), entries.end());
+}
+
+// A refusal's text reaches the page as the message of the Error its call fails with, every
+// character kept: from a command on the loop's thread and from a task.
+TEST_F(PageBridgeTest, ARefusalReachesThePageWhole) {
+  using namespace std::string_literals;
+  table_.add("download_modpack", commands::Mode::async, {"request"},
+             [](const std::string& request) -> std::expected<void, std::string> {
+               return std::unexpected("refused: " + request);
+             });
+  TestWebView page(handler(), true);
+  ASSERT_TRUE(page.load("orvex://localhost/"));
+
+  struct Case {
+    const char* call;  // [cmd, args] for the page's invoke, as JSON
+    std::string message;
+  };
+  const Case cases[] = {
+      {R"(["plugin:window|minimize", {"label": "ma\u0000in"}])",
+       "plugin:window|minimize: window ma\0in is not the caller's"s},
+      {R"(["download_modpack", {"request": "..\u0000/x \u0000\u0000 é \ud83d\ude00"}])",
+       "refused: ..\0/x \0\0 é \U0001F600"s},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    EXPECT_EQ(page.call(kInvoke, c.call), json::to_compact(json::Value("error:" + c.message)));
+  }
 }
 
 TEST_F(PageBridgeTest, EventsReachThePageUnchanged) {
