@@ -40,9 +40,11 @@ class FileDownload : public ::testing::Test {
   std::vector<long long> pauses;  // milliseconds asked for
   std::stop_source stop;
 
-  FetchContext context(std::optional<std::chrono::milliseconds> timeout = std::nullopt) {
+  FetchContext context(std::optional<std::chrono::milliseconds> timeout = std::nullopt,
+                       std::optional<http::LowSpeedLimit> low_speed = std::nullopt) {
     auto settings = server.test_settings();
     settings.timeout_override = timeout;
+    settings.low_speed_override = low_speed;
     auto client = build_transfer_client(settings);
     EXPECT_TRUE(client) << client.error();
     return FetchContext{std::move(*client), transfer_guard(),
@@ -251,6 +253,23 @@ TEST_F(FileDownload, StallPastTheTimeOutFailsEveryAttempt) {
   EXPECT_THAT(outcome.error(), StartsWith("f.bin failed after 4 retries: "));
   EXPECT_THAT(outcome.error(), HasSubstr("timed out"));
   EXPECT_EQ(server.requests_to("/f.bin").size(), 4u);
+}
+
+TEST_F(FileDownload, AByteASecondEndsEachAttempt) {
+  // 1 KiB/s over one second against one byte a second: only the low-speed limit of the transfer
+  // client can end these attempts before the (here shortened) total time-out.
+  const std::string data = content_of(4000);
+  server.route("GET", "/f.bin",
+               {.status = 200, .body = data, .pace = HttpsTestServer::Pace{1, std::chrono::milliseconds(1000)}},
+               {.ranges = true});
+  auto outcome = fetch(context(std::chrono::seconds(20), http::LowSpeedLimit{1024, std::chrono::seconds(1)}),
+                       job_for(data));
+  ASSERT_FALSE(outcome);
+  EXPECT_THAT(outcome.error(), StartsWith("f.bin failed after 4 retries: "));
+  EXPECT_THAT(outcome.error(), HasSubstr("too slow"));
+  EXPECT_EQ(server.requests_to("/f.bin").size(), 4u);
+  EXPECT_EQ(pauses, (std::vector<long long>{500, 1000, 2000}));
+  EXPECT_FALSE(fs::exists(dir / "f.bin.tmp"));
 }
 
 TEST_F(FileDownload, AStopEndsAStalledRequest) {

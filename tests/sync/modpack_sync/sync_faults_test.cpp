@@ -81,6 +81,7 @@ HttpsTestServer::Response with_fault(Kind kind, std::size_t bytes) {
 TEST_F(SyncFaults, Matrix) {
   const std::string other_digest = bundle::test::sha256_hex("other");
   const std::string next_default = "1.1.0";
+  const auto restore_hooks = [&] { app->sync_hooks = make_app()->sync_hooks; };
   struct Row {
     const char* name;
     std::function<void()> arrange;                  // after the install of 1.0.0
@@ -109,6 +110,21 @@ TEST_F(SyncFaults, Matrix) {
        },
        {}, "mods/b.jar failed after 4 retries: ", "timed out", true, {500, 1000, 2000},
        [&] { app->sync_hooks = make_app()->sync_hooks; }},
+      {"one byte a second",
+       [&] {
+         // Only the transfer client's low-speed limit, shortened here to 1 KiB over one second,
+         // ends these attempts before the total time-out.
+         auto hooks = std::make_shared<SyncHooks>(*app->sync_hooks);
+         hooks->http_test->timeout_override = std::chrono::seconds(20);
+         hooks->http_test->low_speed_override = http::LowSpeedLimit{1024, std::chrono::seconds(1)};
+         app->sync_hooks = hooks;
+         answer_b([](int) {
+           auto r = whole(0);
+           r.pace = HttpsTestServer::Pace{1, std::chrono::milliseconds(1000)};
+           return r;
+         });
+       },
+       {}, "mods/b.jar failed after 4 retries: ", "too slow", true, {500, 1000, 2000}, restore_hooks},
       {"503 twice then 206",
        [&] {
          answer_b([](int n) { return n <= 2 ? HttpsTestServer::Response{.status = 503, .body = ""} : whole(n); });
