@@ -31,15 +31,10 @@ constexpr VendorTexts kAdoptiumTexts{"Adoptium API unavailable: {}", "Adoptium A
 constexpr VendorTexts kAzulTexts{"Azul metadata API unavailable: {}", "Azul metadata API returned status {}",
                                  "Failed to parse Azul metadata response: {}"};
 
-// One metadata request: a client of its own (no user agent, 15 s), the vendor's reply as text.
+// One metadata request: a client of its own, the vendor's reply as text.
 std::expected<std::string, std::string> fetch_metadata(const JavaSettings& settings, const std::string& url,
                                                        const VendorTexts& texts) {
-  http::HttpClientConfig config;
-  config.total_timeout = settings.metadata_timeout;
-  // The vendors answer through redirects now and then; every hop stays on https.
-  config.redirects = http::RedirectPolicy::follow(10);
-  config.protocols = "https";
-  auto client = http::make_http_client(std::move(config), settings.http_test);
+  auto client = http::make_http_client(metadata_client_config(settings), settings.http_test);
   if (!client) return std::unexpected(fmt::format("Failed to create HTTP client: {}", client.error()));
   long status = 0;
   bool head_seen = false;
@@ -67,6 +62,16 @@ std::expected<std::string, std::string> fetch_metadata(const JavaSettings& setti
 }
 
 }  // namespace
+
+http::HttpClientConfig metadata_client_config(const JavaSettings& settings) {
+  http::HttpClientConfig config;
+  config.total_timeout = settings.metadata_timeout;
+  config.low_speed = http::kStalledDownload;
+  // The vendors answer through redirects now and then; every hop stays on https.
+  config.redirects = http::RedirectPolicy::follow(10);
+  config.protocols = "https";
+  return config;
+}
 
 std::optional<std::string> require_https_link(std::optional<std::string> link) {
   if (!link || link->size() < 8 || !link->starts_with("https://")) return std::nullopt;

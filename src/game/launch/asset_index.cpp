@@ -51,6 +51,16 @@ const std::vector<std::string_view>& asset_index_hosts() {
 
 }  // namespace
 
+http::HttpClientConfig asset_index_client_config() {
+  http::HttpClientConfig config;
+  config.user_agent = fmt::format("OrvexUlmarLauncher/{}", build::version);
+  config.total_timeout = kAssetIndexTimeout;
+  config.low_speed = http::kStalledDownload;
+  config.redirects = http::RedirectPolicy::none();
+  config.protocols = "https";
+  return config;
+}
+
 std::expected<void, std::string> verify_asset_index_sha1(std::string_view bytes, std::string_view expected) {
   const auto actual = sha1_hex(bytes);
   const auto trimmed = text::trim_unicode_whitespace(expected);
@@ -81,13 +91,8 @@ std::expected<void, error::ContextError> download_asset_index(const json::Value&
                                                platform::os_error_text(ec)));
   }
 
-  http::HttpClientConfig config;
-  config.user_agent = fmt::format("OrvexUlmarLauncher/{}", build::version);
-  config.total_timeout = kAssetIndexTimeout;
-  config.redirects = http::RedirectPolicy::none();
-  config.protocols = "https";
   const auto client = ORVEX_TRY_CONTEXT("Construction du client HTTP de l'index des assets impossible",
-                                        http::make_http_client(std::move(config), std::move(test)));
+                                        http::make_http_client(asset_index_client_config(), std::move(test)));
   http::HttpRequest request;
   request.url = *url;
   request.guard = http::guard_for_hosts(asset_index_hosts());

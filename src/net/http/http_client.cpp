@@ -192,6 +192,7 @@ std::expected<std::shared_ptr<HttpClient>, std::string> make_http_client(HttpCli
       if (!s.no_proxy.empty()) s.no_proxy += ',';
       s.no_proxy += host;
     }
+    if (test->low_speed_override && s.low_speed) s.low_speed = test->low_speed_override;
     if (test->timeout_override) {
       impl->timeout_override = test->timeout_override;
       if (!s.connect_timeout || *s.connect_timeout > *test->timeout_override) {

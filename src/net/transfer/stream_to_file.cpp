@@ -58,8 +58,8 @@ class FileSink {
   }
 
   bool on_chunk(std::string_view piece) {
-    if (options_.cap && received_ + piece.size() > *options_.cap) return fail({.kind = Kind::too_large});
     received_ += piece.size();
+    if (options_.cap && received_ > *options_.cap) return fail({.kind = Kind::too_large, .received = received_});
     if (options_.write_block == 0) return write(piece);
     // Pieces of a few KiB are gathered into blocks, which spares a system call and a progress
     // report per piece.

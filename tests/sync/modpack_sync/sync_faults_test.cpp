@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <future>
@@ -81,6 +82,27 @@ HttpsTestServer::Response with_fault(Kind kind, std::size_t bytes) {
 TEST_F(SyncFaults, Matrix) {
   const std::string other_digest = bundle::test::sha256_hex("other");
   const std::string next_default = "1.1.0";
+  // The largest b's temporary file in staging ever was, looked at before every copy of an endless
+  // body goes out; a body that got through would soon be far past the file's size.
+  auto largest_staged = std::make_shared<std::atomic<std::uint64_t>>(0);
+  const auto endless_b = [&](Kind kind) {
+    largest_staged->store(0);
+    answer_b([this, kind, largest = largest_staged](int) {
+      auto r = with_fault(kind, 0);
+      r.watch = [this, largest](std::uint64_t) {
+        std::error_code ec;
+        for (fs::directory_iterator it(root / ".orvex-staging", ec), end; !ec && it != end; it.increment(ec)) {
+          std::error_code size_ec;
+          const auto size = fs::file_size(it->path() / "mods" / "b.jar.tmp", size_ec);
+          if (!size_ec && size > largest->load()) largest->store(size);
+        }
+        return largest->load() <= kB2.data.size();
+      };
+      return r;
+    });
+  };
+  const auto staged_within_the_file = [&] { EXPECT_LE(largest_staged->load(), kB2.data.size()); };
+  const auto restore_hooks = [&] { app->sync_hooks = make_app()->sync_hooks; };
   struct Row {
     const char* name;
     std::function<void()> arrange;                  // after the install of 1.0.0
@@ -109,6 +131,27 @@ TEST_F(SyncFaults, Matrix) {
        },
        {}, "mods/b.jar failed after 4 retries: ", "timed out", true, {500, 1000, 2000},
        [&] { app->sync_hooks = make_app()->sync_hooks; }},
+      {"endless chunked body", [&] { endless_b(Kind::endless_chunked); }, {},
+       "mods/b.jar failed after 4 retries: Incomplete chunk for mods/b.jar: wrote ", " / 5200 bytes", true,
+       {500, 1000, 2000}, staged_within_the_file},
+      {"endless body until the close", [&] { endless_b(Kind::endless_unframed); }, {},
+       "mods/b.jar failed after 4 retries: Incomplete chunk for mods/b.jar: wrote ", " / 5200 bytes", true,
+       {500, 1000, 2000}, staged_within_the_file},
+      {"one byte a second",
+       [&] {
+         // Only the transfer client's low-speed limit, shortened here to 1 KiB over one second,
+         // ends these attempts before the total time-out.
+         auto hooks = std::make_shared<SyncHooks>(*app->sync_hooks);
+         hooks->http_test->timeout_override = std::chrono::seconds(20);
+         hooks->http_test->low_speed_override = http::LowSpeedLimit{1024, std::chrono::seconds(1)};
+         app->sync_hooks = hooks;
+         answer_b([](int) {
+           auto r = whole(0);
+           r.pace = HttpsTestServer::Pace{1, std::chrono::milliseconds(1000)};
+           return r;
+         });
+       },
+       {}, "mods/b.jar failed after 4 retries: ", "too slow", true, {500, 1000, 2000}, restore_hooks},
       {"503 twice then 206",
        [&] {
          answer_b([](int n) { return n <= 2 ? HttpsTestServer::Response{.status = 503, .body = ""} : whole(n); });
