@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -63,11 +64,8 @@ void remove_stale_new_files(const fs::path& folder, const std::string& exe_name)
   }
 }
 
-bool is_decimal(std::string_view text) {
-  if (text.empty()) return false;
-  for (char c : text)
-    if (c < '0' || c > '9') return false;
-  return true;
+bool is_decimal(std::string_view digits) {
+  return !digits.empty() && std::ranges::all_of(digits, text::is_ascii_digit);
 }
 
 // The first value the helper must not get, by its parameter name.
