@@ -11,6 +11,7 @@
 #include "base/platform/fd_write.hpp"
 #include "base/platform/os_error.hpp"
 #include "base/platform/unique_fd.hpp"
+#include "base/text/path_text.hpp"
 
 namespace orvex::platform {
 
@@ -32,6 +33,8 @@ std::expected<void, std::string> sync_directory(const fs::path& dir) {
 
 std::expected<void, std::string> write_file_atomically(const fs::path& file, std::string_view bytes,
                                                        AtomicWriteOptions options) {
+  // The system would write the name cut at the NUL: another file, the temporary's name included.
+  if (text::holds_nul(file.native())) return std::unexpected(os_error_text(EINVAL));
   const fs::path parent = file.parent_path();
   if (options.create_parent && !parent.empty()) {
     std::error_code ec;

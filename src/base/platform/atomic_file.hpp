@@ -20,7 +20,7 @@ struct AtomicWriteOptions {
 };
 
 // The error is the operating system's text; the temporary file is removed on every failure, and the
-// old file is then untouched.
+// old file is then untouched. A name holding a NUL is refused as an invalid argument, nothing written.
 std::expected<void, std::string> write_file_atomically(const std::filesystem::path& file, std::string_view bytes,
                                                        AtomicWriteOptions options = {});
 
