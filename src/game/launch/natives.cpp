@@ -155,6 +155,11 @@ std::expected<std::size_t, error::ContextError> extract_natives(const json::Valu
   std::size_t written = 0;
   for (const auto& jar : jars) {
     const auto shown_jar = text::lossy_path_text(jar);
+    // Cut at its NUL the path would open another jar.
+    if (text::holds_nul(jar.native())) {
+      return std::unexpected(
+          error::ContextError(fmt::format("open native jar {}", shown_jar), platform::os_error_text(EINVAL)));
+    }
     platform::UniqueFd jar_fd(::open(jar.c_str(), O_RDONLY | O_CLOEXEC));
     if (!jar_fd) {
       return std::unexpected(error::ContextError(fmt::format("open native jar {}", shown_jar), platform::os_error_text(errno)));

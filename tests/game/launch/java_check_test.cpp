@@ -62,6 +62,11 @@ TEST(ResolveJavaExecutable, RuntimeFolderLayoutsAndTheBundleCarryOver) {
       {"java8", (dir / "java8").string(), std::nullopt,
        "Le chemin Java configuré ne pointe pas sur un exécutable Java (java/java.exe) : " + (dir / "java8").string() +
            ". Corrigez-le dans Paramètres > Java."},
+      // Cut at the NUL they would name the runtime folder and its java: they name nothing.
+      {"a folder's name and a NUL", (dir / "plain").string() + std::string(1, '\0'), std::nullopt,
+       not_found((dir / "plain").string() + std::string(1, '\0'))},
+      {"the executable's name and a NUL", bin.string() + std::string("\0x", 2), std::nullopt,
+       not_found(bin.string() + std::string("\0x", 2))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

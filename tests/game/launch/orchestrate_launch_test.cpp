@@ -308,6 +308,9 @@ TEST_F(OrchestrateLaunchTest, CustomGameFolders) {
       {"/", "Le dossier de jeu personnalisé ne peut pas être la racine du système de fichiers."},
       {"//", "Le dossier de jeu personnalisé ne peut pas être la racine du système de fichiers."},
       {(file / "game").string(), "Création game_dir: " + (file / "game").string()},
+      // Cut at its NUL the folder would be another one, made and used in its place.
+      {(dir_ / "games").string() + std::string("\0x", 2),
+       "Création game_dir: " + (dir_ / "games").string() + std::string("\0x", 2)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.game_dir);
