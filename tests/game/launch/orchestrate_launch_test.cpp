@@ -356,6 +356,28 @@ TEST_F(OrchestrateLaunchTest, AnAssetIndexThatCannotBeFetchedWarnsOnceAndRefuses
   EXPECT_FALSE(fs::exists(install_.asset_index_path));
 }
 
+// The account's xuid is a secret of the game's command line: the logged copy hides it.
+TEST_F(OrchestrateLaunchTest, TheLoggedGameArgumentsHideTheXuid) {
+  install();
+  const auto record = root() / "versions" / install_.forge_id / (install_.forge_id + ".json");
+  std::string text = test::read_whole_file(record);
+  const std::string at = R"("game": [)";
+  ASSERT_NE(text.find(at), std::string::npos);
+  text.insert(text.find(at) + at.size(), R"("--xuid", "${auth_xuid}", )");
+  test::write_version_record(root(), install_.forge_id, text);
+  auto c = context();
+  c.auth.xuid = "2535405290";
+  test::LogCapture capture("debug");
+  (void)launch(c);
+  std::vector<std::string> logged;
+  for (const auto& message : capture.messages()) {
+    if (message.starts_with("Game args: ")) logged.push_back(message);
+  }
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_THAT(logged[0], HasSubstr(R"("--xuid", "<REDACTED>")"));
+  EXPECT_EQ(logged[0].find("2535405290"), std::string::npos) << logged[0];
+}
+
 TEST_F(OrchestrateLaunchTest, EveryCheckPassedReachesTheStart) {
   test::LaunchInstallOptions options;
   options.asset_index_url = server_.url("piston.game.test", "/v1/packages/5.json");
