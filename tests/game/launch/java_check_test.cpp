@@ -2,6 +2,7 @@
 // and the refusals; the version refusals.
 #include "game/launch/java_check.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -125,6 +126,12 @@ TEST(JavaVersionError, TheManifestsRequirementFirstThenTheDetectedVersion) {
             "Ce launcher nécessite exactement Java 21. Java 8 détecté — l'installation automatique de Java 21 est "
             "requise.");
   EXPECT_EQ(java_version_error(21, 21), std::nullopt);
+  // Exactly 21: a newer runtime is refused as an older one is.
+  for (const std::uint32_t newer : {22u, 25u}) {
+    EXPECT_EQ(java_version_error(21, newer), fmt::format("Ce launcher nécessite exactement Java 21. Java {} détecté — "
+                                                         "l'installation automatique de Java 21 est requise.",
+                                                         newer));
+  }
 }
 
 }  // namespace

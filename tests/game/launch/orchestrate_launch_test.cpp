@@ -101,6 +101,12 @@ class OrchestrateLaunchTest : public ::testing::Test {
     fs::permissions(java, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
   }
 
+  // Whether a game was started: the start records its process at once.
+  bool game_started() const {
+    auto pid = services_.running_pid->lock();
+    return pid && pid->get().has_value();
+  }
+
   int probes() const {
     std::ifstream in(dir_ / "probes");
     int lines = 0;
@@ -257,6 +263,9 @@ TEST_F(OrchestrateLaunchTest, StandInJavasThatAreNot21OrDoNotSay) {
       {"17.0.15", R"(echo 'openjdk version "17.0.15" 2025-04-15' >&2)",
        "Ce launcher nécessite exactement Java 21. Java 17 détecté — l'installation automatique de Java 21 est requise.",
        false},
+      {"22.0.1", R"(echo 'openjdk version "22.0.1" 2024-04-16' >&2)",
+       "Ce launcher nécessite exactement Java 21. Java 22 détecté — l'installation automatique de Java 21 est requise.",
+       false},
       {"silent", ":", unknown, false},
       {"hanging", "exec sleep 300", unknown, true},
   };
@@ -270,6 +279,8 @@ TEST_F(OrchestrateLaunchTest, StandInJavasThatAreNot21OrDoNotSay) {
     EXPECT_EQ(capture.contains("java -version sans réponse après 1 s, processus arrêté : " +
                                (runtime() / "bin/java").string()),
               c.warned);
+    EXPECT_FALSE(game_started());
+    EXPECT_FALSE(fs::exists(data_dir() / kSessionLockFileName));
   }
   EXPECT_FALSE(fs::exists(root() / "options.txt"));
 }
