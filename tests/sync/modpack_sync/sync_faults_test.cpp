@@ -67,10 +67,10 @@ class SyncFaults : public SyncFixture {
                  [answer, count](const HttpsTestServer::Request&) { return answer(++*count); }, {.ranges = true});
   }
 
-  // `file` served at its own path and at the path its name would be cut to.
-  void serve_cut_too(const PackFile& file, const std::string& cut) {
-    serve({file});
-    server.route("GET", served_path(cut), {.status = 200, .body = file.data}, {.ranges = true});
+  // The changed b.jar served, and `file` at a plain address of its own: only its path can refuse.
+  std::string serve_plainly(const PackFile& file, const std::string& plain_name) {
+    serve({kB2, PackFile{plain_name, file.data}});
+    return base_url() + "/files/" + plain_name;
   }
 
   // Nothing asked of the file host, and nothing at `name` under the root.
@@ -184,13 +184,15 @@ TEST_F(SyncFaults, Matrix) {
        "Manifeste invalide : SHA-256 absent pour mods/b.jar — synchronisation refusée.", "", false, {}},
       {"a \"..\" path", {}, [&] { return manifest(next_default, {kA, kB2, PackFile{"../escape.txt", "x"}}); },
        "Tentative de path traversal bloquee: ", "", false, {}},
-      // A NUL would cut the name to "mods/x-nul", which is served too; any control character is refused.
-      {"a NUL in a path", [&] { serve_cut_too(kNul, "mods/x-nul"); },
-       [&] { return manifest(next_default, {kA, kB2, kNul}); },
+      // A NUL would cut the name to "mods/x-nul"; any control character is refused.
+      {"a NUL in a path", {},
+       [&] { return manifest(next_default, {kA, kB2, kNul}, {{kNul.path, serve_plainly(kNul, "mods/x-nul.jar")}}); },
        "Tentative de path traversal bloquee: " + (root / kNul.path).string(), "", false, {},
        [&] { expect_nothing_fetched("mods/x-nul"); }},
-      {"a control character in a path", [&] { serve({kControl}); },
-       [&] { return manifest(next_default, {kA, kB2, kControl}); },
+      {"a control character in a path", {},
+       [&] {
+         return manifest(next_default, {kA, kB2, kControl}, {{kControl.path, serve_plainly(kControl, "mods/x.jar")}});
+       },
        "Tentative de path traversal bloquee: " + (root / kControl.path).string(), "", false, {},
        [&] { expect_nothing_fetched(kControl.path); }},
   };
