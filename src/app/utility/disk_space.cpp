@@ -100,8 +100,9 @@ std::expected<std::uint64_t, std::string> check_disk_space(std::string_view path
     requested = current / requested;
   }
   std::optional<fs::path> existing;
-  // Only the volume matters here: a dangling link counts as missing and its folder is measured.
-  if (fs::exists(requested, ec)) {
+  // Only the volume matters here: a dangling link counts as missing and its folder is measured, and
+  // so does a path holding a NUL, which names nothing (the system would read it cut short).
+  if (!text::holds_nul(requested.native()) && fs::exists(requested, ec)) {
     existing = requested;
   } else {
     existing = paths::nearest_existing_ancestor(requested);

@@ -12,6 +12,7 @@
 #include "base/platform/fd_write.hpp"
 #include "base/platform/os_error.hpp"
 #include "base/platform/unique_fd.hpp"
+#include "base/text/path_text.hpp"
 
 namespace orvex::platform {
 
@@ -36,6 +37,8 @@ std::expected<void, AtomicWriteFailure> write_file_atomically_by_step(const fs::
   const auto failure = [](AtomicWriteStep step, int error) {
     return std::unexpected(AtomicWriteFailure{step, os_error_text(error)});
   };
+  // The system would write the name cut at the NUL: another file, the temporary's name included.
+  if (text::holds_nul(file.native())) return failure(AtomicWriteStep::write, EINVAL);
   const fs::path parent = file.parent_path();
   if (options.create_parent && !parent.empty()) {
     std::error_code ec;

@@ -40,7 +40,8 @@ struct AtomicWriteFailure {
   std::string text;  // the operating system's text
 };
 
-// The temporary file is removed on every failure, and the old file is then untouched.
+// The temporary file is removed on every failure, and the old file is then untouched. A name
+// holding a NUL is refused as an invalid argument, nothing written.
 std::expected<void, AtomicWriteFailure> write_file_atomically_by_step(const std::filesystem::path& file,
                                                                       std::string_view bytes,
                                                                       AtomicWriteOptions options = {});

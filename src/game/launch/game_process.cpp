@@ -175,6 +175,8 @@ std::expected<platform::UniqueFd, std::string> create_log_file(const fs::path& p
 }
 
 std::expected<void, std::string> create_dir_recursive(const fs::path& path) {
+  // Cut at its NUL the path would name another folder.
+  if (text::holds_nul(path.native())) return std::unexpected(platform::os_error_text(EINVAL));
   std::error_code ec;
   fs::create_directories(path, ec);
   if (ec) return std::unexpected(platform::os_error_text(ec));

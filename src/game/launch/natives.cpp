@@ -124,6 +124,11 @@ std::expected<void, error::ContextError> write_native(archive* reader, const std
 std::expected<std::size_t, error::ContextError> extract_jar_natives(const std::filesystem::path& jar,
                                                                     const std::filesystem::path& natives_dir) {
   const auto shown_jar = text::lossy_path_text(jar);
+  // Cut at its NUL the path would open another jar.
+  if (text::holds_nul(jar.native())) {
+    return std::unexpected(
+        error::ContextError(fmt::format("open native jar {}", shown_jar), platform::os_error_text(EINVAL)));
+  }
   platform::UniqueFd jar_fd(::open(jar.c_str(), O_RDONLY | O_CLOEXEC));
   if (!jar_fd) {
     return std::unexpected(error::ContextError(fmt::format("open native jar {}", shown_jar), platform::os_error_text(errno)));

@@ -215,6 +215,11 @@ ClasspathEntries existing_classpath_entries(const std::vector<std::string>& rela
   std::set<std::filesystem::path> seen;
   for (const auto& relative : relative_paths) {
     const auto joined = libraries_dir / std::filesystem::path(relative);
+    // Cut at its NUL the path would name another library: it names none, and is never resolved.
+    if (text::holds_nul(joined.native())) {
+      if (seen.insert(joined).second) out.missing.push_back(joined);
+      continue;
+    }
     std::error_code ec;
     auto canonical = std::filesystem::canonical(joined, ec);
     const auto& key = ec ? joined : canonical;

@@ -120,6 +120,17 @@ TEST_F(ExtractNativesTest, UnreadableJarsNameTheirStep) {
   ASSERT_FALSE(damaged.has_value());
 }
 
+// Cut at its NUL the path would open old/linux.jar, which is there: the jar is never opened.
+TEST_F(ExtractNativesTest, AJarPathHoldingANulIsNotOpened) {
+  const auto record = parse(R"({"libraries": [{"name": "n:n:1", "natives": {"linux": "natives-linux"},
+      "downloads": {"classifiers": {"natives-linux": {"path": "old/linux.jar\u0000.jar"}}}}]})");
+  auto refused = extract_natives(record, dir_.path(), libs_, natives_, host_launch_platform());
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().full_text(), "open native jar " + (libs_ / std::string("old/linux.jar\0.jar", 18)).string() +
+                                             ": Invalid argument (os error 22)");
+  EXPECT_THAT(names_in(natives_), ::testing::IsEmpty());
+}
+
 TEST(NativeEntryFileName, TakesTheLastComponentOfEitherSeparator) {
   EXPECT_EQ(native_entry_file_name("org/lwjgl/liblwjgl.so"), "liblwjgl.so");
   EXPECT_EQ(native_entry_file_name("a\\b\\c.dll"), "c.dll");

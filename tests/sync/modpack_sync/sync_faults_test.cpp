@@ -27,6 +27,8 @@ using Kind = HttpsTestServer::FaultKind;
 const PackFile kA{"a.txt", "alpha"};
 const PackFile kB{"mods/b.jar", bytes_of(5000, 'b')};
 const PackFile kB2{"mods/b.jar", bytes_of(5200, 'B')};  // another size: the fast path goes by size
+const PackFile kNul{std::string("mods/x-nul\0.jar", 15), "nul"};
+const PackFile kControl{"mods/x\x01.jar", "control"};
 
 std::uint32_t dead_pid() {
   const pid_t child = ::fork();
@@ -64,6 +66,18 @@ class SyncFaults : public SyncFixture {
     auto count = std::make_shared<std::atomic<int>>(0);
     server.route("GET", served_path(kB2.path),
                  [answer, count](const HttpsTestServer::Request&) { return answer(++*count); }, {.ranges = true});
+  }
+
+  // The changed b.jar served, and `file` at a plain address of its own: only its path can refuse.
+  std::string serve_plainly(const PackFile& file, const std::string& plain_name) {
+    serve({kB2, PackFile{plain_name, file.data}});
+    return base_url() + "/files/" + plain_name;
+  }
+
+  // Nothing asked of the file host, and nothing at `name` under the root.
+  void expect_nothing_fetched(const std::string& name) {
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_FALSE(fs::exists(root / name));
   }
 
   void write_lock(std::uint32_t pid, std::chrono::system_clock::time_point started) {
@@ -213,6 +227,17 @@ TEST_F(SyncFaults, Matrix) {
        "Manifeste invalide : SHA-256 absent pour mods/b.jar — synchronisation refusée.", "", false, {}},
       {"a \"..\" path", {}, [&] { return manifest(next_default, {kA, kB2, PackFile{"../escape.txt", "x"}}); },
        "Tentative de path traversal bloquee: ", "", false, {}},
+      // A NUL would cut the name to "mods/x-nul"; any control character is refused.
+      {"a NUL in a path", {},
+       [&] { return manifest(next_default, {kA, kB2, kNul}, {{kNul.path, serve_plainly(kNul, "mods/x-nul.jar")}}); },
+       "Tentative de path traversal bloquee: " + (root / kNul.path).string(), "", false, {},
+       [&] { expect_nothing_fetched("mods/x-nul"); }},
+      {"a control character in a path", {},
+       [&] {
+         return manifest(next_default, {kA, kB2, kControl}, {{kControl.path, serve_plainly(kControl, "mods/x.jar")}});
+       },
+       "Tentative de path traversal bloquee: " + (root / kControl.path).string(), "", false, {},
+       [&] { expect_nothing_fetched(kControl.path); }},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

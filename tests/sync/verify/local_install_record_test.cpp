@@ -55,6 +55,22 @@ TEST(LocalInstallRecord, WritesOneEntryPerFileHandedIn) {
   EXPECT_EQ(records::serialize_local_install_manifest(*back), records::serialize_local_install_manifest(expected));
 }
 
+// Cut at its NUL the path would name mods/a.jar, which is there: the path names no file, so its
+// entry has no time.
+TEST(LocalInstallRecord, APathHoldingANulHasNoTime) {
+  InstallFixture fx;
+  test::set_modified_ns(fx.write("mods/a.jar", "a"), 1'700'000'000 * kSecond);
+  const std::string path("mods/a.jar\0.x", 13);
+  fx.list(path, "ab", 1);
+  const auto record_file = local_install_record_path(fx.root());
+  ASSERT_TRUE(write_local_install_manifest(record_file, fx.manifest(), fx.root(), fx.manifest().files));
+  auto back = read_local_install_manifest(record_file);
+  ASSERT_TRUE(back.has_value()) << back.error();
+  ASSERT_EQ(back->entries.size(), 1u);
+  EXPECT_EQ(back->entries[0].path, path);
+  EXPECT_EQ(back->entries[0].mtime, std::nullopt);
+}
+
 // Enough files for the metadata reads to be spread over threads: each entry still gets its own
 // file's second, whether the file sits under plain folders, behind a link, or is not there.
 TEST(LocalInstallRecord, ManyFilesEachGetTheirOwnTime) {
