@@ -4,9 +4,10 @@
 # The debug and sanitize presets also build in batches (CMAKE_UNITY_BUILD, eight sources to a
 # compiler run): the tests' GoogleTest, fmt and standard headers are then parsed and instantiated
 # once a batch instead of once a file, which more than halves a build from nothing. Names local to a
-# source (an anonymous namespace) must therefore differ between the sources of one target. The
-# release and bench presets compile each file alone, as does -DCMAKE_UNITY_BUILD=OFF, which also
-# shows a source that leans on an include of its neighbour in the batch.
+# source (an anonymous namespace) must therefore differ between the sources of one target
+# (scripts/check_unity_names.py refuses a pair in a library). The release and bench presets compile
+# each file alone, as does -DCMAKE_UNITY_BUILD=OFF, which also shows a source that leans on an
+# include of its neighbour in the batch.
 include(CheckCXXSourceCompiles)
 
 # The linker: mold, else lld, else the toolchain's own. Linking the test programs, each with the whole

@@ -11,6 +11,9 @@ cmake --build --preset debug
 status=0
 # Includes of src/, tests/ and bench/ follow the layer order (ARCHITECTURE.md).
 python3 scripts/check_includes.py || status=$?
+# No two sources of one library keep the same name to themselves: the unity build's batches would
+# join them (cmake/BuildSpeed.cmake).
+python3 scripts/check_unity_names.py || status=$?
 
 # The sanitized build of the core's tests (base, net, sync, game, app): building and running the
 # desktop part sanitized as well would take this run past its time budget on a two-core machine.

@@ -26,7 +26,7 @@ constexpr std::uint32_t op_close = 2;
 constexpr std::uint32_t op_ping = 3;
 constexpr std::uint32_t op_pong = 4;
 
-[[noreturn]] void fail(const std::string& what) {
+[[noreturn]] void fail_with_errno(const std::string& what) {
   throw std::runtime_error(what + ": " + std::strerror(errno));
 }
 
@@ -134,7 +134,7 @@ bool send_chatter(int fd) {
 
 SocketDir::SocketDir() {
   std::string pattern = "/tmp/odp-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) fail("mkdtemp");
+  if (::mkdtemp(pattern.data()) == nullptr) fail_with_errno("mkdtemp");
   path_ = pattern;
 }
 
@@ -146,10 +146,10 @@ SocketDir::~SocketDir() {
 void make_stale_socket(const fs::path& path) {
   const sockaddr_un address = address_of(path);
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) fail("socket");
+  if (fd < 0) fail_with_errno("socket");
   if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     ::close(fd);
-    fail("bind " + path.native());
+    fail_with_errno("bind " + path.native());
   }
   ::close(fd);  // the file stays; connecting to it is refused
 }
@@ -167,13 +167,13 @@ void DiscordPeer::start() {
   socket_path_ = folder_ / ("discord-ipc-" + std::to_string(options_.index));
   const sockaddr_un address = address_of(socket_path_);
   stop_event_ = ::eventfd(0, EFD_CLOEXEC);
-  if (stop_event_ < 0) fail("eventfd");
+  if (stop_event_ < 0) fail_with_errno("eventfd");
   listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (listener_ < 0) fail("socket");
+  if (listener_ < 0) fail_with_errno("socket");
   if (::bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    fail("bind " + socket_path_.native());
+    fail_with_errno("bind " + socket_path_.native());
   }
-  if (::listen(listener_, 16) != 0) fail("listen");
+  if (::listen(listener_, 16) != 0) fail_with_errno("listen");
   acceptor_ = std::thread([this] { accept_loop(); });
 }
 

@@ -496,12 +496,14 @@ void HttpsTestServer::serve(int fd, std::uint64_t id) {
       std::optional<std::size_t> announced = size;
       if (fault.kind == FaultKind::longer_content_length) announced = size + fault.bytes;
       if (fault.kind == FaultKind::shorter_content_length) announced = size - std::min(fault.bytes, size);
-      if (fault.kind == FaultKind::no_content_length || bodyless) announced.reset();
+      const bool endless = fault.kind == FaultKind::endless_chunked || fault.kind == FaultKind::endless_unframed;
+      if (fault.kind == FaultKind::no_content_length || endless || bodyless) announced.reset();
       const bool close_after = !keep_alive || fault.kind != FaultKind::none;
 
       std::string out = fmt::format("HTTP/1.1 {} {}\r\n", response.status, reason(response.status));
       for (const auto& [name, value] : response.headers.fields()) out += fmt::format("{}: {}\r\n", name, value);
       if (announced) out += fmt::format("Content-Length: {}\r\n", *announced);
+      if (fault.kind == FaultKind::endless_chunked) out += "Transfer-Encoding: chunked\r\n";
       if (close_after) out += "Connection: close\r\n";
       out += "\r\n";
 
@@ -535,6 +537,22 @@ void HttpsTestServer::serve(int fd, std::uint64_t id) {
           wire.write(out + std::string(prefix));
           after = After::reset;
           break;
+        case FaultKind::endless_chunked:
+        case FaultKind::endless_unframed: {
+          const std::string copy = body_out.empty() ? std::string("x") : std::string(body_out);
+          const std::string piece = fault.kind == FaultKind::endless_chunked
+                                        ? fmt::format("{:x}\r\n{}\r\n", copy.size(), copy)
+                                        : copy;
+          std::uint64_t sent = 0;
+          bool going = wire.write(out);
+          while (going && !stopping() && (!response.watch || response.watch(sent))) {
+            going = wire.write(piece);
+            sent += copy.size();
+          }
+          // The client hung up (or must see the end of a body it was never told the length of).
+          after = After::close;
+          break;
+        }
         default:
           if (response.pace && response.pace->bytes > 0 && !body_out.empty()) {
             bool sent = wire.write(out);

@@ -57,6 +57,10 @@ class HttpsTestServer {
     stall_after_headers,     // send the head, then nothing until the server stops
     stall_mid_body,          // send the head and `bytes` of the body, then nothing
     reset_before_headers,    // send nothing and reset the connection (a host that is down)
+    // A body that never ends: the answer's body over and over until the client hangs up, the
+    // server stops or the answer's `watch` says no.
+    endless_chunked,   // in chunks, one per copy of the body
+    endless_unframed,  // no length: only the close could have ended it
   };
   struct Fault {
     FaultKind kind = FaultKind::none;
@@ -75,6 +79,9 @@ class HttpsTestServer {
     std::string body;
     std::optional<Fault> fault;  // this answer's fault, in place of the route's
     std::optional<Pace> pace;
+    // Before each copy of an endless body goes out, with the body bytes sent so far (a test looks at
+    // what the client has made of them); false ends the body there and closes the connection.
+    std::function<bool(std::uint64_t sent)> watch;
   };
   using Handler = std::function<Response(const Request&)>;
 

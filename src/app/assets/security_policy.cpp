@@ -5,32 +5,15 @@
 #include <vector>
 
 #include "app/assets/asset_table.hpp"
+#include "base/text/ascii.hpp"
+#include "base/text/split.hpp"
 
 namespace orvex::assets {
 
 namespace {
 
-std::string_view trim(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(" \t");
-  return text.substr(first, last - first + 1);
-}
-
-std::vector<std::string_view> split(std::string_view text, char separator) {
-  std::vector<std::string_view> parts;
-  while (true) {
-    const auto at = text.find(separator);
-    parts.push_back(text.substr(0, at));
-    if (at == std::string_view::npos) return parts;
-    text.remove_prefix(at + 1);
-  }
-}
-
 std::string with_hashes(std::string_view directive, std::span<const std::string_view> hashes) {
-  std::vector<std::string_view> sources;
-  for (auto token : split(directive, ' '))
-    if (!token.empty()) sources.push_back(token);
+  const auto sources = text::split(directive, ' ', text::EmptyParts::drop);
   std::vector<std::string_view> out;
   bool added = false;
   for (auto source : sources) {
@@ -49,8 +32,8 @@ std::string with_hashes(std::string_view directive, std::span<const std::string_
 std::string add_script_hashes(std::string_view configured_policy, std::span<const std::string_view> hashes) {
   std::vector<std::string> directives;
   bool has_script_src = false;
-  for (auto raw : split(configured_policy, ';')) {
-    const auto directive = trim(raw);
+  for (auto raw : text::split(configured_policy, ';')) {
+    const auto directive = text::trim_ascii(raw, text::AsciiBlanks::space_tab);
     if (directive.empty()) continue;
     const auto name = directive.substr(0, directive.find(' '));
     if (name == "script-src" && !has_script_src) {

@@ -10,9 +10,9 @@ namespace orvex::store {
 std::optional<std::string> install_root_of_settings(const json::Value& settings) {
   const json::Value* general = settings.find("general");
   if (general == nullptr) return std::nullopt;
-  const json::Value* root = general->find("installRoot");
-  if (root == nullptr || !root->is_string()) return std::nullopt;
-  return *root->if_string();
+  const auto root = general->string_member("installRoot");
+  if (!root) return std::nullopt;
+  return std::string(*root);
 }
 
 std::optional<std::string> persisted_install_root(const StoreRegistry& stores) {

@@ -12,6 +12,7 @@
 #include "base/records/rfc3339.hpp"
 #include "base/text/path_text.hpp"
 #include "orvex/build_settings.hpp"
+#include "sync/paths/path_text.hpp"
 #include "sync/verify/local_install_record.hpp"
 
 namespace orvex::support {
@@ -45,11 +46,6 @@ std::vector<fs::directory_entry> entries_named(const fs::path& dir, Pred wanted)
 
 json::Value count_value(const FileCount& count) {
   return json::Object{{"bytes", count.bytes}, {"files", count.files}};
-}
-
-bool present(const fs::path& path) {
-  std::error_code ec;
-  return fs::exists(fs::symlink_status(path, ec));
 }
 
 }  // namespace
@@ -91,7 +87,7 @@ std::expected<void, std::string> collect_modpack_state(const fs::path& app_data_
                                                        std::span<const fs::path> roots, const platform::Clock& clock,
                                                        const platform::EnvLookup& env) {
   const fs::path modpacks = app_data_dir / "modpacks";
-  const bool modpacks_exist = present(modpacks);
+  const bool modpacks_exist = paths::entry_exists(modpacks);
   json::Array packs;
   if (modpacks_exist) {
     std::vector<fs::directory_entry> slugs;
@@ -117,8 +113,8 @@ std::expected<void, std::string> collect_modpack_state(const fs::path& app_data_
 
         const fs::path record = v / verify::kLocalInstallRecordName;
         const fs::path manifest = v / "manifest.json";
-        const bool has_record = present(record);
-        const bool has_manifest = present(manifest);
+        const bool has_record = paths::entry_exists(record);
+        const bool has_manifest = paths::entry_exists(manifest);
         if (has_record) (void)copy_file_redacted(record, staging_dir / (tag + "-local-install.json"), roots, env);
         if (has_manifest) (void)copy_file_redacted(manifest, staging_dir / (tag + "-manifest.json"), roots, env);
         for (const auto& log : entries_named(v, [](const std::string& name) {

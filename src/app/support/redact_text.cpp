@@ -128,7 +128,7 @@ void mask_flags(Matched& m) {
       std::size_t start;
       if (text[after] == '=') {
         start = after + 1;
-      } else if (text[after] == ' ' || text[after] == '\t') {
+      } else if (text::is_ascii_blank(text[after])) {
         start = text.find_first_not_of(" \t", after);
         if (start == std::string::npos) break;  // only blanks to the end: nothing to mask
       } else {
@@ -184,8 +184,6 @@ void mask_authorization_lines(Matched& m) {
   m.reset(std::move(out));
 }
 
-bool is_json_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
 // "key": "value" becomes "key": "<REDACTED>"; other value kinds stay. A string the text ends in
 // is masked to the end: a value cut short (a file read only up to its cap) keeps no head.
 void mask_json_strings(Matched& m) {
@@ -201,11 +199,11 @@ void mask_json_strings(Matched& m) {
       const std::string& text = m.text();
       const std::size_t after = hit + pattern.size();
       std::size_t p = after;
-      while (p < text.size() && is_json_blank(text[p])) ++p;
+      while (p < text.size() && text::is_ascii_blank(text[p], text::AsciiBlanks::line_ends)) ++p;
       bool is_string = p < text.size() && text[p] == ':';
       if (is_string) {
         ++p;
-        while (p < text.size() && is_json_blank(text[p])) ++p;
+        while (p < text.size() && text::is_ascii_blank(text[p], text::AsciiBlanks::line_ends)) ++p;
         is_string = p < text.size() && text[p] == '"';
       }
       if (!is_string) {
@@ -258,8 +256,7 @@ void mask_path(std::string& text, std::string_view path, std::string_view mask) 
 }
 
 bool is_token_char(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-         c == '.';
+  return text::is_ascii_alnum(c) || c == '-' || c == '_' || c == '.';
 }
 
 // A JWT (three segments, the header starting "eyJ") or a launcher session token (80 to 1024 bytes,

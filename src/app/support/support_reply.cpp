@@ -20,9 +20,7 @@ namespace {
 
 std::string reply_error(long status, const std::string& body) {
   if (const auto parsed = json::parse(body); parsed && parsed->is_object()) {
-    if (const json::Value* message = parsed->find("message"); message && message->is_string()) {
-      return *message->if_string();
-    }
+    if (const auto message = parsed->string_member("message")) return std::string(*message);
   }
   return "Erreur serveur (" + std::to_string(status) + ")";
 }
@@ -39,12 +37,10 @@ std::expected<records::SupportUploadResult, std::string> read_upload_reply(long 
   const auto envelope = records::read_from_value<records::SupportUploadReply>(*parsed);
   // A `data` that is there but null is a reply without a code, not a reply without data.
   if (!envelope || parsed->find("data") == nullptr) return std::unexpected("Réponse serveur sans données");
-  const json::Value* code = envelope->data ? envelope->data->find("code") : nullptr;
-  if (code == nullptr || !code->is_string()) return std::unexpected("Code support absent de la réponse");
-  const json::Value* message = envelope->data->find("message");
-  return records::SupportUploadResult{*code->if_string(), message && message->is_string()
-                                                               ? *message->if_string()
-                                                               : std::string("Logs transmis avec succès.")};
+  const auto code = envelope->data ? envelope->data->string_member("code") : std::nullopt;
+  if (!code) return std::unexpected("Code support absent de la réponse");
+  return records::SupportUploadResult{
+      std::string(*code), std::string(envelope->data->string_member("message").value_or("Logs transmis avec succès."))};
 }
 
 }  // namespace orvex::support

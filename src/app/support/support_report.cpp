@@ -19,6 +19,7 @@
 #include "base/platform/unique_fd.hpp"
 #include "base/text/path_text.hpp"
 #include "orvex/build_settings.hpp"
+#include "sync/paths/path_text.hpp"
 
 namespace orvex::support {
 
@@ -28,11 +29,6 @@ namespace {
 
 std::string name_of(const fs::directory_entry& entry) {
   return text::lossy_utf8(entry.path().filename().native());
-}
-
-bool present(const fs::path& path) {
-  std::error_code ec;
-  return fs::exists(fs::symlink_status(path, ec));
 }
 
 // Copies each entry of `dir` whose name passes `wanted` to the staging folder under `staged(name)`.
@@ -107,7 +103,7 @@ std::expected<records::SupportReportResult, std::string> generate_support_report
 
   records::SupportReportResult result;
   const fs::path logs = data / "logs";
-  if (present(logs / "launcher.log")) {
+  if (paths::entry_exists(logs / "launcher.log")) {
     if (auto copy = copy_file_redacted(logs / "launcher.log", staging / "launcher.log", roots, env)) {
       result.includesLauncherLogs = true;
     } else {
@@ -115,7 +111,7 @@ std::expected<records::SupportReportResult, std::string> generate_support_report
     }
   }
 
-  if (present(logs)) {
+  if (paths::entry_exists(logs)) {
     result.includesMinecraftLogs = ORVEX_TRY(copy_entries(
         logs, "Lecture dossier logs: ", is_game_log_name, [](const std::string& name) { return name; },
         [](const std::string& name, const std::string& error) {
@@ -125,7 +121,7 @@ std::expected<records::SupportReportResult, std::string> generate_support_report
   }
 
   const fs::path crash_reports = data / "game" / "crash-reports";
-  if (present(crash_reports)) {
+  if (paths::entry_exists(crash_reports)) {
     result.includesCrashReports = ORVEX_TRY(copy_entries(
         crash_reports, "Lecture dossier crash: ", is_crash_report_name,
         [](const std::string& name) { return "crash_" + name; },
@@ -144,7 +140,7 @@ std::expected<records::SupportReportResult, std::string> generate_support_report
 
   (void)collect_modpack_state(data, staging, roots, inputs.clock, env);
 
-  if (present(data / "settings.json")) {
+  if (paths::entry_exists(data / "settings.json")) {
     (void)copy_file_redacted(data / "settings.json", staging / "launcher-settings.json", roots, env);
   }
 

@@ -17,6 +17,7 @@
 #include "base/platform/platform_identity.hpp"
 #include "base/platform/remove_quietly.hpp"
 #include "base/platform/unique_fd.hpp"
+#include "base/text/ascii.hpp"
 #include "base/text/path_text.hpp"
 #include "net/http/http_client.hpp"
 #include "net/http/multipart.hpp"
@@ -101,7 +102,7 @@ bool is_report_archive_name(std::string_view name) {
   }
   const std::string_view stamp = name.substr(prefix.size(), 15);
   for (std::size_t i = 0; i < stamp.size(); ++i) {
-    const bool ok = i == 8 ? stamp[i] == '-' : (stamp[i] >= '0' && stamp[i] <= '9');
+    const bool ok = i == 8 ? stamp[i] == '-' : text::is_ascii_digit(stamp[i]);
     if (!ok) return false;
   }
   return true;

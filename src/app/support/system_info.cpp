@@ -1,9 +1,8 @@
 #include "app/support/system_info.hpp"
 
-#include <charconv>
-
 #include "app/utility/detect_platform.hpp"
 #include "base/platform/platform_identity.hpp"
+#include "base/text/decimal.hpp"
 #include "base/text/path_text.hpp"
 #include "base/text/unicode_trim.hpp"
 
@@ -27,10 +26,8 @@ std::string os_version(const platform::SystemInfoService& service) {
 std::string windows_product_name(std::string_view product_name, std::optional<std::string_view> build_number) {
   std::string name(product_name);
   if (!build_number) return name;
-  std::uint64_t build = 0;
-  const char* end = build_number->data() + build_number->size();
-  const auto [stop, error] = std::from_chars(build_number->data(), end, build);
-  if (error != std::errc() || stop != end || build_number->empty() || build < 22000) return name;
+  const auto build = text::parse_decimal(*build_number);
+  if (!build || *build < 22000) return name;
   constexpr std::string_view from = "Windows 10 ";
   constexpr std::string_view to = "Windows 11 ";
   for (std::size_t at = name.find(from); at != std::string::npos; at = name.find(from, at + to.size())) {

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include "app/update/update_helper_script.hpp"
 #include "app/vault/os_random.hpp"
 #include "base/codec/hex.hpp"
+#include "base/error/try.hpp"
 #include "base/logging/log.hpp"
 #include "base/logging/targets.hpp"
 #include "base/platform/atomic_file.hpp"
@@ -62,11 +64,8 @@ void remove_stale_new_files(const fs::path& folder, const std::string& exe_name)
   }
 }
 
-bool is_decimal(std::string_view text) {
-  if (text.empty()) return false;
-  for (char c : text)
-    if (c < '0' || c > '9') return false;
-  return true;
+bool is_decimal(std::string_view digits) {
+  return !digits.empty() && std::ranges::all_of(digits, text::is_ascii_digit);
 }
 
 // The first value the helper must not get, by its parameter name.
@@ -97,6 +96,119 @@ std::optional<std::string> version_probe_refusal(const fs::path& executable, con
   return std::nullopt;
 }
 
+// The hand-off's failure, told in the log and to the page.
+std::unexpected<std::string> handoff_failed(const std::string& text) {
+  log::error(log::kUpdaterTarget, "Linux update handoff failed: {}", text);
+  return std::unexpected(fmt::format("Installation Linux impossible: {}", text));
+}
+
+// Where one hand-off puts its files, and the values the helper script is given.
+struct HandoffPlan {
+  fs::path exe;
+  fs::path folder;
+  std::string exe_name;
+  fs::path backup_root;
+  fs::path new_exe;
+  fs::path backup_dir;
+  fs::path backup_exe;
+  fs::path helper_log;
+  fs::path script;
+  std::array<std::string, 9> values;
+};
+
+// The names of this hand-off beside the running executable and under the backups, refused before
+// anything is staged when the update or a value the helper cannot take says so.
+std::expected<HandoffPlan, std::string> plan_handoff(const fs::path& current, const VerifiedUpdate& verified,
+                                                     const UpdateSettings& settings, const LauncherProcess& process) {
+  HandoffPlan plan{.exe = current, .folder = current.parent_path()};
+  if (plan.folder.empty() || !plan.exe.has_filename()) return handoff_failed("Cannot determine install directory");
+  const std::string file_name = verified.file.filename().string();
+  const std::string lowered = text::ascii_lower(file_name);
+  if (!lowered.ends_with(".tar.gz") || lowered.size() == std::string_view(".tar.gz").size()) {
+    return handoff_failed(
+        fmt::format("Format de mise à jour Linux non supporté: .{} — attendu .tar.gz", file_extension(file_name)));
+  }
+  auto root = backup_root(settings);
+  if (!root) return handoff_failed(fmt::format("backup folder: {}", root.error()));
+  plan.backup_root = *root;
+
+  plan.exe_name = plan.exe.filename().string();
+  const std::string stamp = fmt::format("{}-{}", process.pid, handoff_tag());
+  plan.new_exe = plan.folder / fmt::format(".{}.new-{}", plan.exe_name, stamp);
+  plan.backup_dir = plan.backup_root / stamp;
+  plan.backup_exe = plan.backup_dir / plan.exe_name;
+  plan.helper_log = plan.backup_root / (stamp + ".log");
+  plan.script = verified.file.parent_path() / fmt::format("orvex-update-{}.sh", stamp);
+  plan.values = {
+      plan.new_exe.string(),    plan.exe.string(),        plan.backup_dir.string(),
+      plan.backup_exe.string(), std::to_string(process.pid), process.image,
+      verified.update.version,  plan.helper_log.string(), std::to_string(settings.helper_wait_tries)};
+  // Before anything is staged: a value the helper cannot take refuses the whole hand-off.
+  if (auto refused = refused_script_value(plan.values)) {
+    return handoff_failed(fmt::format(
+        "Mise à jour Linux impossible : une valeur du script ({}) contient des caractères incompatibles.", *refused));
+  }
+  return plan;
+}
+
+// The new executable unpacked beside the running one with its mode, and asked its version.
+std::expected<void, std::string> stage_new_executable(const HandoffPlan& plan, const VerifiedUpdate& verified,
+                                                      const UpdateSettings& settings, Staging& staging) {
+  struct stat info {};
+  if (::stat(plan.exe.c_str(), &info) != 0) {
+    return handoff_failed(fmt::format("stat {}: {}", plan.exe.string(), platform::os_error_text(errno)));
+  }
+  staging.add(plan.new_exe);
+  if (auto extracted = extract_launcher_executable(verified.file, plan.new_exe, info.st_mode, settings.size_cap);
+      !extracted) {
+    if (extracted.error().kind == ArchiveFailure::Kind::unwritable) {
+      log::warn(log::kUpdaterTarget, "{}", extracted.error().text);
+      return handoff_failed(fmt::format(
+          "Le dossier du launcher n'est pas modifiable ({}) : réinstallez-le dans un dossier personnel ou téléchargez "
+          "la nouvelle version sur {}.",
+          text::lossy_path_text(plan.folder), settings.website_url));
+    }
+    return handoff_failed(fmt::format("Archive de mise à jour invalide: {}", extracted.error().text));
+  }
+  if (auto refusal = version_probe_refusal(plan.new_exe, verified.update.version, settings)) {
+    return handoff_failed(fmt::format("Nouvel exécutable refusé ({}) : rien n'a été modifié.", *refusal));
+  }
+  return {};
+}
+
+// The running executable copied to the backup folder, and the helper script written.
+std::expected<void, std::string> stage_backup_and_script(const HandoffPlan& plan, Staging& staging) {
+  staging.add(plan.backup_dir);
+  staging.add(plan.helper_log);
+  std::error_code ignored;
+  fs::create_directories(plan.backup_dir, ignored);
+  std::error_code copy_error;
+  fs::copy_file(plan.exe, plan.backup_exe, fs::copy_options::overwrite_existing, copy_error);
+  if (copy_error) {
+    return handoff_failed(fmt::format("backup {} -> {}: {}", plan.exe.string(), plan.backup_exe.string(),
+                                      platform::os_error_text(copy_error)));
+  }
+
+  staging.add(plan.script);
+  if (auto written = platform::write_file_atomically(plan.script, update_helper_script(), {.mode = 0700}); !written) {
+    return handoff_failed(fmt::format("Écriture helper Linux: {}", written.error()));
+  }
+  return {};
+}
+
+// The helper started with the script's values; from then on what was staged is the helper's.
+std::expected<void, std::string> start_helper(const HandoffPlan& plan, Staging& staging) {
+  std::vector<std::string> args = {plan.script.string()};
+  args.insert(args.end(), plan.values.begin(), plan.values.end());
+  auto helper = platform::start_detached("/bin/sh", args);
+  if (!helper) return handoff_failed(fmt::format("Lancement helper Linux: {}", helper.error()));
+  staging.commit();
+  // Reaped on the blocking pool, off this thread: the helper ends only after we have gone, and a
+  // pool thread still waiting for it at exit holds nothing up.
+  runtime::blocking_pool().spawn_detached([child = std::move(*helper)]() mutable { (void)child.wait(); });
+  return {};
+}
+
 }  // namespace
 
 bool is_safe_script_value(std::string_view value) {
@@ -125,83 +237,18 @@ std::expected<records::UpdateInstallResult, std::string> hand_off_linux(const Ve
                                                                         const LauncherProcess& process) {
   auto current = process.executable();
   if (!current) return std::unexpected(fmt::format("current_exe: {}", current.error()));
-  const auto fail = [](const std::string& text) -> std::expected<records::UpdateInstallResult, std::string> {
-    log::error(log::kUpdaterTarget, "Linux update handoff failed: {}", text);
-    return std::unexpected(fmt::format("Installation Linux impossible: {}", text));
-  };
-
-  const fs::path exe = *current;
-  const fs::path folder = exe.parent_path();
-  if (folder.empty() || !exe.has_filename()) return fail("Cannot determine install directory");
-  const std::string file_name = verified.file.filename().string();
-  const std::string lowered = text::ascii_lower(file_name);
-  if (!lowered.ends_with(".tar.gz") || lowered.size() == std::string_view(".tar.gz").size()) {
-    return fail(fmt::format("Format de mise à jour Linux non supporté: .{} — attendu .tar.gz", file_extension(file_name)));
-  }
-  auto root = backup_root(settings);
-  if (!root) return fail(fmt::format("backup folder: {}", root.error()));
-
-  const std::string exe_name = exe.filename().string();
-  const std::string stamp = fmt::format("{}-{}", process.pid, handoff_tag());
-  const fs::path new_exe = folder / fmt::format(".{}.new-{}", exe_name, stamp);
-  const fs::path backup_dir = *root / stamp;
-  const fs::path backup_exe = backup_dir / exe_name;
-  const fs::path helper_log = *root / (stamp + ".log");
-  const fs::path script = verified.file.parent_path() / fmt::format("orvex-update-{}.sh", stamp);
-  const std::array<std::string, 9> values = {
-      new_exe.string(),         exe.string(),        backup_dir.string(),
-      backup_exe.string(),      std::to_string(process.pid), process.image,
-      verified.update.version,  helper_log.string(), std::to_string(settings.helper_wait_tries)};
-  // Before anything is staged: a value the helper cannot take refuses the whole hand-off.
-  if (auto refused = refused_script_value(values)) {
-    return fail(fmt::format(
-        "Mise à jour Linux impossible : une valeur du script ({}) contient des caractères incompatibles.", *refused));
-  }
+  const HandoffPlan plan = ORVEX_TRY(plan_handoff(*current, verified, settings, process));
 
   std::error_code ignored;
-  fs::create_directories(*root, ignored);
-  prune_update_backups(*root, kBackupsKept);
-  remove_stale_new_files(folder, exe_name);
+  fs::create_directories(plan.backup_root, ignored);
+  prune_update_backups(plan.backup_root, kBackupsKept);
+  remove_stale_new_files(plan.folder, plan.exe_name);
 
-  struct stat info {};
-  if (::stat(exe.c_str(), &info) != 0) return fail(fmt::format("stat {}: {}", exe.string(), platform::os_error_text(errno)));
+  // Whatever way this leaves before the helper runs, what it staged goes.
   Staging staging;
-  staging.add(new_exe);
-  if (auto extracted = extract_launcher_executable(verified.file, new_exe, info.st_mode, settings.size_cap); !extracted) {
-    if (extracted.error().kind == ArchiveFailure::Kind::unwritable) {
-      log::warn(log::kUpdaterTarget, "{}", extracted.error().text);
-      return fail(fmt::format(
-          "Le dossier du launcher n'est pas modifiable ({}) : réinstallez-le dans un dossier personnel ou téléchargez "
-          "la nouvelle version sur {}.",
-          text::lossy_path_text(folder), settings.website_url));
-    }
-    return fail(fmt::format("Archive de mise à jour invalide: {}", extracted.error().text));
-  }
-  if (auto refusal = version_probe_refusal(new_exe, verified.update.version, settings)) {
-    return fail(fmt::format("Nouvel exécutable refusé ({}) : rien n'a été modifié.", *refusal));
-  }
-
-  staging.add(backup_dir);
-  staging.add(helper_log);
-  fs::create_directories(backup_dir, ignored);
-  std::error_code copy_error;
-  fs::copy_file(exe, backup_exe, fs::copy_options::overwrite_existing, copy_error);
-  if (copy_error) {
-    return fail(fmt::format("backup {} -> {}: {}", exe.string(), backup_exe.string(), platform::os_error_text(copy_error)));
-  }
-
-  staging.add(script);
-  if (auto written = platform::write_file_atomically(script, update_helper_script(), {.mode = 0700}); !written) {
-    return fail(fmt::format("Écriture helper Linux: {}", written.error()));
-  }
-  std::vector<std::string> args = {script.string()};
-  args.insert(args.end(), values.begin(), values.end());
-  auto helper = platform::start_detached("/bin/sh", args);
-  if (!helper) return fail(fmt::format("Lancement helper Linux: {}", helper.error()));
-  staging.commit();
-  // Reaped on the blocking pool, off this thread: the helper ends only after we have gone, and a
-  // pool thread still waiting for it at exit holds nothing up.
-  runtime::blocking_pool().spawn_detached([child = std::move(*helper)]() mutable { (void)child.wait(); });
+  ORVEX_TRY(stage_new_executable(plan, verified, settings, staging));
+  ORVEX_TRY(stage_backup_and_script(plan, staging));
+  ORVEX_TRY(start_helper(plan, staging));
 
   log::info(log::kUpdaterTarget, "Linux update handoff: helper started for version {}, quitting", verified.update.version);
   if (process.quit) process.quit(0);

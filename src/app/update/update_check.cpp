@@ -13,6 +13,7 @@ namespace orvex::update {
 std::expected<std::shared_ptr<http::HttpClient>, std::string> make_check_client(const UpdateSettings& settings) {
   http::HttpClientConfig config;
   config.total_timeout = settings.check_timeout;
+  config.low_speed = http::kStalledDownload;
   config.redirects = http::RedirectPolicy::follow(10);
   config.protocols = "https";
   return http::make_http_client(std::move(config), settings.http_test);

@@ -105,6 +105,7 @@ std::expected<void, std::string> check_file(const records::ServerUpdate& update,
 std::expected<std::shared_ptr<http::HttpClient>, std::string> make_download_client(const UpdateSettings& settings) {
   http::HttpClientConfig config;
   config.total_timeout = settings.download_timeout;
+  config.low_speed = http::kStalledDownload;
   config.redirects = update_redirect_policy();
   config.protocols = "https";
   return http::make_http_client(std::move(config), settings.http_test);

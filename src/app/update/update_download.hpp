@@ -32,8 +32,8 @@ struct VerifiedUpdate {
 // offer that is not newer (nothing downloaded).
 using DownloadOutcome = std::variant<VerifiedUpdate, records::UpdateInstallResult>;
 
-// The client of the download and of its query: no user agent, the settings' long time-out, the
-// update's redirect rule, HTTPS only.
+// The client of the download and of its query: no user agent, the settings' long time-out, the end
+// of a download that stalls, the update's redirect rule, HTTPS only.
 std::expected<std::shared_ptr<http::HttpClient>, std::string> make_download_client(const UpdateSettings& settings);
 
 // Empty, "A_REMPLIR…", or "placeholder" in any case: a digest the server never filled in.

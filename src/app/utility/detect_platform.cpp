@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "base/text/path_text.hpp"
+#include "base/text/split.hpp"
 #include "base/platform/platform_identity.hpp"
 
 namespace orvex::utility {
@@ -29,10 +30,7 @@ std::string unquote(std::string_view value) {
 
 std::optional<std::string> os_release_pretty_name(std::string_view os_release) {
   std::optional<std::string> found;
-  while (!os_release.empty()) {
-    const std::size_t end = os_release.find('\n');
-    std::string_view line = os_release.substr(0, end);
-    os_release = end == std::string_view::npos ? std::string_view{} : os_release.substr(end + 1);
+  for (std::string_view line : text::split(os_release, '\n')) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     constexpr std::string_view key = "PRETTY_NAME=";
     // The last assignment wins, as when the file is sourced.

@@ -11,7 +11,9 @@
 #include <optional>
 #include <sstream>
 
+#include "base/text/ascii.hpp"
 #include "base/text/path_text.hpp"
+#include "base/text/split.hpp"
 #include "sync/paths/path_text.hpp"
 #include "base/platform/os_error.hpp"
 
@@ -27,7 +29,7 @@ std::string decode_octal_escapes(std::string_view field) {
   for (std::size_t i = 0; i < field.size(); ++i) {
     if (field[i] == '\\' && i + 3 < field.size()) {
       const std::string_view digits = field.substr(i + 1, 3);
-      if (digits.size() == 3 && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '7'; })) {
+      if (digits.size() == 3 && std::all_of(digits.begin(), digits.end(), text::is_ascii_octal_digit)) {
         out.push_back(static_cast<char>((digits[0] - '0') * 64 + (digits[1] - '0') * 8 + (digits[2] - '0')));
         i += 3;
         continue;
@@ -38,28 +40,13 @@ std::string decode_octal_escapes(std::string_view field) {
   return out;
 }
 
-std::vector<std::string_view> split_spaces(std::string_view line) {
-  std::vector<std::string_view> fields;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && line[i] == ' ') ++i;
-    const std::size_t start = i;
-    while (i < line.size() && line[i] != ' ') ++i;
-    if (i > start) fields.push_back(line.substr(start, i - start));
-  }
-  return fields;
-}
-
 }  // namespace
 
 std::vector<MountEntry> parse_mountinfo(std::string_view text) {
   std::vector<MountEntry> entries;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    const std::string_view line = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+  for (const std::string_view line : text::split(text, '\n')) {
     // id parent major:minor root mount-point options [optional fields...] - type source super-options
-    const auto fields = split_spaces(line);
+    const auto fields = text::split(line, ' ', text::EmptyParts::drop);
     if (fields.size() < 7) continue;
     auto separator = std::find(fields.begin() + 6, fields.end(), std::string_view("-"));
     if (separator == fields.end() || std::next(separator) == fields.end()) continue;
@@ -113,8 +100,9 @@ std::expected<std::uint64_t, std::string> check_disk_space(std::string_view path
     requested = current / requested;
   }
   std::optional<fs::path> existing;
-  // Only the volume matters here: a dangling link counts as missing and its folder is measured.
-  if (fs::exists(requested, ec)) {
+  // Only the volume matters here: a dangling link counts as missing and its folder is measured, and
+  // so does a path holding a NUL, which names nothing (the system would read it cut short).
+  if (!text::holds_nul(requested.native()) && fs::exists(requested, ec)) {
     existing = requested;
   } else {
     existing = paths::nearest_existing_ancestor(requested);

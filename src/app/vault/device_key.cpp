@@ -9,7 +9,6 @@
 
 #include "base/logging/log.hpp"
 #include "base/platform/atomic_file.hpp"
-#include "base/platform/fd_write.hpp"
 #include "base/platform/os_error.hpp"
 #include "base/platform/unique_fd.hpp"
 #include "app/vault/key_file_acl.hpp"
@@ -69,40 +68,21 @@ std::expected<DeviceKey, std::string> create_device_key(const fs::path& path) {
   DeviceKey key;
   fill_os_random(key.bytes());
 
-  const fs::path parent = path.parent_path();
-  if (!parent.empty()) {
-    std::error_code ec;
-    fs::create_directories(parent, ec);
-    if (ec) return std::unexpected(fmt::format("Creation dossier clef: {}", platform::os_error_text(ec)));
+  platform::AtomicWriteOptions options;
+  options.mode = S_IRUSR | S_IWUSR;
+  options.create_parent = true;
+  options.temporary = device_key_temporary_path(path);
+  options.before_rename = restrict_key_file_acl;
+  const auto bytes = key.bytes();
+  auto written = platform::write_file_atomically_by_step(
+      path, {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, std::move(options));
+  if (!written) {
+    const platform::AtomicWriteStep step = written.error().step;
+    const std::string_view what = step == platform::AtomicWriteStep::create_parent ? "Creation dossier clef"
+                                  : step == platform::AtomicWriteStep::rename      ? "Finalisation de la clef"
+                                                                                   : "Ecriture de la clef";
+    return std::unexpected(fmt::format("{}: {}", what, written.error().text));
   }
-
-  const fs::path temporary = device_key_temporary_path(path);
-  ::unlink(temporary.c_str());  // a leftover of an interrupted creation; failure shows at open
-  {
-    // Created new with 0600 from the first byte; fchmod makes the mode exact whatever the umask.
-    platform::UniqueFd fd(
-        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
-    if (!fd) return std::unexpected(fmt::format("Ecriture de la clef: {}", platform::os_error_text(errno)));
-    int error = ::fchmod(fd.get(), S_IRUSR | S_IWUSR) == 0 ? 0 : errno;
-    if (error == 0) {
-      const auto bytes = key.bytes();
-      error = platform::write_all(fd.get(), {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
-    }
-    if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
-    if (error == 0 && ::close(fd.release()) != 0) error = errno;
-    if (error != 0) {
-      fd.reset();
-      ::unlink(temporary.c_str());
-      return std::unexpected(fmt::format("Ecriture de la clef: {}", platform::os_error_text(error)));
-    }
-  }
-  restrict_key_file_acl(temporary);
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(temporary.c_str());
-    return std::unexpected(fmt::format("Finalisation de la clef: {}", platform::os_error_text(error)));
-  }
-  (void)platform::sync_directory(parent);
   return key;
 }
 

@@ -10,6 +10,8 @@
 
 #include "base/error/failure.hpp"
 #include "base/error/try.hpp"
+#include "base/text/ascii.hpp"
+#include "base/text/decimal.hpp"
 
 namespace orvex::archive {
 
@@ -34,6 +36,7 @@ constexpr std::string_view kMalformedPax = "malformed pax header";
 constexpr std::string_view kMalformedPaxSize = "malformed pax size";
 
 using error::failure;
+using text::is_ascii_octal_digit;
 
 std::unexpected<std::string> too_large(std::string_view what) {
   return std::unexpected(fmt::format("{} too large in tar header", what));
@@ -63,7 +66,7 @@ std::expected<std::uint64_t, std::string> parse_number(std::string_view text, st
   std::size_t begin = 0;
   while (begin < text.size() && text[begin] == ' ') ++begin;
   std::size_t end = begin;
-  while (end < text.size() && text[end] >= '0' && text[end] <= '7') ++end;
+  while (end < text.size() && is_ascii_octal_digit(text[end])) ++end;
   for (std::size_t i = end; i < text.size(); ++i) {
     if (text[i] != ' ' && text[i] != '\0') return std::unexpected(fmt::format("invalid {} in tar header", what));
   }
@@ -111,16 +114,10 @@ std::expected<PaxOverrides, std::string> parse_pax(std::string_view records) {
   while (!records.empty()) {
     const auto space = records.find(' ');
     if (space == std::string_view::npos || space == 0) return failure(kMalformedPax);
-    std::uint64_t length = 0;
-    for (char c : records.substr(0, space)) {
-      if (c < '0' || c > '9' || length > records.size()) return failure(kMalformedPax);
-      length = length * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-    if (length <= space + 1 || length > records.size() || records[length - 1] != '\n') {
-      return failure(kMalformedPax);
-    }
-    const std::string_view record = records.substr(space + 1, length - space - 2);
-    records.remove_prefix(length);
+    const auto length = text::parse_decimal(records.substr(0, space), records.size());
+    if (!length || *length <= space + 1 || records[*length - 1] != '\n') return failure(kMalformedPax);
+    const std::string_view record = records.substr(space + 1, *length - space - 2);
+    records.remove_prefix(*length);
     const auto equals = record.find('=');
     if (equals == std::string_view::npos) return failure(kMalformedPax);
     const std::string_view key = record.substr(0, equals);
@@ -128,15 +125,8 @@ std::expected<PaxOverrides, std::string> parse_pax(std::string_view records) {
     if (key == "path") {
       out.path = std::string(value);
     } else if (key == "size") {
-      std::uint64_t size = 0;
-      if (value.empty()) return failure(kMalformedPaxSize);
-      for (char c : value) {
-        if (c < '0' || c > '9' || size > (std::numeric_limits<std::uint64_t>::max() - 9) / 10) {
-          return failure(kMalformedPaxSize);
-        }
-        size = size * 10 + static_cast<std::uint64_t>(c - '0');
-      }
-      out.size = size;
+      out.size = text::parse_decimal(value);
+      if (!out.size) return failure(kMalformedPaxSize);
     }
   }
   return out;

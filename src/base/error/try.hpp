@@ -12,6 +12,15 @@
 //
 // The same, the error returned as an error::ContextError under that context: a text error becomes
 // its cause, a ContextError is wrapped. The context is evaluated only on failure.
+//
+//   const auto record = ORVEX_TRY_OR(load_version_json(dir, id), internal_with("Lecture des métadonnées"));
+//   ORVEX_TRY_OR(check_install(dir), refuse_with("Le dossier du modpack n'existe pas."));
+//
+// The error mapped before it is returned: `mapper` is called with the error (an rvalue) and what it
+// gives is returned as std::unexpected, so a caller turns another layer's error into its own in
+// the same line. The mapper expression is evaluated only on failure. This form takes exactly two
+// arguments: an expression with a comma outside parentheses (a template argument list, a braced
+// list) goes in parentheses of its own, or the macro refuses to expand.
 #pragma once
 
 #include <expected>
@@ -55,4 +64,13 @@ inline ContextError in_context(std::string context, ContextError cause) {
           ::orvex::error::detail::in_context((context), ::std::move(orvex_try_result_).error())); \
     }                                                                                          \
     ::orvex::error::detail::take_value(::std::move(orvex_try_result_));                        \
+  })
+
+#define ORVEX_TRY_OR(expr, mapper)                                                \
+  __extension__({                                                                 \
+    auto&& orvex_try_result_ = (expr);                                            \
+    if (!orvex_try_result_) {                                                     \
+      return ::std::unexpected((mapper)(::std::move(orvex_try_result_).error())); \
+    }                                                                             \
+    ::orvex::error::detail::take_value(::std::move(orvex_try_result_));           \
   })

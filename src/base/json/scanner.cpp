@@ -8,6 +8,7 @@
 #include <locale.h>
 
 #include "base/text/ascii.hpp"
+#include "base/text/decimal.hpp"
 #include "base/text/utf8.hpp"
 
 namespace orvex::json {
@@ -328,22 +329,19 @@ bool Scanner::number(Number& out) {
   if (pos_ >= n) return fail(ErrorCode::eof_while_parsing_value);
   const char first = text_[pos_++];
   std::uint64_t significand = 0;
-  constexpr std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
   if (first == '0') {
     // Only one leading zero.
     if (pos_ < n && is_ascii_digit(text_[pos_])) return fail_peek(ErrorCode::invalid_number);
-  } else if (first >= '1' && first <= '9') {
-    significand = static_cast<std::uint64_t>(first - '0');
-    while (pos_ < n && is_ascii_digit(text_[pos_])) {
-      const auto digit = static_cast<std::uint64_t>(text_[pos_] - '0');
-      if (significand > max / 10 || (significand == max / 10 && digit > max % 10)) {
-        // Too long for u64: it becomes a double.
-        while (pos_ < n && is_ascii_digit(text_[pos_])) ++pos_;
-        return number_tail(start, positive, true, out);
-      }
-      ++pos_;
-      significand = significand * 10 + digit;
+  } else if (is_ascii_digit(first)) {
+    std::string_view digits = text_.substr(pos_ - 1);
+    const auto value = text::read_decimal(digits);
+    if (!value) {
+      // Too long for u64: it becomes a double.
+      while (pos_ < n && is_ascii_digit(text_[pos_])) ++pos_;
+      return number_tail(start, positive, true, out);
     }
+    significand = *value;
+    pos_ = n - digits.size();
   } else {
     return fail(ErrorCode::invalid_number);
   }
@@ -383,21 +381,18 @@ bool Scanner::number_tail(std::size_t start, bool positive, bool nonzero, Number
       ++pos_;
     }
     if (pos_ >= n) return fail(ErrorCode::eof_while_parsing_value);
-    const char c = text_[pos_++];
-    if (!is_ascii_digit(c)) return fail(ErrorCode::invalid_number);
-    std::int32_t exp = c - '0';
-    constexpr std::int32_t max = std::numeric_limits<std::int32_t>::max();
-    while (pos_ < n && is_ascii_digit(text_[pos_])) {
-      const std::int32_t digit = text_[pos_++] - '0';
-      if (exp > max / 10 || (exp == max / 10 && digit > max % 10)) {
-        // An exponent beyond i32: infinity is refused, anything that tends to zero is zero.
-        if (nonzero && positive_exp) return fail(ErrorCode::number_out_of_range);
-        while (pos_ < n && is_ascii_digit(text_[pos_])) ++pos_;
-        out = Number{.kind = Number::Kind::floating, .f = positive ? 0.0 : -0.0};
-        return true;
-      }
-      exp = exp * 10 + digit;
+    if (!is_ascii_digit(text_[pos_++])) return fail(ErrorCode::invalid_number);
+    std::string_view digits = text_.substr(pos_ - 1);
+    if (!text::read_decimal(digits, std::numeric_limits<std::int32_t>::max())) {
+      // An exponent beyond i32: infinity is refused (after the digit that went past), anything
+      // that tends to zero is zero.
+      pos_ = n - digits.size() + 1;
+      if (nonzero && positive_exp) return fail(ErrorCode::number_out_of_range);
+      while (pos_ < n && is_ascii_digit(text_[pos_])) ++pos_;
+      out = Number{.kind = Number::Kind::floating, .f = positive ? 0.0 : -0.0};
+      return true;
     }
+    pos_ = n - digits.size();
   }
   double value = 0;
   if (!parse_double(text_.substr(start, pos_ - start), value)) return fail(ErrorCode::number_out_of_range);
@@ -411,7 +406,7 @@ bool Scanner::skip_number() {
   const char first = pos_ < n ? text_[pos_++] : '\0';
   if (first == '0') {
     if (pos_ < n && is_ascii_digit(text_[pos_])) return fail_peek(ErrorCode::invalid_number);
-  } else if (first >= '1' && first <= '9') {
+  } else if (is_ascii_digit(first)) {
     while (pos_ < n && is_ascii_digit(text_[pos_])) ++pos_;
   } else {
     return fail(ErrorCode::invalid_number);

@@ -23,4 +23,11 @@ const Value* Value::find(std::string_view key) const {
   return it == object->end() ? nullptr : &it->second;
 }
 
+std::optional<std::string_view> Value::string_member(std::string_view key) const {
+  const Value* member = find(key);
+  const std::string* text = member != nullptr ? member->if_string() : nullptr;
+  if (text == nullptr) return std::nullopt;
+  return *text;
+}
+
 }  // namespace orvex::json

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -61,6 +62,10 @@ class Value {
 
   // The member `key` of an object; nullptr when absent or when this is no object.
   const Value* find(std::string_view key) const;
+
+  // The member `key` when it is a string (viewing this value's text); none when it is absent, of
+  // another type, or when this is no object.
+  std::optional<std::string_view> string_member(std::string_view key) const;
 
   friend bool operator==(const Value&, const Value&) = default;
 

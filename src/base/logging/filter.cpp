@@ -4,6 +4,7 @@
 #include <array>
 
 #include "base/text/ascii.hpp"
+#include "base/text/split.hpp"
 
 namespace orvex::log {
 
@@ -11,12 +12,8 @@ namespace {
 
 constexpr std::array<std::string_view, 5> kLevelNames = {"ERROR", "WARN", "INFO", "DEBUG", "TRACE"};
 
-std::string_view trim(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r\n");
-  return text.substr(first, last - first + 1);
-}
+// Directives may be written over several lines: line ends are blanks too.
+constexpr text::AsciiBlanks kDirectiveBlanks = text::AsciiBlanks::line_ends;
 
 // Targets are module paths; span and field selectors ("a[span]", "{field}") are not supported and
 // make the directive unparsable.
@@ -31,8 +28,8 @@ std::optional<Filter::Directive> parse_directive(std::string_view text) {
     if (valid_target(text)) return Filter::Directive{std::string(text), Level::Trace};
     return std::nullopt;
   }
-  const auto target = trim(text.substr(0, equals));
-  const auto level = parse_level_filter(trim(text.substr(equals + 1)));
+  const auto target = text::trim_ascii(text.substr(0, equals), kDirectiveBlanks);
+  const auto level = parse_level_filter(text::trim_ascii(text.substr(equals + 1), kDirectiveBlanks));
   if (!level || !valid_target(target)) return std::nullopt;
   return Filter::Directive{std::string(target), *level};
 }
@@ -59,10 +56,8 @@ Filter Filter::default_filter() { return Filter({Directive{"", Level::Info}}); }
 
 Filter Filter::parse(std::string_view spec) {
   std::vector<Directive> directives;
-  while (!spec.empty()) {
-    const auto comma = spec.find(',');
-    const auto piece = trim(spec.substr(0, comma));
-    spec = comma == std::string_view::npos ? std::string_view{} : spec.substr(comma + 1);
+  for (const auto part : text::split(spec, ',')) {
+    const auto piece = text::trim_ascii(part, kDirectiveBlanks);
     if (piece.empty()) continue;
     if (auto directive = parse_directive(piece)) directives.push_back(std::move(*directive));
   }

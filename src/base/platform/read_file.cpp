@@ -8,10 +8,13 @@
 
 #include "base/platform/os_error.hpp"
 #include "base/platform/unique_fd.hpp"
+#include "base/text/path_text.hpp"
 
 namespace orvex::platform {
 
 std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& file) {
+  // The system would open the name cut at the NUL: another file.
+  if (text::holds_nul(file.native())) return std::unexpected(os_error_text(EINVAL));
   UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd) return std::unexpected(os_error_text(errno));
   // A regular file is read in one call of its length (one more byte sees its end); anything else,

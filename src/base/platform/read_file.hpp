@@ -1,5 +1,5 @@
 // A whole small file read into memory, the operating system's text on failure (a missing file, a
-// folder where the file should be, a read error).
+// folder where the file should be, a read error; a name holding a NUL is an invalid argument).
 #pragma once
 
 #include <expected>

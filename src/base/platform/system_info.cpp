@@ -1,22 +1,22 @@
 #include "base/platform/system_info.hpp"
 
-#include <charconv>
 #include <cstdint>
 #include <set>
 #include <string_view>
 #include <utility>
 
 #include "base/platform/read_file.hpp"
+#include "base/text/ascii.hpp"
+#include "base/text/decimal.hpp"
+#include "base/text/split.hpp"
 
 namespace orvex::platform {
 
 namespace {
 
-std::string_view trim_blanks(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-  return s;
-}
+// Lines are cut at their "\n"; the kernel writes no "\r", so the only one a line can hold is the end
+// of a line copied from elsewhere (CRLF), which goes with the blanks.
+constexpr text::AsciiBlanks kProcBlanks = text::AsciiBlanks::line_ends;
 
 // "key<TAB>: value": the key without its blanks, the value after ": " as written.
 struct Field {
@@ -30,27 +30,16 @@ std::optional<Field> split_field(std::string_view line) {
   std::string_view value = line.substr(colon + 1);
   if (!value.empty() && value.front() == ' ') value.remove_prefix(1);
   if (!value.empty() && value.back() == '\r') value.remove_suffix(1);
-  return Field{trim_blanks(line.substr(0, colon)), value};
-}
-
-template <class Fn>
-void for_each_line(std::string_view text, Fn fn) {
-  while (!text.empty()) {
-    const std::size_t nl = text.find('\n');
-    fn(text.substr(0, nl));
-    if (nl == std::string_view::npos) break;
-    text.remove_prefix(nl + 1);
-  }
+  return Field{text::trim_ascii(line.substr(0, colon), kProcBlanks), value};
 }
 
 // "16318412 kB" as bytes; none when it is no number.
 std::optional<std::uint64_t> kilobytes(std::string_view value) {
-  value = trim_blanks(value);
-  std::uint64_t kb = 0;
-  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), kb);
-  if (error != std::errc() || end == value.data()) return std::nullopt;
-  if (kb > UINT64_MAX / 1024) return UINT64_MAX;
-  return kb * 1024;
+  value = text::trim_ascii(value, kProcBlanks);
+  const auto kb = text::read_decimal(value);  // the unit follows
+  if (!kb) return std::nullopt;
+  if (*kb > UINT64_MAX / 1024) return UINT64_MAX;
+  return *kb * 1024;
 }
 
 }  // namespace
@@ -68,12 +57,12 @@ void SystemInfoService::refresh_memory() {
   available_memory_ = 0;
   const auto text = read_whole_file(root_ / "proc/meminfo");
   if (!text) return;
-  for_each_line(*text, [&](std::string_view line) {
+  for (const std::string_view line : text::split(*text, '\n')) {
     const auto field = split_field(line);
-    if (!field) return;
+    if (!field) continue;
     if (field->key == "MemTotal") total_memory_ = kilobytes(field->value).value_or(0);
     if (field->key == "MemAvailable") available_memory_ = kilobytes(field->value).value_or(0);
-  });
+  }
 }
 
 void SystemInfoService::refresh_processors() {
@@ -91,27 +80,28 @@ void SystemInfoService::refresh_processors() {
     physical_id.reset();
     core_id.reset();
   };
-  for_each_line(*text, [&](std::string_view line) {
-    if (trim_blanks(line).empty()) {
+  // A blank line ends a processor's block (the last one may lack it).
+  for (const std::string_view line : text::split(*text, '\n')) {
+    if (text::trim_ascii(line, kProcBlanks).empty()) {
       end_block();
-      return;
+      continue;
     }
     const auto field = split_field(line);
-    if (!field) return;
+    if (!field) continue;
     if (field->key == "processor") {
       end_block();
       in_processor = true;
       processors_.emplace_back();
     } else if (!in_processor) {
-      return;
+      continue;
     } else if (field->key == "model name") {
       processors_.back().brand = std::string(field->value);
     } else if (field->key == "physical id") {
-      physical_id = std::string(trim_blanks(field->value));
+      physical_id = std::string(text::trim_ascii(field->value, kProcBlanks));
     } else if (field->key == "core id") {
-      core_id = std::string(trim_blanks(field->value));
+      core_id = std::string(text::trim_ascii(field->value, kProcBlanks));
     }
-  });
+  }
   end_block();
   physical_cores_ = static_cast<std::uint32_t>(cores.size());
 }

@@ -11,6 +11,8 @@
 namespace orvex::platform {
 
 std::optional<std::string> read_text_file(const std::filesystem::path& file) {
+  // The system would open the name cut at the NUL: another file.
+  if (text::holds_nul(file.native())) return std::nullopt;
   // Non-blocking so that a FIFO in the file's place cannot hang the caller.
   const platform::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd) return std::nullopt;

@@ -32,6 +32,7 @@
 #include "base/json/value.hpp"
 #include "base/json/writer.hpp"
 #include "base/records/record_table.hpp"
+#include "base/text/ascii.hpp"
 
 namespace orvex::records {
 
@@ -158,7 +159,7 @@ inline bool number_of(const json::Value& v, json::Number& n) {
 inline bool read_number(json::Scanner& in, json::Number& n, std::string_view expecting) {
   const int c = in.peek_ws();
   if (c == json::Scanner::kEof) return in.fail_peek(json::ErrorCode::eof_while_parsing_value);
-  if (c == '-' || (c >= '0' && c <= '9')) return in.number(n);
+  if (c == '-' || text::is_ascii_digit(static_cast<char>(c))) return in.number(n);  // kEof (-1) is byte 0xFF here: no digit
   return in.invalid_type(expecting);
 }
 

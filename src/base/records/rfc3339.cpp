@@ -3,48 +3,15 @@
 #include <fmt/format.h>
 
 #include "base/error/try.hpp"
+#include "base/records/calendar.hpp"
+#include "base/text/ascii.hpp"
+#include "base/text/decimal.hpp"
 
 namespace orvex::records {
 
 namespace {
 
 constexpr std::int64_t kSecondsPerDay = 86400;
-
-// Days since 1970-01-01 of a proleptic Gregorian date, and back (H. Hinnant's civil algorithms),
-// in 64 bits so that no instant of UtcTime overflows.
-std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2 ? 1 : 0;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const auto yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-struct Civil {
-  std::int64_t year;
-  unsigned month;
-  unsigned day;
-};
-
-Civil civil_from_days(std::int64_t z) {
-  z += 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const auto doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-  return {static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2 ? 1 : 0), m, d};
-}
-
-bool is_leap(std::int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-unsigned days_in_month(std::int64_t y, unsigned m) {
-  static constexpr unsigned days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return m == 2 && is_leap(y) ? 29 : days[m - 1];
-}
 
 std::int64_t floor_div(std::int64_t a, std::int64_t b) {
   const std::int64_t q = a / b;
@@ -60,21 +27,36 @@ class Cursor {
  public:
   explicit Cursor(std::string_view text) : text_(text) {}
 
-  bool at_end() const { return pos_ == text_.size(); }
-  int peek() const { return at_end() ? -1 : static_cast<unsigned char>(text_[pos_]); }
-  void skip() { ++pos_; }
+  bool at_end() const { return text_.empty(); }
+  int peek() const { return at_end() ? -1 : static_cast<unsigned char>(text_.front()); }
+  bool peek_digit() const { return !at_end() && text::is_ascii_digit(text_.front()); }
+  void skip(std::size_t count = 1) { text_.remove_prefix(count); }
 
   // Exactly `count` decimal digits.
-  std::expected<unsigned, std::string_view> digits(int count) {
-    unsigned v = 0;
-    for (int i = 0; i < count; ++i) {
-      const int c = peek();
-      if (c < 0) return std::unexpected(kTooShort);
-      if (c < '0' || c > '9') return std::unexpected(kInvalid);
-      v = v * 10 + static_cast<unsigned>(c - '0');
-      skip();
+  std::expected<unsigned, std::string_view> digits(std::size_t count) {
+    std::string_view field = text_.substr(0, count);
+    const std::size_t available = field.size();
+    // Four digits at most: never an overflow.
+    if (const auto value = text::read_decimal(field); value && field.empty() && available == count) {
+      skip(count);
+      return static_cast<unsigned>(*value);
     }
-    return v;
+    // The first byte that is no digit is the fault; with digits only, the text ended too soon.
+    return std::unexpected(field.empty() ? kTooShort : kInvalid);
+  }
+
+  // A fraction of a second of any length, in nanoseconds: the digits past the ninth are dropped.
+  std::expected<std::uint32_t, std::string_view> fraction() {
+    std::string_view first = text_.substr(0, 9);
+    const std::size_t available = first.size();
+    const auto value = text::read_decimal(first);
+    if (!value) return std::unexpected(at_end() ? kTooShort : kInvalid);
+    std::size_t kept = available - first.size();
+    skip(kept);
+    while (peek_digit()) skip();
+    auto nanos = static_cast<std::uint32_t>(*value);
+    for (; kept < 9; ++kept) nanos *= 10;
+    return nanos;
   }
 
   std::expected<void, std::string_view> expect(char wanted) {
@@ -87,7 +69,6 @@ class Cursor {
 
  private:
   std::string_view text_;
-  std::size_t pos_ = 0;
 };
 
 std::expected<UtcTime, std::string_view> parse(std::string_view text) {
@@ -112,14 +93,7 @@ std::expected<UtcTime, std::string_view> parse(std::string_view text) {
   std::uint32_t nanos = 0;
   if (in.peek() == '.') {
     in.skip();
-    int count = 0;
-    while (in.peek() >= '0' && in.peek() <= '9') {
-      if (count < 9) nanos = nanos * 10 + static_cast<std::uint32_t>(in.peek() - '0');
-      ++count;
-      in.skip();
-    }
-    if (count == 0) return std::unexpected(in.at_end() ? kTooShort : kInvalid);
-    for (; count < 9; ++count) nanos *= 10;
+    nanos = ORVEX_TRY(in.fraction());
   }
 
   std::int64_t offset_seconds = 0;
@@ -139,12 +113,9 @@ std::expected<UtcTime, std::string_view> parse(std::string_view text) {
   }
   if (!in.at_end()) return std::unexpected(kTrailing);
 
-  if (month < 1 || month > 12 || day < 1 || day > days_in_month(year, month) || hour > 23 || minute > 59 ||
-      second > 59) {
-    return std::unexpected(kOutOfRange);
-  }
-  const std::int64_t local =
-      days_from_civil(year, month, day) * kSecondsPerDay + hour * 3600 + minute * 60 + second;
+  const auto days = days_from_civil({year, month, day});
+  if (!days || hour > 23 || minute > 59 || second > 59) return std::unexpected(kOutOfRange);
+  const std::int64_t local = *days * kSecondsPerDay + hour * 3600 + minute * 60 + second;
   return UtcTime{local - offset_seconds, nanos};
 }
 
@@ -159,7 +130,7 @@ UtcTime UtcTime::from(std::chrono::system_clock::time_point t) {
 void append_rfc3339(std::string& out, const UtcTime& t, Rfc3339Form form) {
   const std::int64_t days = floor_div(t.seconds, kSecondsPerDay);
   const std::int64_t in_day = t.seconds - days * kSecondsPerDay;
-  const Civil date = civil_from_days(days);
+  const CivilDate date = civil_from_days(days);
   auto it = std::back_inserter(out);
   if (date.year >= 0 && date.year <= 9999) {
     fmt::format_to(it, "{:04}", date.year);

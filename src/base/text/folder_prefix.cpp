@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "base/text/ascii.hpp"
+
 namespace orvex::text {
 
 namespace {
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
-
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 }  // namespace
 

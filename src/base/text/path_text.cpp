@@ -25,6 +25,8 @@ std::string_view trimmed(std::string_view s) {
 
 }  // namespace
 
+bool holds_nul(std::string_view path) { return path.find('\0') != std::string_view::npos; }
+
 std::string lossy_utf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());

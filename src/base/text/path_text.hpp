@@ -16,6 +16,10 @@ std::string lossy_utf8(std::string_view bytes);
 
 std::string lossy_path_text(const std::filesystem::path& path);
 
+// Whether a path's text holds a NUL byte. Such a path names no file: the system reads a name only
+// up to its first NUL, so handed over it would name another, shorter path.
+bool holds_nul(std::string_view path);
+
 // The last normal component; none for "/", "" or a path ending in "..".
 std::optional<std::filesystem::path> file_name_part(const std::filesystem::path& path);
 

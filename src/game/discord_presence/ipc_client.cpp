@@ -16,16 +16,11 @@ namespace {
 // answering us, and each read is bounded by the time-out anyway.
 constexpr int kMaxSkippedFrames = 32;
 
-const std::string* string_member(const json::Value& v, std::string_view key) {
-  const json::Value* member = v.find(key);
-  return member != nullptr ? member->if_string() : nullptr;
-}
-
 // The message of an ERROR event or of a close frame's payload, when it has one.
 std::string refusal_text(const json::Value& v) {
   const json::Value* data = v.find("data");
   const json::Value& body = data != nullptr ? *data : v;
-  if (const std::string* message = string_member(body, "message")) return *message;
+  if (const auto message = body.string_member("message")) return std::string(*message);
   return "no reason given";
 }
 
@@ -84,8 +79,8 @@ std::expected<void, std::string> DiscordIpcClient::handshake(const std::string& 
     if (frame.opcode != ipc_opcode::kFrame) continue;
     auto message = json::parse(frame.payload);
     if (!message) return std::unexpected(fmt::format("unreadable reply: {}", message.error().to_string()));
-    const std::string* evt = string_member(*message, "evt");
-    if (evt == nullptr) continue;
+    const auto evt = message->string_member("evt");
+    if (!evt) continue;
     if (*evt == "READY") return {};
     if (*evt == "ERROR") return std::unexpected(fmt::format("handshake refused: {}", refusal_text(*message)));
   }
@@ -125,10 +120,10 @@ std::expected<void, std::string> DiscordIpcClient::send_activity_command(std::in
     if (frame.opcode != ipc_opcode::kFrame) continue;
     auto message = json::parse(frame.payload);
     if (!message) return std::unexpected(fmt::format("unreadable reply: {}", message.error().to_string()));
-    const std::string* reply_nonce = string_member(*message, "nonce");
-    if (reply_nonce == nullptr || *reply_nonce != nonce) continue;  // an event, or a late reply
-    const std::string* evt = string_member(*message, "evt");
-    if (evt != nullptr && *evt == "ERROR") {
+    const auto reply_nonce = message->string_member("nonce");
+    if (!reply_nonce || *reply_nonce != nonce) continue;  // an event, or a late reply
+    const auto evt = message->string_member("evt");
+    if (evt && *evt == "ERROR") {
       return std::unexpected(fmt::format("SET_ACTIVITY refused: {}", refusal_text(*message)));
     }
     return {};

@@ -2,13 +2,13 @@
 
 #include <vector>
 
+#include "base/text/ascii.hpp"
 #include "base/text/path_text.hpp"
 
 namespace orvex::java {
 namespace {
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 }  // namespace
 
@@ -25,7 +25,7 @@ std::optional<std::filesystem::path> archive_safe_join(const std::filesystem::pa
     if (part.empty() || part == ".") continue;
     if (part == "..") return std::nullopt;
     // A drive prefix ("C:", "C:x").
-    if (part.size() >= 2 && is_ascii_letter(part[0]) && part[1] == ':') return std::nullopt;
+    if (part.size() >= 2 && text::is_ascii_letter(part[0]) && part[1] == ':') return std::nullopt;
     if (part.find('\0') != std::string_view::npos) return std::nullopt;
     parts.push_back(part);
   }

@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "base/error/try.hpp"
 #include "base/logging/log.hpp"
 #include "base/logging/targets.hpp"
 #include "base/platform/os_error.hpp"
@@ -27,7 +29,7 @@ namespace orvex::java {
 namespace {
 
 namespace fs = std::filesystem;
-constexpr std::string_view kTarget = log::kJavaRuntimeTarget;
+constexpr std::string_view kJavaTarget = log::kJavaRuntimeTarget;
 
 struct Vendor {
   std::string_view provider;
@@ -68,7 +70,7 @@ std::string all_failed_message(const std::vector<std::string>& errors, const Jav
     if (i > 0) details += "\n- ";
     details += errors[i];
   }
-  log::error(kTarget, "Installation automatique Java échouée pour tous les fournisseurs:\n{}", details);
+  log::error(kJavaTarget, "Installation automatique Java échouée pour tous les fournisseurs:\n{}", details);
   return fmt::format(
       "Impossible de télécharger Java 21 automatiquement. Tous les fournisseurs vérifiés ont échoué.\n\nDétails:\n{}\n\n"
       "Veuillez réessayer ou installer Java 21 manuellement depuis {}",
@@ -118,121 +120,177 @@ class AttemptLeftovers {
 
 AttemptFailure entry(std::string text) { return {std::move(text), false}; }
 AttemptFailure logged_entry(std::string text) {
-  log::error(kTarget, "{}", text);
+  log::error(kJavaTarget, "{}", text);
   return {std::move(text), false};
 }
 
-// Download, rename, digest, extraction, probe and promotion for one vendor's package.
-Attempt try_vendor(const Vendor& vendor, const InstallPaths& paths, const JavaProgressSink& sink,
-                   const JavaSettings& settings) {
-  const std::string provider(vendor.provider);
-  auto package = vendor.fetch(settings);
-  if (!package) {
-    log::warn(kTarget, "{}: {}", provider, package.error());
-    return std::unexpected(entry(fmt::format("{}: {}", provider, package.error())));
-  }
-  log::info(kTarget, "Trying provider: {}", provider);
-  log::info(kTarget, "Download URL: {}", package->url);
-  settings.files.remove_file(paths.download_file);
-  settings.files.remove_file(paths.archive);
+// One vendor's attempt under way: its package, and what a failure must not leave behind.
+class VendorAttempt {
+ public:
+  VendorAttempt(std::string_view provider, const JavaPackage& package, const InstallPaths& paths,
+                const JavaProgressSink& sink, const JavaSettings& settings)
+      : provider(provider), package(package), paths(paths), sink(sink), settings(settings), leftovers(settings.files) {}
 
-  AttemptLeftovers leftovers(settings.files);
-  auto ends_install = [&](std::string text) {
+  // A refused event ends the whole install, and what is there stays.
+  std::unexpected<AttemptFailure> ends_install(std::string text) {
     leftovers.keep();
     return std::unexpected(AttemptFailure{std::move(text), true});
-  };
+  }
 
-  leftovers.file(paths.download_file);
-  if (auto downloaded =
-          download_java_archive(&sink, package->url, paths.download_file, package->size, provider, settings);
+  // The progress event of one stage; a refused one ends the install.
+  std::expected<void, AttemptFailure> stage_event(std::string status, std::string message) {
+    if (auto sent = emit_java_progress(sink, fixed_event(package.size, std::move(status), std::move(message), provider));
+        !sent) {
+      return ends_install(std::move(sent.error()));
+    }
+    return {};
+  }
+
+  const std::string provider;
+  const JavaPackage& package;
+  const InstallPaths& paths;
+  const JavaProgressSink& sink;
+  const JavaSettings& settings;
+  AttemptLeftovers leftovers;
+};
+
+// The archive downloaded to its temporary name, then renamed to the archive's.
+std::expected<void, AttemptFailure> download_archive(VendorAttempt& attempt) {
+  const std::string& provider = attempt.provider;
+  const InstallPaths& paths = attempt.paths;
+  attempt.leftovers.file(paths.download_file);
+  if (auto downloaded = download_java_archive(&attempt.sink, attempt.package.url, paths.download_file,
+                                              attempt.package.size, provider, attempt.settings);
       !downloaded) {
-    log::error(kTarget, "Download failed ({}): {}", provider, downloaded.error());
+    log::error(kJavaTarget, "Download failed ({}): {}", provider, downloaded.error());
     return std::unexpected(entry(fmt::format("{}: {}", provider, downloaded.error())));
   }
-  if (auto renamed = settings.files.rename(paths.download_file, paths.archive); !renamed) {
-    log::error(kTarget, "Rename .part→archive failed ({}): {}", provider, renamed.error());
+  if (auto renamed = attempt.settings.files.rename(paths.download_file, paths.archive); !renamed) {
+    log::error(kJavaTarget, "Rename .part→archive failed ({}): {}", provider, renamed.error());
     return std::unexpected(entry(fmt::format("{}: Rename archive temporaire échoué: {}", provider, renamed.error())));
   }
-  leftovers.forget_file(paths.download_file);
-  leftovers.file(paths.archive);
-  if (auto sent = emit_java_progress(sink, fixed_event(package->size, "verifying", "Vérification de l'intégrité…", provider));
-      !sent) {
-    return ends_install(std::move(sent.error()));
-  }
-  if (text::trim_unicode_whitespace(package->sha256).empty()) {
-    log::error(kTarget, "No checksum provided by {}; refusing unverified download", provider);
+  attempt.leftovers.forget_file(paths.download_file);
+  attempt.leftovers.file(paths.archive);
+  return {};
+}
+
+// The archive's SHA-256 against the vendor's: a package without one is refused.
+std::expected<void, AttemptFailure> verify_archive(VendorAttempt& attempt) {
+  const std::string& provider = attempt.provider;
+  ORVEX_TRY(attempt.stage_event("verifying", "Vérification de l'intégrité…"));
+  if (text::trim_unicode_whitespace(attempt.package.sha256).empty()) {
+    log::error(kJavaTarget, "No checksum provided by {}; refusing unverified download", provider);
     return std::unexpected(entry(fmt::format("{}: aucun checksum fourni (téléchargement non vérifié refusé)", provider)));
   }
-  auto verified = verify_download_sha256(paths.archive, package->sha256);
+  auto verified = verify_download_sha256(attempt.paths.archive, attempt.package.sha256);
   if (!verified) {
-    log::error(kTarget, "SHA256 check error ({}): {}", provider, verified.error());
+    log::error(kJavaTarget, "SHA256 check error ({}): {}", provider, verified.error());
     return std::unexpected(entry(fmt::format("{}: erreur de vérification SHA-256: {}", provider, verified.error())));
   }
   if (!*verified) {
-    log::error(kTarget, "SHA256 mismatch for {}", provider);
+    log::error(kJavaTarget, "SHA256 mismatch for {}", provider);
     return std::unexpected(entry(fmt::format("{}: échec de la vérification SHA-256", provider)));
   }
-  log::info(kTarget, "SHA256 verified for {}", provider);
-  if (auto sent = emit_java_progress(sink, fixed_event(package->size, "extracting", "Extraction de Java…", provider));
-      !sent) {
-    return ends_install(std::move(sent.error()));
-  }
+  log::info(kJavaTarget, "SHA256 verified for {}", provider);
+  return attempt.stage_event("extracting", "Extraction de Java…");
+}
 
+// Where the new runtime is unpacked, and where the old one is set aside, beside the install folder.
+struct StagedRuntime {
+  fs::path staging;
+  fs::path old_runtime;
+};
+
+// The archive unpacked into a staging folder, which must hold a Java of the required major.
+std::expected<StagedRuntime, AttemptFailure> extract_runtime(VendorAttempt& attempt) {
+  const std::string& provider = attempt.provider;
+  const InstallPaths& paths = attempt.paths;
+  const JavaSettings& settings = attempt.settings;
   const std::string stamp = time_stamp();
-  const fs::path staging = sibling_path(paths.install_dir, ".staging-" + stamp);
-  const fs::path old_runtime = sibling_path(paths.install_dir, ".old-" + stamp);
-  settings.files.remove_all(staging);
-  leftovers.folder(staging);
-  if (auto extracted = extract_java_archive(paths.archive, staging, settings.limits); !extracted) {
-    log::error(kTarget, "Extraction échouée ({}): {}", provider, extracted.error());
+  StagedRuntime staged{sibling_path(paths.install_dir, ".staging-" + stamp),
+                       sibling_path(paths.install_dir, ".old-" + stamp)};
+  settings.files.remove_all(staged.staging);
+  attempt.leftovers.folder(staged.staging);
+  if (auto extracted = extract_java_archive(paths.archive, staged.staging, settings.limits); !extracted) {
+    log::error(kJavaTarget, "Extraction échouée ({}): {}", provider, extracted.error());
     return std::unexpected(entry(fmt::format("{}: extraction Java échouée: {}", provider, extracted.error())));
   }
   settings.files.remove_file(paths.archive);
-  leftovers.forget_file(paths.archive);
+  attempt.leftovers.forget_file(paths.archive);
 
-  auto staged_java = find_java_executable(staging);
+  auto staged_java = find_java_executable(staged.staging);
   if (!staged_java) {
     return std::unexpected(logged_entry(fmt::format("{}: exécutable Java introuvable après extraction dans {}", provider,
-                                                    text::lossy_path_text(staging))));
+                                                    text::lossy_path_text(staged.staging))));
   }
   if (auto major = probe_java_major(*staged_java, settings.probe_limit); major != kRequiredMajor) {
     return std::unexpected(logged_entry(fmt::format(
         "{}: runtime Java extrait de major inattendu ({}, attendu {}) — promotion refusée.", provider,
         major_text(major), kRequiredMajor)));
   }
+  return staged;
+}
 
+// The staged runtime put in the install folder's place, the previous one set aside meanwhile and
+// put back if that fails.
+std::expected<void, AttemptFailure> promote_runtime(VendorAttempt& attempt, const StagedRuntime& staged) {
+  const std::string& provider = attempt.provider;
+  const InstallPaths& paths = attempt.paths;
+  const JavaSettings& settings = attempt.settings;
   const bool had_runtime = path_exists(paths.install_dir);
   if (had_runtime) {
-    if (auto moved = settings.files.rename(paths.install_dir, old_runtime); !moved) {
+    if (auto moved = settings.files.rename(paths.install_dir, staged.old_runtime); !moved) {
       return std::unexpected(
           logged_entry(fmt::format("{}: mise de côté de l'ancien runtime échouée: {}", provider, moved.error())));
     }
   }
-  if (auto promoted = settings.files.rename(staging, paths.install_dir); !promoted) {
+  if (auto promoted = settings.files.rename(staged.staging, paths.install_dir); !promoted) {
     // The previous runtime goes back where it was: a failed update never leaves less than before.
-    if (had_runtime) (void)settings.files.rename(old_runtime, paths.install_dir);
+    if (had_runtime) (void)settings.files.rename(staged.old_runtime, paths.install_dir);
     return std::unexpected(
         logged_entry(fmt::format("{}: promotion du nouveau runtime échouée: {}", provider, promoted.error())));
   }
-  leftovers.keep();
-  if (had_runtime) settings.files.remove_all(old_runtime);
+  attempt.leftovers.keep();
+  if (had_runtime) settings.files.remove_all(staged.old_runtime);
   remove_leftovers(paths.base, settings);
+  return {};
+}
 
-  auto java = find_java_executable(paths.install_dir);
+// The installed runtime found and asked its version, and the last event.
+Attempt installed_runtime(VendorAttempt& attempt) {
+  const fs::path& install_dir = attempt.paths.install_dir;
+  auto java = find_java_executable(install_dir);
   if (!java) {
     return std::unexpected(AttemptFailure{
-        fmt::format("Java executable not found after extraction. Directory: {}", text::lossy_path_text(paths.install_dir)),
+        fmt::format("Java executable not found after extraction. Directory: {}", text::lossy_path_text(install_dir)),
         true});
   }
-  const std::string version = probe_java_version(*java, settings.probe_limit).value_or("unknown");
-  log::info(kTarget, "Java installed: {} (version {})", text::lossy_path_text(*java), version);
-  if (auto sent = emit_java_progress(
-          sink, fixed_event(package->size, "completed", fmt::format("Java {} installé avec succès !", version), provider));
-      !sent) {
-    return ends_install(std::move(sent.error()));
+  const std::string version = probe_java_version(*java, attempt.settings.probe_limit).value_or("unknown");
+  log::info(kJavaTarget, "Java installed: {} (version {})", text::lossy_path_text(*java), version);
+  ORVEX_TRY(attempt.stage_event("completed", fmt::format("Java {} installé avec succès !", version)));
+  return records::JavaInstallResult{text::lossy_path_text(*java), version, attempt.provider,
+                                    text::lossy_path_text(install_dir)};
+}
+
+// Download, rename, digest, extraction, probe and promotion for one vendor's package.
+Attempt try_vendor(const Vendor& vendor, const InstallPaths& paths, const JavaProgressSink& sink,
+                   const JavaSettings& settings) {
+  auto package = vendor.fetch(settings);
+  if (!package) {
+    log::warn(kJavaTarget, "{}: {}", vendor.provider, package.error());
+    return std::unexpected(entry(fmt::format("{}: {}", vendor.provider, package.error())));
   }
-  return records::JavaInstallResult{text::lossy_path_text(*java), version, provider,
-                                    text::lossy_path_text(paths.install_dir)};
+  log::info(kJavaTarget, "Trying provider: {}", vendor.provider);
+  log::info(kJavaTarget, "Download URL: {}", package->url);
+  settings.files.remove_file(paths.download_file);
+  settings.files.remove_file(paths.archive);
+
+  VendorAttempt attempt(vendor.provider, *package, paths, sink, settings);
+  ORVEX_TRY(download_archive(attempt));
+  ORVEX_TRY(verify_archive(attempt));
+  const StagedRuntime staged = ORVEX_TRY(extract_runtime(attempt));
+  ORVEX_TRY(promote_runtime(attempt, staged));
+  return installed_runtime(attempt);
 }
 
 }  // namespace
@@ -241,8 +299,8 @@ std::expected<records::JavaInstallResult, std::string> auto_install_java(const J
                                                                          const fs::path& install_dir,
                                                                          const JavaSettings& settings) {
   const auto& platform = platform::java_platform;
-  log::info(kTarget, "Java auto-download: target_dir={}", text::lossy_path_text(install_dir));
-  log::info(kTarget, "Detected OS: {}, arch: {}", platform.os, platform.arch);
+  log::info(kJavaTarget, "Java auto-download: target_dir={}", text::lossy_path_text(install_dir));
+  log::info(kJavaTarget, "Detected OS: {}, arch: {}", platform.os, platform.arch);
 
   InstallPaths paths;
   paths.install_dir = install_dir;

@@ -8,6 +8,7 @@
 
 #include "base/platform/platform_identity.hpp"
 #include "base/text/path_text.hpp"
+#include "base/text/split.hpp"
 #include "base/text/unicode_trim.hpp"
 #include "game/java/java_settings.hpp"
 
@@ -36,13 +37,9 @@ std::vector<JavaCandidate> find_java_on_path(const platform::EnvLookup& env) {
   std::vector<JavaCandidate> out;
   const auto value = env("PATH");
   if (!value || !text::is_valid_utf8(*value)) return out;
-  std::string_view rest = *value;
-  for (;;) {
-    const auto colon = rest.find(':');
-    // An empty entry is the working directory: "" joined with java is the relative "java".
-    out.push_back({fs::path(std::string(rest.substr(0, colon))) / executable_name(), "path"});
-    if (colon == std::string_view::npos) break;
-    rest.remove_prefix(colon + 1);
+  // An empty entry is the working directory: "" joined with java is the relative "java".
+  for (const std::string_view entry : text::split(*value, ':')) {
+    out.push_back({fs::path(std::string(entry)) / executable_name(), "path"});
   }
   return out;
 }

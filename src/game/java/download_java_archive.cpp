@@ -20,13 +20,8 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr double kMegabyte = 1'048'576.0;
 constexpr std::chrono::milliseconds kProgressInterval{100};
 
-// The vendors' links go through their CDNs' redirects; every hop stays on https.
 std::expected<std::shared_ptr<http::HttpClient>, std::string> make_archive_client(const JavaSettings& settings) {
-  http::HttpClientConfig config;
-  config.total_timeout = settings.download_timeout;
-  config.redirects = http::RedirectPolicy::follow(10);
-  config.protocols = "https";
-  auto client = http::make_http_client(std::move(config), settings.http_test);
+  auto client = http::make_http_client(archive_client_config(settings), settings.http_test);
   if (!client) return std::unexpected(fmt::format("Failed to create download client: {}", client.error()));
   return client;
 }
@@ -105,6 +100,16 @@ std::string failure_text(const transfer::StreamFailure& failure, const std::stri
 }
 
 }  // namespace
+
+http::HttpClientConfig archive_client_config(const JavaSettings& settings) {
+  http::HttpClientConfig config;
+  config.total_timeout = settings.download_timeout;
+  config.low_speed = http::kStalledDownload;
+  // The vendors' links go through their CDNs' redirects; every hop stays on https.
+  config.redirects = http::RedirectPolicy::follow(10);
+  config.protocols = "https";
+  return config;
+}
 
 std::expected<void, std::string> download_java_archive(const JavaProgressSink* sink, const std::string& url,
                                                        const std::filesystem::path& download_file, std::uint64_t size,

@@ -11,8 +11,12 @@
 
 #include "game/java/java_events.hpp"
 #include "game/java/java_settings.hpp"
+#include "net/http/http_client_config.hpp"
 
 namespace orvex::java {
+
+// No user agent, the settings' time-out for the whole archive, the end of a download that stalls.
+http::HttpClientConfig archive_client_config(const JavaSettings& settings);
 
 std::expected<void, std::string> download_java_archive(const JavaProgressSink* sink, const std::string& url,
                                                        const std::filesystem::path& download_file, std::uint64_t size,

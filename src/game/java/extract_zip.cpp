@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "base/error/try.hpp"
 #include "base/platform/os_error.hpp"
 #include "base/platform/unique_fd.hpp"
 #include "base/text/path_text.hpp"
@@ -69,44 +70,33 @@ std::string traversal(const std::string& name) {
   return fmt::format("Entrée zip suspecte refusée (path traversal): {}", name);
 }
 
-}  // namespace
-
-std::expected<void, std::string> extract_zip(const fs::path& archive_path, const fs::path& destination,
-                                             const ArchiveLimits& limits) {
-  platform::UniqueFd fd(::open(archive_path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) return std::unexpected(fmt::format("Cannot open archive: {}", platform::os_error_text(errno)));
-
-  // First pass: the headers only, so that an archive of too many entries costs no write.
-  {
-    auto counting = open_reader(fd.get());
-    if (!counting) return std::unexpected(fmt::format("Invalid zip archive: {}", counting.error()));
-    std::uint64_t count = 0;
-    archive_entry* entry = nullptr;
-    for (;;) {
-      const int rc = archive_read_next_header(counting->get(), &entry);
-      if (rc == ARCHIVE_EOF) break;
-      if (rc < ARCHIVE_WARN) return std::unexpected(fmt::format("Invalid zip archive: {}", error_of(counting->get())));
-      ++count;
-    }
-    if (count > limits.max_zip_entries) {
-      return std::unexpected(fmt::format("Archive refusée : {} entrées (max {}).", count, limits.max_zip_entries));
-    }
+// First pass: the headers only, so that an archive of too many entries costs no write.
+std::expected<void, std::string> check_entry_count(int fd, const ArchiveLimits& limits) {
+  auto counting = open_reader(fd);
+  if (!counting) return std::unexpected(fmt::format("Invalid zip archive: {}", counting.error()));
+  std::uint64_t count = 0;
+  archive_entry* entry = nullptr;
+  for (;;) {
+    const int rc = archive_read_next_header(counting->get(), &entry);
+    if (rc == ARCHIVE_EOF) break;
+    if (rc < ARCHIVE_WARN) return std::unexpected(fmt::format("Invalid zip archive: {}", error_of(counting->get())));
+    ++count;
   }
+  if (count > limits.max_zip_entries) {
+    return std::unexpected(fmt::format("Archive refusée : {} entrées (max {}).", count, limits.max_zip_entries));
+  }
+  return {};
+}
 
-  auto reader = open_reader(fd.get());
-  if (!reader) return std::unexpected(fmt::format("Invalid zip archive: {}", reader.error()));
-  ::archive* a = reader->get();
-  std::uint64_t total = 0;
-  std::array<std::byte, kZipPiece> buffer;
-  for (std::uint64_t index = 0;; ++index) {
-    archive_entry* entry = nullptr;
-    const int rc = archive_read_next_header(a, &entry);
-    if (rc == ARCHIVE_EOF) return {};
-    if (rc < ARCHIVE_WARN) return std::unexpected(fmt::format("Cannot read zip entry {}: {}", index, error_of(a)));
-    if (archive_entry_is_encrypted(entry)) {
-      return std::unexpected(fmt::format("Cannot read zip entry {}: encrypted entry", index));
-    }
+// The second pass: the entries unpacked in order, the inflated bytes counted per entry and in all.
+class ZipUnpacking {
+ public:
+  ZipUnpacking(::archive* a, const fs::path& destination, const ArchiveLimits& limits)
+      : a_(a), destination_(destination), limits_(limits) {}
 
+  // The entry whose header was just read: a folder made, a file written, or the whole unpacking
+  // refused.
+  std::expected<void, std::string> unpack(archive_entry* entry) {
     const std::string name = stored_name(entry);
     std::string converted = name;
     for (char& c : converted) {
@@ -114,20 +104,20 @@ std::expected<void, std::string> extract_zip(const fs::path& archive_path, const
     }
     if (suspicious(converted)) return std::unexpected(traversal(name));
     const std::string rest = drop_top_folder(converted);
-    if (rest.empty()) continue;
-    auto target = archive_safe_join(destination, rest);
+    if (rest.empty()) return {};
+    auto target = archive_safe_join(destination_, rest);
     if (!target) return std::unexpected(traversal(name));
 
     if (name.ends_with('/') || name.ends_with('\\') || archive_entry_filetype(entry) == AE_IFDIR) {
       if (auto made = make_unpacked_dirs(*target); !made) {
         return std::unexpected(fmt::format("Cannot create dir {}: {}", text::lossy_path_text(*target), made.error()));
       }
-      continue;
+      return {};
     }
     const auto declared = static_cast<std::uint64_t>(std::max<la_int64_t>(archive_entry_size(entry), 0));
-    if (declared > limits.max_entry_bytes) {
+    if (declared > limits_.max_entry_bytes) {
       return std::unexpected(
-          fmt::format("Entrée zip trop grande ({} > {} octets): {}", declared, limits.max_entry_bytes, name));
+          fmt::format("Entrée zip trop grande ({} > {} octets): {}", declared, limits_.max_entry_bytes, name));
     }
     if (auto made = make_unpacked_dirs(target->parent_path()); !made) {
       return std::unexpected(fmt::format("Cannot create parent dir: {}", made.error()));
@@ -137,25 +127,61 @@ std::expected<void, std::string> extract_zip(const fs::path& archive_path, const
     if (!file) {
       return std::unexpected(fmt::format("Cannot create file {}: {}", text::lossy_path_text(*target), file.error()));
     }
+    return write_data(*file, name);
+  }
+
+ private:
+  // The entry's data, piece by piece, under the entry's and the archive's limits.
+  std::expected<void, std::string> write_data(ExtractedFile& file, const std::string& name) {
     std::uint64_t inflated = 0;
     for (;;) {
-      const la_ssize_t n = archive_read_data(a, buffer.data(), buffer.size());
-      if (n < 0) return std::unexpected(fmt::format("Read error in zip entry: {}", error_of(a)));
-      if (n == 0) break;
+      const la_ssize_t n = archive_read_data(a_, buffer_.data(), buffer_.size());
+      if (n < 0) return std::unexpected(fmt::format("Read error in zip entry: {}", error_of(a_)));
+      if (n == 0) return {};
       inflated += static_cast<std::uint64_t>(n);
-      total += static_cast<std::uint64_t>(n);
-      if (inflated > limits.max_entry_bytes) {
+      total_ += static_cast<std::uint64_t>(n);
+      if (inflated > limits_.max_entry_bytes) {
         return std::unexpected(
-            fmt::format("Décompression {} dépasse {} octets (zip bomb suspecté)", name, limits.max_entry_bytes));
+            fmt::format("Décompression {} dépasse {} octets (zip bomb suspecté)", name, limits_.max_entry_bytes));
       }
-      if (total > limits.max_total_bytes) {
+      if (total_ > limits_.max_total_bytes) {
         return std::unexpected(
-            fmt::format("Total décompressé dépasse {} octets (zip bomb suspecté)", limits.max_total_bytes));
+            fmt::format("Total décompressé dépasse {} octets (zip bomb suspecté)", limits_.max_total_bytes));
       }
-      if (auto written = file->write(std::span(buffer).first(static_cast<std::size_t>(n))); !written) {
+      if (auto written = file.write(std::span(buffer_).first(static_cast<std::size_t>(n))); !written) {
         return std::unexpected(fmt::format("Write error: {}", written.error()));
       }
     }
+  }
+
+  ::archive* a_;
+  const fs::path& destination_;
+  const ArchiveLimits& limits_;
+  std::uint64_t total_ = 0;
+  std::array<std::byte, kZipPiece> buffer_;
+};
+
+}  // namespace
+
+std::expected<void, std::string> extract_zip(const fs::path& archive_path, const fs::path& destination,
+                                             const ArchiveLimits& limits) {
+  platform::UniqueFd fd(::open(archive_path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return std::unexpected(fmt::format("Cannot open archive: {}", platform::os_error_text(errno)));
+  ORVEX_TRY(check_entry_count(fd.get(), limits));
+
+  auto reader = open_reader(fd.get());
+  if (!reader) return std::unexpected(fmt::format("Invalid zip archive: {}", reader.error()));
+  ::archive* a = reader->get();
+  ZipUnpacking unpacking(a, destination, limits);
+  for (std::uint64_t index = 0;; ++index) {
+    archive_entry* entry = nullptr;
+    const int rc = archive_read_next_header(a, &entry);
+    if (rc == ARCHIVE_EOF) return {};
+    if (rc < ARCHIVE_WARN) return std::unexpected(fmt::format("Cannot read zip entry {}: {}", index, error_of(a)));
+    if (archive_entry_is_encrypted(entry)) {
+      return std::unexpected(fmt::format("Cannot read zip entry {}: encrypted entry", index));
+    }
+    ORVEX_TRY(unpacking.unpack(entry));
   }
 }
 

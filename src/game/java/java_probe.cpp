@@ -1,6 +1,5 @@
 #include "game/java/java_probe.hpp"
 
-#include <charconv>
 #include <limits>
 #include <vector>
 
@@ -10,6 +9,7 @@
 #include "base/logging/targets.hpp"
 #include "base/platform/run_captured.hpp"
 #include "base/text/ascii.hpp"
+#include "base/text/decimal.hpp"
 #include "base/text/path_text.hpp"
 #include "base/text/unicode_trim.hpp"
 
@@ -44,16 +44,11 @@ std::string version_text_of(std::string_view output) {
 std::optional<std::uint32_t> java_major_of(std::string_view version) {
   std::string_view token = version.substr(0, version.find_first_of("._"));
   if (token.empty()) return std::nullopt;
+  // One leading "+" is taken, as an unsigned number's text may have one.
   if (token.front() == '+') token.remove_prefix(1);
-  if (token.empty()) return std::nullopt;
-  std::uint32_t value = 0;
-  for (const char c : token) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const std::uint64_t next = std::uint64_t{value} * 10 + static_cast<std::uint64_t>(c - '0');
-    if (next > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
-    value = static_cast<std::uint32_t>(next);
-  }
-  return value == 1 ? 8 : value;
+  const auto value = text::parse_decimal(token, std::numeric_limits<std::uint32_t>::max());
+  if (!value) return std::nullopt;
+  return *value == 1 ? 8 : static_cast<std::uint32_t>(*value);
 }
 
 std::optional<std::string> probe_java_version(const std::filesystem::path& java, std::chrono::milliseconds limit) {

@@ -5,6 +5,7 @@
 #include "base/error/try.hpp"
 #include "base/platform/platform_identity.hpp"
 #include "base/records/record.hpp"
+#include "base/text/ascii.hpp"
 #include "net/http/http_client.hpp"
 #include "net/http/status_text.hpp"
 #include "net/trust/url_parser.hpp"
@@ -15,8 +16,7 @@ namespace {
 bool is_hex_digest(std::string_view digest) {
   if (digest.size() != 64) return false;
   for (const char c : digest) {
-    const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-    if (!hex) return false;
+    if (text::hex_value(c) < 0) return false;
   }
   return true;
 }
@@ -31,15 +31,10 @@ constexpr VendorTexts kAdoptiumTexts{"Adoptium API unavailable: {}", "Adoptium A
 constexpr VendorTexts kAzulTexts{"Azul metadata API unavailable: {}", "Azul metadata API returned status {}",
                                  "Failed to parse Azul metadata response: {}"};
 
-// One metadata request: a client of its own (no user agent, 15 s), the vendor's reply as text.
+// One metadata request: a client of its own, the vendor's reply as text.
 std::expected<std::string, std::string> fetch_metadata(const JavaSettings& settings, const std::string& url,
                                                        const VendorTexts& texts) {
-  http::HttpClientConfig config;
-  config.total_timeout = settings.metadata_timeout;
-  // The vendors answer through redirects now and then; every hop stays on https.
-  config.redirects = http::RedirectPolicy::follow(10);
-  config.protocols = "https";
-  auto client = http::make_http_client(std::move(config), settings.http_test);
+  auto client = http::make_http_client(metadata_client_config(settings), settings.http_test);
   if (!client) return std::unexpected(fmt::format("Failed to create HTTP client: {}", client.error()));
   long status = 0;
   bool head_seen = false;
@@ -67,6 +62,16 @@ std::expected<std::string, std::string> fetch_metadata(const JavaSettings& setti
 }
 
 }  // namespace
+
+http::HttpClientConfig metadata_client_config(const JavaSettings& settings) {
+  http::HttpClientConfig config;
+  config.total_timeout = settings.metadata_timeout;
+  config.low_speed = http::kStalledDownload;
+  // The vendors answer through redirects now and then; every hop stays on https.
+  config.redirects = http::RedirectPolicy::follow(10);
+  config.protocols = "https";
+  return config;
+}
 
 std::optional<std::string> require_https_link(std::optional<std::string> link) {
   if (!link || link->size() < 8 || !link->starts_with("https://")) return std::nullopt;
@@ -143,8 +148,7 @@ std::string form_encode(const QueryPairs& pairs) {
   auto encode = [](std::string& out, std::string_view text) {
     for (const char ch : text) {
       const auto c = static_cast<unsigned char>(ch);
-      const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '*' ||
-                        c == '-' || c == '.' || c == '_';
+      const bool keep = text::is_ascii_alnum(ch) || c == '*' || c == '-' || c == '.' || c == '_';
       if (keep) out += ch;
       else if (c == ' ') out += '+';
       else fmt::format_to(std::back_inserter(out), "%{:02X}", c);

@@ -13,6 +13,7 @@
 
 #include "game/java/java_settings.hpp"
 #include "game/java/java_vendor.hpp"
+#include "net/http/http_client_config.hpp"
 
 namespace orvex::java {
 
@@ -39,6 +40,10 @@ QueryPairs adoptium_query(std::string_view os, std::string_view arch);
 QueryPairs azul_query();
 // application/x-www-form-urlencoded: "sha256_hash,size" is sent as "sha256_hash%2Csize".
 std::string form_encode(const QueryPairs& pairs);
+
+// The client of one metadata request: no user agent, the settings' short time-out, the end of a
+// reply that stalls.
+http::HttpClientConfig metadata_client_config(const JavaSettings& settings);
 
 std::expected<JavaPackage, std::string> fetch_adoptium_package(const JavaSettings& settings, std::string_view os,
                                                                std::string_view arch);

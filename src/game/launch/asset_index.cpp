@@ -51,6 +51,16 @@ const std::vector<std::string_view>& asset_index_hosts() {
 
 }  // namespace
 
+http::HttpClientConfig asset_index_client_config() {
+  http::HttpClientConfig config;
+  config.user_agent = fmt::format("OrvexUlmarLauncher/{}", build::version);
+  config.total_timeout = kAssetIndexTimeout;
+  config.low_speed = http::kStalledDownload;
+  config.redirects = http::RedirectPolicy::none();
+  config.protocols = "https";
+  return config;
+}
+
 std::expected<void, std::string> verify_asset_index_sha1(std::string_view bytes, std::string_view expected) {
   const auto actual = sha1_hex(bytes);
   const auto trimmed = text::trim_unicode_whitespace(expected);
@@ -61,17 +71,16 @@ std::expected<void, std::string> verify_asset_index_sha1(std::string_view bytes,
 std::expected<void, error::ContextError> download_asset_index(const json::Value& record,
                                                               const std::filesystem::path& index_path,
                                                               std::optional<http::TestSettings> test) {
-  const auto* index = record.is_object() ? record.find("assetIndex") : nullptr;
-  const auto* url_value = index && index->is_object() ? index->find("url") : nullptr;
-  const auto* url = url_value ? url_value->if_string() : nullptr;
-  if (url == nullptr) return {};
+  const auto* index = record.find("assetIndex");
+  const auto url = index ? index->string_member("url") : std::nullopt;
+  if (!url) return {};
   if (!trust::is_trusted_game_download_url(*url)) {
     return std::unexpected(
         error::ContextError(fmt::format("Hôte non autorisé pour l'index des assets — téléchargement refusé: {}", *url)));
   }
   std::optional<std::string> expected;
-  if (const auto* sha1 = index->find("sha1"); sha1 && sha1->is_string()) {
-    if (!text::trim_unicode_whitespace(*sha1->if_string()).empty()) expected = *sha1->if_string();
+  if (const auto sha1 = index->string_member("sha1"); sha1 && !text::trim_unicode_whitespace(*sha1).empty()) {
+    expected = std::string(*sha1);
   }
 
   const auto dir = index_path.parent_path();
@@ -82,13 +91,8 @@ std::expected<void, error::ContextError> download_asset_index(const json::Value&
                                                platform::os_error_text(ec)));
   }
 
-  http::HttpClientConfig config;
-  config.user_agent = fmt::format("OrvexUlmarLauncher/{}", build::version);
-  config.total_timeout = kAssetIndexTimeout;
-  config.redirects = http::RedirectPolicy::none();
-  config.protocols = "https";
   const auto client = ORVEX_TRY_CONTEXT("Construction du client HTTP de l'index des assets impossible",
-                                        http::make_http_client(std::move(config), std::move(test)));
+                                        http::make_http_client(asset_index_client_config(), std::move(test)));
   http::HttpRequest request;
   request.url = *url;
   request.guard = http::guard_for_hosts(asset_index_hosts());

@@ -10,9 +10,14 @@
 
 #include "base/json/value.hpp"
 #include "base/error/context_error.hpp"
+#include "net/http/http_client_config.hpp"
 #include "net/http/test_settings.hpp"
 
 namespace orvex::launch {
+
+// The index's own client: the launcher's user agent, 30 s in all, the end of a reply that stalls, no
+// redirect.
+http::HttpClientConfig asset_index_client_config();
 
 std::expected<void, std::string> verify_asset_index_sha1(std::string_view bytes, std::string_view expected);
 

@@ -16,6 +16,7 @@
 #include "base/text/path_text.hpp"
 #include "base/text/unicode_trim.hpp"
 #include "game/launch/launch_text.hpp"
+#include "sync/paths/path_text.hpp"
 
 namespace orvex::launch {
 
@@ -32,8 +33,10 @@ bool applies_to(const records::ManifestFile& file, std::string_view platform_key
   return std::find(file.platforms->begin(), file.platforms->end(), platform_key) != file.platforms->end();
 }
 
+// What the sync refuses in a manifest path (a leading "/", a ".." segment, a control character: a
+// NUL would cut the name short), and a drive.
 bool is_unsafe(std::string_view path) {
-  if (path.starts_with('/') || path.find(':') != std::string_view::npos) return true;
+  if (path.starts_with('/') || path.find(':') != std::string_view::npos || paths::has_control_byte(path)) return true;
   std::size_t start = 0;
   while (true) {
     const auto slash = path.find('/', start);
@@ -58,8 +61,7 @@ std::optional<std::string> check_jar(const JarCheck& jar, const std::filesystem:
   }
   if (is_unsafe(jar.path)) return fmt::format("Chemin de jar non sûr dans le manifest: « {} » — lancement refusé.", shown);
   const auto full = (jar.is_mod ? game_dir : install_dir) / jar.path;
-  std::error_code ec;
-  if (!std::filesystem::exists(std::filesystem::status(full, ec))) {
+  if (!metadata_readable(full)) {
     const auto ending = jar.is_mod && custom_game_dir
                             ? fmt::format(" (dossier de jeu personnalisé : {}). Réparez le modpack ou réinitialisez le "
                                           "dossier de jeu du profil.",

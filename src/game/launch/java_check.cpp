@@ -23,6 +23,8 @@ std::filesystem::path bundle_java(const std::filesystem::path& holder) {
 }
 
 std::filesystem::path candidate_of(const std::filesystem::path& configured) {
+  // Cut at its NUL the path would name another one: it names nothing, so it is the candidate.
+  if (text::holds_nul(configured.native())) return configured;
   std::error_code ec;
   const auto status = std::filesystem::status(configured, ec);
   if (std::filesystem::is_directory(status)) {

@@ -132,13 +132,10 @@ std::expected<std::string, std::string> request_session_token(const LaunchServic
   if (!parsed) return std::unexpected(fmt::format("Réponse launcher invalide: {}", parsed.error().to_string()));
   const json::Value* data = parsed->is_object() ? parsed->find("data") : nullptr;
   if (data == nullptr) return std::unexpected(std::string("Réponse launcher sans champ data"));
-  const json::Value* token_value = data->is_object() ? data->find("token") : nullptr;
-  const std::string* found = token_value ? token_value->if_string() : nullptr;
+  const auto found = data->string_member("token");
   std::string token = ORVEX_TRY(launcher_token_missing_error(found ? std::optional<std::string>(*found) : std::nullopt));
   ORVEX_TRY(validate_session_token(token));
-  const json::Value* expires = data->find("expiresAt");
-  log::info(kTarget, "Session launcher valide jusqu'à {}",
-            expires && expires->is_string() ? *expires->if_string() : std::string("unknown"));
+  log::info(kTarget, "Session launcher valide jusqu'à {}", data->string_member("expiresAt").value_or("unknown"));
   return token;
 }
 

@@ -1,7 +1,12 @@
 // The launch's error and the texts the page receives for it.
 #pragma once
 
+#include <fmt/format.h>
+
 #include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
 #include <variant>
 
 #include "base/error/context_error.hpp"
@@ -42,5 +47,41 @@ class LaunchError {
  private:
   Kind kind_;
 };
+
+// What a failed step's error becomes in the launch's, for ORVEX_TRY_OR:
+//
+//   const auto dir = ORVEX_TRY_OR(custom_game_dir(profile.gameDir), as_refusal);
+//   ORVEX_TRY_OR(create_dir_recursive(dir), internal_with(fmt::format("Création game_dir: {}", shown)));
+
+// The refusal `text`, whatever the error was.
+inline auto refuse_with(std::string text) {
+  return [text = std::move(text)](auto&&) mutable { return LaunchError::message(std::move(text)); };
+}
+
+// The error's own text as the refusal: the step has already worded it for the player.
+inline LaunchError as_refusal(std::string text) { return LaunchError::message(std::move(text)); }
+
+// The refusal `format`, its {} the error as the player may see it: a text as it is, a
+// ContextError's outermost text alone.
+inline auto refuse_citing(fmt::format_string<std::string_view> format) {
+  return [format](const auto& cause) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(cause)>, error::ContextError>) {
+      return LaunchError::message(fmt::format(format, std::string_view(cause.outermost())));
+    } else {
+      return LaunchError::message(fmt::format(format, std::string_view(cause)));
+    }
+  };
+}
+
+// The error as the cause of an internal failure under `context`, which is all the player sees.
+inline auto internal_with(std::string context) {
+  return [context = std::move(context)](auto&& cause) mutable {
+    if constexpr (std::is_same_v<std::decay_t<decltype(cause)>, error::ContextError>) {
+      return LaunchError::internal(std::move(cause).wrapped(std::move(context)));
+    } else {
+      return LaunchError::internal(error::ContextError(std::move(context), std::string(std::move(cause))));
+    }
+  };
+}
 
 }  // namespace orvex::launch

@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include <charconv>
-
+#include "base/text/decimal.hpp"
+#include "base/text/split.hpp"
 #include "base/text/unicode_trim.hpp"
 
 namespace orvex::launch {
@@ -22,20 +22,10 @@ std::optional<std::vector<std::uint64_t>> parse_version_parts(std::string_view t
   if (cut != std::string_view::npos) text = text.substr(0, cut);
 
   std::vector<std::uint64_t> parts;
-  std::size_t start = 0;
-  while (true) {
-    const auto dot = text.find('.', start);
-    const auto part = text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
-    if (part.empty()) return std::nullopt;
-    for (char c : part) {
-      if (c < '0' || c > '9') return std::nullopt;
-    }
-    std::uint64_t value = 0;
-    const auto [ptr, ec] = std::from_chars(part.data(), part.data() + part.size(), value);
-    if (ec != std::errc{} || ptr != part.data() + part.size()) return std::nullopt;
-    parts.push_back(value);
-    if (dot == std::string_view::npos) break;
-    start = dot + 1;
+  for (const auto part : text::split(text, '.')) {
+    const auto value = text::parse_decimal(part);
+    if (!value) return std::nullopt;
+    parts.push_back(*value);
   }
   return parts;
 }

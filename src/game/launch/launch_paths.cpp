@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "base/text/ascii.hpp"
 #include "base/text/path_text.hpp"
+#include "base/text/split.hpp"
 
 namespace orvex::launch {
 
@@ -10,22 +12,8 @@ namespace {
 
 constexpr std::string_view kVerbatim = "\\\\?\\";
 
-std::vector<std::string_view> split_backslash(std::string_view text) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    const auto end = text.find('\\', start);
-    const auto part = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-    if (!part.empty()) parts.push_back(part);
-    if (end == std::string_view::npos) break;
-    start = end + 1;
-  }
-  return parts;
-}
-
 bool is_drive(std::string_view part) {
-  return part.size() == 2 && part[1] == ':' &&
-         ((part[0] >= 'A' && part[0] <= 'Z') || (part[0] >= 'a' && part[0] <= 'z'));
+  return part.size() == 2 && part[1] == ':' && text::is_ascii_letter(part[0]);
 }
 
 }  // namespace
@@ -33,7 +21,7 @@ bool is_drive(std::string_view part) {
 std::string plain_path_text(std::string_view text) {
   if (!text.starts_with(kVerbatim)) return std::string(text);
   const auto rest = text.substr(kVerbatim.size());
-  const auto parts = split_backslash(rest);
+  const auto parts = text::split(rest, '\\', text::EmptyParts::drop);
   std::string out;
   std::size_t used = 0;
   // Only a verbatim drive can lack a root; a share or a device name always has one.

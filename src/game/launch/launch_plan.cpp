@@ -27,9 +27,9 @@ bool is_unsafe_jar_id(std::string_view id) {
 }
 
 std::string jar_id_of(const LaunchPlanInput& input, bool use_inherits_from) {
-  if (const auto* jar = input.record.find("jar"); jar && jar->is_string()) return *jar->if_string();
+  if (const auto jar = input.record.string_member("jar")) return std::string(*jar);
   if (use_inherits_from) {
-    if (const auto* parent = input.record.find("inheritsFrom"); parent && parent->is_string()) return *parent->if_string();
+    if (const auto parent = input.record.string_member("inheritsFrom")) return std::string(*parent);
   }
   return input.manifest.launch.versionId;
 }
@@ -40,7 +40,7 @@ std::filesystem::path main_jar_path(const std::filesystem::path& root, const std
 
 std::optional<std::string> main_class_of(const LaunchPlanInput& input) {
   if (input.manifest.launch.mainClass) return *input.manifest.launch.mainClass;
-  if (const auto* main = input.record.find("mainClass"); main && main->is_string()) return *main->if_string();
+  if (const auto main = input.record.string_member("mainClass")) return std::string(*main);
   return std::nullopt;
 }
 

@@ -1,21 +1,16 @@
 #include "game/launch/minecraft_session_lock.hpp"
 
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <limits>
 #include <system_error>
 
 #include "base/error/try.hpp"
 #include "base/platform/atomic_file.hpp"
-#include "base/platform/fd_write.hpp"
 #include "base/platform/os_error.hpp"
 #include "base/platform/process_info.hpp"
 #include "base/platform/process_start_time.hpp"
 #include "base/platform/read_file.hpp"
-#include "base/platform/unique_fd.hpp"
 #include "base/records/record.hpp"
 
 namespace orvex::launch {
@@ -66,33 +61,24 @@ std::expected<void, error::ContextError> write_session_lock(const platform::Data
                                                             const std::string& log_path,
                                                             const platform::Clock& clock) {
   const auto path = ORVEX_TRY(session_lock_path(data_dir));
-  const fs::path dir = path.parent_path();
-  std::error_code ec;
-  fs::create_directories(dir, ec);
-  if (ec) return std::unexpected(error::ContextError(fmt::format("mkdir {}", dir.string()), platform::os_error_text(ec)));
-
   const records::MinecraftSessionLock lock{pid, log_path, records::UtcTime::from(clock.now())};
-  const std::string text = records::to_pretty(lock);
   fs::path temporary = path;
   temporary.replace_extension("json.tmp");
-  int error = 0;
-  {
-    platform::UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
-    if (!fd) error = errno;
-    if (error == 0) error = platform::write_all(fd.get(), text);
-    if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
-    if (error == 0 && ::close(fd.release()) != 0) error = errno;
+  platform::AtomicWriteOptions options;
+  options.create_parent = true;
+  options.temporary = temporary;
+  auto written = platform::write_file_atomically_by_step(path, records::to_pretty(lock), std::move(options));
+  if (!written) {
+    std::string context;
+    switch (written.error().step) {
+      case platform::AtomicWriteStep::create_parent: context = fmt::format("mkdir {}", path.parent_path().string()); break;
+      case platform::AtomicWriteStep::write: context = fmt::format("write {}", temporary.string()); break;
+      case platform::AtomicWriteStep::rename:
+        context = fmt::format("rename {} -> {}", temporary.string(), path.string());
+        break;
+    }
+    return std::unexpected(error::ContextError(std::move(context), std::move(written.error().text)));
   }
-  if (error != 0) {
-    return std::unexpected(
-        error::ContextError(fmt::format("write {}", temporary.string()), platform::os_error_text(error)));
-  }
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    return std::unexpected(error::ContextError(fmt::format("rename {} -> {}", temporary.string(), path.string()),
-                                               platform::os_error_text(errno)));
-  }
-  // The new name made durable; the lock is complete whether this works or not.
-  (void)platform::sync_directory(dir);
   return {};
 }
 

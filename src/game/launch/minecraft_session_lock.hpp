@@ -42,10 +42,10 @@ std::expected<std::filesystem::path, error::ContextError> session_lock_path(cons
 std::expected<std::optional<records::MinecraftSessionLock>, error::ContextError> read_session_lock(
     const platform::DataDir& data_dir);
 
-// Records the game: pretty JSON (no line end after it) written to "minecraft-session.json.tmp",
-// flushed to disk and renamed over the lock, `startedAt` being `clock`'s now. The errors read
-// "mkdir <folder>", "write <temporary>" and "rename <temporary> -> <lock>"; a temporary left by a
-// failed rename stays, and the next write replaces it.
+// Records the game: pretty JSON (no line end after it) written by the atomic writer through the
+// fixed temporary "minecraft-session.json.tmp" (a leftover there is replaced), `startedAt` being
+// `clock`'s now. The errors read "mkdir <folder>", "write <temporary>" and
+// "rename <temporary> -> <lock>"; the temporary is removed on every failure.
 std::expected<void, error::ContextError> write_session_lock(const platform::DataDir& data_dir, std::uint32_t pid,
                                                             const std::string& log_path,
                                                             const platform::Clock& clock);

@@ -11,12 +11,14 @@
 #include <memory>
 #include <system_error>
 
+#include "base/error/try.hpp"
 #include "base/logging/log.hpp"
 #include "base/logging/targets.hpp"
 #include "base/platform/fd_write.hpp"
 #include "base/platform/os_error.hpp"
 #include "base/platform/unique_fd.hpp"
 #include "base/text/path_text.hpp"
+#include "base/text/split.hpp"
 #include "game/launch/version_records.hpp"
 
 namespace orvex::launch {
@@ -31,25 +33,14 @@ struct ArchiveDeleter {
 };
 using ArchivePtr = std::unique_ptr<archive, ArchiveDeleter>;
 
-const std::string* string_at(const json::Value& value, std::initializer_list<std::string_view> keys) {
+// The string at the end of a path of object members.
+std::optional<std::string_view> string_at(const json::Value& value, std::initializer_list<std::string_view> keys) {
   const json::Value* at = &value;
-  for (const auto key : keys) {
-    if (!at->is_object()) return nullptr;
-    at = at->find(key);
-    if (at == nullptr) return nullptr;
+  for (auto key = keys.begin(); key + 1 != keys.end(); ++key) {
+    at = at->find(*key);
+    if (at == nullptr) return std::nullopt;
   }
-  return at->if_string();
-}
-
-std::vector<std::string_view> split_colon(std::string_view text) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  while (true) {
-    const auto colon = text.find(':', start);
-    parts.push_back(text.substr(start, colon == std::string_view::npos ? std::string_view::npos : colon - start));
-    if (colon == std::string_view::npos) return parts;
-    start = colon + 1;
-  }
+  return at->string_member(*(keys.end() - 1));
 }
 
 std::string replace_all(std::string text, std::string_view from, std::string_view to) {
@@ -74,57 +65,10 @@ std::string archive_text(archive* a) {
   return text ? text : "unknown archive error";
 }
 
-}  // namespace
-
-bool is_native_library_name(std::string_view name) {
-  return name.ends_with(".dll") || name.ends_with(".so") || name.ends_with(".dylib") || name.ends_with(".jnilib");
-}
-
-std::optional<std::string> native_entry_file_name(std::string_view entry_name) {
-  const auto cut = entry_name.find_last_of("/\\");
-  const auto last = cut == std::string_view::npos ? entry_name : entry_name.substr(cut + 1);
-  if (last.empty() || last == "." || last == "..") return std::nullopt;
-  return std::string(last);
-}
-
-std::vector<std::filesystem::path> collect_native_jars(const json::Value& record,
-                                                       const std::filesystem::path& libraries_dir,
-                                                       const LaunchPlatform& platform) {
-  std::vector<std::filesystem::path> jars;
-  const auto* libraries = record.is_object() ? record.find("libraries") : nullptr;
-  if (libraries == nullptr || !libraries->is_array()) return jars;
-  for (const auto& entry : *libraries->if_array()) {
-    if (!rules_allow(entry, platform.os, platform.arch) || !entry.is_object()) continue;
-    const auto* name = string_at(entry, {"name"});
-    if (const auto* classifier_template = string_at(entry, {"natives", platform.os})) {
-      const auto classifier = replace_all(*classifier_template, "${arch}", kNativesArch);
-      if (const auto* path = string_at(entry, {"downloads", "classifiers", classifier, "path"})) {
-        jars.push_back(libraries_dir / *path);
-      } else if (name && split_colon(*name).size() == 3) {
-        if (auto path = maven_coordinate_path(*name + ":" + classifier)) jars.push_back(libraries_dir / *path);
-      }
-      continue;
-    }
-    if (name == nullptr) continue;
-    const auto parts = split_colon(*name);
-    if (parts.size() < 4 || parts[3] != platform.natives_classifier) continue;
-    if (const auto* path = string_at(entry, {"downloads", "artifact", "path"})) {
-      jars.push_back(libraries_dir / *path);
-    } else if (auto maven = maven_coordinate_path(*name)) {
-      jars.push_back(libraries_dir / *maven);
-    }
-  }
-  return jars;
-}
-
-std::expected<std::size_t, error::ContextError> extract_natives(const json::Value& record,
-                                                                const std::filesystem::path& install_dir,
-                                                                const std::filesystem::path& libraries_dir,
-                                                                const std::filesystem::path& natives_dir,
-                                                                const LaunchPlatform& platform) {
-  const auto jars = collect_native_jars(record, libraries_dir, platform);
-  if (jars.empty()) return 0;
-
+// The natives folder emptied and made again. An existing one is removed only when it lies strictly
+// inside the install folder, both resolved.
+std::expected<void, error::ContextError> reset_natives_dir(const std::filesystem::path& install_dir,
+                                                           const std::filesystem::path& natives_dir) {
   const auto shown_natives = text::lossy_path_text(natives_dir);
   std::error_code ec;
   if (std::filesystem::exists(std::filesystem::symlink_status(natives_dir, ec))) {
@@ -151,54 +95,124 @@ std::expected<std::size_t, error::ContextError> extract_natives(const json::Valu
   }
   std::filesystem::create_directories(natives_dir, ec);
   if (ec) return std::unexpected(error::ContextError(fmt::format("create_dir_all {}", shown_natives), platform::os_error_text(ec)));
+  return {};
+}
 
-  std::size_t written = 0;
-  for (const auto& jar : jars) {
-    const auto shown_jar = text::lossy_path_text(jar);
-    platform::UniqueFd jar_fd(::open(jar.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!jar_fd) {
-      return std::unexpected(error::ContextError(fmt::format("open native jar {}", shown_jar), platform::os_error_text(errno)));
+// The data of the entry whose header was just read, written to `target`.
+std::expected<void, error::ContextError> write_native(archive* reader, const std::filesystem::path& target) {
+  const auto shown_target = text::lossy_path_text(target);
+  platform::UniqueFd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
+  if (!out) {
+    return std::unexpected(error::ContextError(fmt::format("create native {}", shown_target), platform::os_error_text(errno)));
+  }
+  std::array<char, 64 * 1024> buffer{};
+  while (true) {
+    const auto got = archive_read_data(reader, buffer.data(), buffer.size());
+    if (got == 0) break;
+    if (got < 0) {
+      return std::unexpected(error::ContextError(fmt::format("extract native {}", shown_target), archive_text(reader)));
     }
-    ArchivePtr reader(archive_read_new());
-    archive_read_support_format_zip(reader.get());
-    if (archive_read_open_fd(reader.get(), jar_fd.get(), 64 * 1024) != ARCHIVE_OK) {
-      return std::unexpected(error::ContextError(fmt::format("read native jar {}", shown_jar), archive_text(reader.get())));
-    }
-    while (true) {
-      archive_entry* entry = nullptr;
-      const int status = archive_read_next_header(reader.get(), &entry);
-      if (status == ARCHIVE_EOF) break;
-      if (status != ARCHIVE_OK && status != ARCHIVE_WARN) return std::unexpected(error::ContextError(archive_text(reader.get())));
-      const char* raw_name = archive_entry_pathname(entry);
-      const std::string_view name = raw_name ? raw_name : "";
-      if (name.empty() || name.ends_with('/') || name.ends_with('\\') || !is_native_library_name(name)) continue;
-      // Only plain files: a link entry could point the write anywhere.
-      if (archive_entry_filetype(entry) != AE_IFREG) continue;
-      const auto file_name = native_entry_file_name(name);
-      if (!file_name) continue;
-      const auto target = natives_dir / *file_name;
-      const auto shown_target = text::lossy_path_text(target);
-      platform::UniqueFd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
-      if (!out) {
-        return std::unexpected(error::ContextError(fmt::format("create native {}", shown_target), platform::os_error_text(errno)));
-      }
-      std::array<char, 64 * 1024> buffer{};
-      while (true) {
-        const auto got = archive_read_data(reader.get(), buffer.data(), buffer.size());
-        if (got == 0) break;
-        if (got < 0) {
-          return std::unexpected(error::ContextError(fmt::format("extract native {}", shown_target), archive_text(reader.get())));
-        }
-        if (const int err = platform::write_all(out.get(), std::string_view(buffer.data(), static_cast<std::size_t>(got)));
-            err != 0) {
-          return std::unexpected(error::ContextError(fmt::format("extract native {}", shown_target), platform::os_error_text(err)));
-        }
-      }
-      ++written;
+    if (const int err = platform::write_all(out.get(), std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+        err != 0) {
+      return std::unexpected(error::ContextError(fmt::format("extract native {}", shown_target), platform::os_error_text(err)));
     }
   }
+  return {};
+}
+
+// Every native library of one jar written flat into the natives folder; the count written.
+std::expected<std::size_t, error::ContextError> extract_jar_natives(const std::filesystem::path& jar,
+                                                                    const std::filesystem::path& natives_dir) {
+  const auto shown_jar = text::lossy_path_text(jar);
+  // Cut at its NUL the path would open another jar.
+  if (text::holds_nul(jar.native())) {
+    return std::unexpected(
+        error::ContextError(fmt::format("open native jar {}", shown_jar), platform::os_error_text(EINVAL)));
+  }
+  platform::UniqueFd jar_fd(::open(jar.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!jar_fd) {
+    return std::unexpected(error::ContextError(fmt::format("open native jar {}", shown_jar), platform::os_error_text(errno)));
+  }
+  ArchivePtr reader(archive_read_new());
+  archive_read_support_format_zip(reader.get());
+  if (archive_read_open_fd(reader.get(), jar_fd.get(), 64 * 1024) != ARCHIVE_OK) {
+    return std::unexpected(error::ContextError(fmt::format("read native jar {}", shown_jar), archive_text(reader.get())));
+  }
+  std::size_t written = 0;
+  while (true) {
+    archive_entry* entry = nullptr;
+    const int status = archive_read_next_header(reader.get(), &entry);
+    if (status == ARCHIVE_EOF) break;
+    if (status != ARCHIVE_OK && status != ARCHIVE_WARN) return std::unexpected(error::ContextError(archive_text(reader.get())));
+    const char* raw_name = archive_entry_pathname(entry);
+    const std::string_view name = raw_name ? raw_name : "";
+    if (name.empty() || name.ends_with('/') || name.ends_with('\\') || !is_native_library_name(name)) continue;
+    // Only plain files: a link entry could point the write anywhere.
+    if (archive_entry_filetype(entry) != AE_IFREG) continue;
+    const auto file_name = native_entry_file_name(name);
+    if (!file_name) continue;
+    ORVEX_TRY(write_native(reader.get(), natives_dir / *file_name));
+    ++written;
+  }
+  return written;
+}
+
+}  // namespace
+
+bool is_native_library_name(std::string_view name) {
+  return name.ends_with(".dll") || name.ends_with(".so") || name.ends_with(".dylib") || name.ends_with(".jnilib");
+}
+
+std::optional<std::string> native_entry_file_name(std::string_view entry_name) {
+  const auto cut = entry_name.find_last_of("/\\");
+  const auto last = cut == std::string_view::npos ? entry_name : entry_name.substr(cut + 1);
+  if (last.empty() || last == "." || last == "..") return std::nullopt;
+  return std::string(last);
+}
+
+std::vector<std::filesystem::path> collect_native_jars(const json::Value& record,
+                                                       const std::filesystem::path& libraries_dir,
+                                                       const LaunchPlatform& platform) {
+  std::vector<std::filesystem::path> jars;
+  const auto* libraries = record.is_object() ? record.find("libraries") : nullptr;
+  if (libraries == nullptr || !libraries->is_array()) return jars;
+  for (const auto& entry : *libraries->if_array()) {
+    if (!rules_allow(entry, platform.os, platform.arch) || !entry.is_object()) continue;
+    const auto name = entry.string_member("name");
+    if (const auto classifier_template = string_at(entry, {"natives", platform.os})) {
+      const auto classifier = replace_all(std::string(*classifier_template), "${arch}", kNativesArch);
+      if (const auto path = string_at(entry, {"downloads", "classifiers", classifier, "path"})) {
+        jars.push_back(libraries_dir / *path);
+      } else if (name && text::split(*name, ':').size() == 3) {
+        if (auto path = maven_coordinate_path(std::string(*name) + ":" + classifier)) jars.push_back(libraries_dir / *path);
+      }
+      continue;
+    }
+    if (!name) continue;
+    const auto parts = text::split(*name, ':');
+    if (parts.size() < 4 || parts[3] != platform.natives_classifier) continue;
+    if (const auto path = string_at(entry, {"downloads", "artifact", "path"})) {
+      jars.push_back(libraries_dir / *path);
+    } else if (auto maven = maven_coordinate_path(*name)) {
+      jars.push_back(libraries_dir / *maven);
+    }
+  }
+  return jars;
+}
+
+std::expected<std::size_t, error::ContextError> extract_natives(const json::Value& record,
+                                                                const std::filesystem::path& install_dir,
+                                                                const std::filesystem::path& libraries_dir,
+                                                                const std::filesystem::path& natives_dir,
+                                                                const LaunchPlatform& platform) {
+  const auto jars = collect_native_jars(record, libraries_dir, platform);
+  if (jars.empty()) return 0;
+  ORVEX_TRY(reset_natives_dir(install_dir, natives_dir));
+
+  std::size_t written = 0;
+  for (const auto& jar : jars) written += ORVEX_TRY(extract_jar_natives(jar, natives_dir));
   log::info(log::kOrchestratorTarget, "Bibliothèques natives extraites ({}): {} fichier(s) -> {}",
-            platform.natives_classifier, written, shown_natives);
+            platform.natives_classifier, written, text::lossy_path_text(natives_dir));
   return written;
 }
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "base/text/ascii.hpp"
+
 namespace orvex::launch {
 
 namespace {
@@ -13,8 +15,7 @@ inline constexpr std::size_t kMinTokenBytes = 80;
 inline constexpr std::size_t kMaxTokenBytes = 1024;
 
 bool token_byte(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-         c == '.';
+  return text::is_ascii_alnum(c) || c == '-' || c == '_' || c == '.';
 }
 
 // Zeroes the whole buffer, spare capacity included, then frees it: the token must not linger in

@@ -8,7 +8,9 @@
 #include "base/json/parse.hpp"
 #include "base/json/writer.hpp"
 #include "base/platform/text_file.hpp"
+#include "base/text/ascii.hpp"
 #include "base/text/path_text.hpp"
+#include "base/text/split.hpp"
 
 namespace orvex::launch {
 
@@ -19,11 +21,6 @@ const json::Array* array_member(const json::Value& value, std::string_view key) 
   return member ? member->if_array() : nullptr;
 }
 
-const std::string* string_member(const json::Value& value, std::string_view key) {
-  const auto* member = value.find(key);
-  return member ? member->if_string() : nullptr;
-}
-
 bool arch_matches(std::string_view rule_arch, std::string_view arch) {
   if (rule_arch == arch) return true;
   return (rule_arch == "x64" && arch == "x86_64") || (rule_arch == "x86_64" && arch == "x64");
@@ -32,8 +29,8 @@ bool arch_matches(std::string_view rule_arch, std::string_view arch) {
 bool os_matches(const json::Value& rule, std::string_view os_name, std::string_view arch) {
   const auto* os = rule.find("os");
   if (os == nullptr || !os->is_object()) return true;
-  if (const auto* name = string_member(*os, "name"); name && *name != os_name) return false;
-  if (const auto* rule_arch = string_member(*os, "arch"); rule_arch && !arch_matches(*rule_arch, arch)) return false;
+  if (const auto name = os->string_member("name"); name && *name != os_name) return false;
+  if (const auto rule_arch = os->string_member("arch"); rule_arch && !arch_matches(*rule_arch, arch)) return false;
   return true;
 }
 
@@ -57,7 +54,7 @@ std::expected<json::Value, std::string> load_version_chain(const std::filesystem
   }
   auto value = json::parse(*text);
   if (!value) return std::unexpected(fmt::format("JSON invalide: {}", text::lossy_path_text(file)));
-  if (const auto* parent_id = value->is_object() ? string_member(*value, "inheritsFrom") : nullptr) {
+  if (const auto parent_id = value->string_member("inheritsFrom")) {
     auto parent = ORVEX_TRY(load_version_chain(install_root, *parent_id, visited));
     return merge_version_json(std::move(parent), std::move(*value));
   }
@@ -118,8 +115,8 @@ bool rules_allow(const json::Value& entry, std::string_view os_name, std::string
       continue;
     }
     if (rule.find("features") != nullptr) continue;
-    const auto* action = string_member(rule, "action");
-    const bool allow = action == nullptr || *action == "allow";
+    const auto action = rule.string_member("action");
+    const bool allow = !action || *action == "allow";
     if (os_matches(rule, os_name, arch)) allowed = allow;
   }
   return allowed;
@@ -154,36 +151,22 @@ std::vector<std::string> version_arguments(const json::Value& record, std::strin
   }
   std::vector<std::string> out;
   if (kind != "game") return out;
-  const auto* legacy = string_member(record, "minecraftArguments");
-  if (legacy == nullptr) return out;
-  std::size_t i = 0;
-  const auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-  while (i < legacy->size()) {
-    while (i < legacy->size() && is_space((*legacy)[i])) ++i;
-    const auto start = i;
-    while (i < legacy->size() && !is_space((*legacy)[i])) ++i;
-    if (i > start) out.push_back(legacy->substr(start, i - start));
-  }
+  const auto legacy = record.string_member("minecraftArguments");
+  if (!legacy) return out;
+  for (const auto word : text::split_ascii_blanks(*legacy, text::AsciiBlanks::c_isspace)) out.emplace_back(word);
   return out;
 }
 
 std::string asset_index_id(const json::Value& record) {
   if (const auto* index = record.find("assetIndex"); index && index->is_object()) {
-    if (const auto* id = string_member(*index, "id")) return *id;
+    if (const auto id = index->string_member("id")) return std::string(*id);
   }
-  if (const auto* assets = string_member(record, "assets")) return *assets;
+  if (const auto assets = record.string_member("assets")) return std::string(*assets);
   return "legacy";
 }
 
 std::optional<std::string> maven_coordinate_path(std::string_view coordinate) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  while (true) {
-    const auto colon = coordinate.find(':', start);
-    parts.push_back(coordinate.substr(start, colon == std::string_view::npos ? std::string_view::npos : colon - start));
-    if (colon == std::string_view::npos) break;
-    start = colon + 1;
-  }
+  const auto parts = text::split(coordinate, ':');
   if (parts.size() < 3) return std::nullopt;
   std::string group(parts[0]);
   for (auto& c : group) {
@@ -207,13 +190,13 @@ std::expected<std::vector<std::string>, std::string> resolve_library_paths(const
     if (entry.is_object()) {
       if (const auto* downloads = entry.find("downloads"); downloads && downloads->is_object()) {
         if (const auto* artifact = downloads->find("artifact"); artifact && artifact->is_object()) {
-          if (const auto* path = string_member(*artifact, "path")) {
-            out.push_back(*path);
+          if (const auto path = artifact->string_member("path")) {
+            out.emplace_back(*path);
             continue;
           }
         }
       }
-      if (const auto* name = string_member(entry, "name")) {
+      if (const auto name = entry.string_member("name")) {
         if (auto path = maven_coordinate_path(*name)) {
           out.push_back(std::move(*path));
           continue;
@@ -232,6 +215,11 @@ ClasspathEntries existing_classpath_entries(const std::vector<std::string>& rela
   std::set<std::filesystem::path> seen;
   for (const auto& relative : relative_paths) {
     const auto joined = libraries_dir / std::filesystem::path(relative);
+    // Cut at its NUL the path would name another library: it names none, and is never resolved.
+    if (text::holds_nul(joined.native())) {
+      if (seen.insert(joined).second) out.missing.push_back(joined);
+      continue;
+    }
     std::error_code ec;
     auto canonical = std::filesystem::canonical(joined, ec);
     const auto& key = ec ? joined : canonical;

@@ -3,24 +3,20 @@
 #include <fmt/format.h>
 
 #include <array>
-#include <charconv>
 #include <exception>
 
 #include "base/error/try.hpp"
 #include "base/text/ascii.hpp"
+#include "base/text/decimal.hpp"
 #include "net/http/curl_error.hpp"
 
 namespace orvex::http {
 
 namespace {
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
-    s.remove_suffix(1);
-  }
-  return s;
-}
+// A header line without its surrounding blanks and its line end. A line never starts with a CR or LF
+// unless it is the empty line that ends the head, which trims to nothing either way.
+std::string_view trim(std::string_view s) { return text::trim_ascii(s, text::AsciiBlanks::line_ends); }
 
 bool is_redirect_status(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -72,7 +68,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     auto space = line.find(' ');
     if (space != std::string_view::npos) {
       std::string_view code = line.substr(space + 1, 3);
-      std::from_chars(code.data(), code.data() + code.size(), state.status);
+      if (auto value = text::read_decimal(code)) state.status = static_cast<long>(*value);
     }
     return total;
   }

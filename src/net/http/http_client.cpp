@@ -3,11 +3,11 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <optional>
 
 #include "base/error/try.hpp"
+#include "base/text/decimal.hpp"
 #include "net/http/curl_share.hpp"
 #include "net/http/curl_transfer.hpp"
 #include "net/http/easy_pool.hpp"
@@ -146,10 +146,8 @@ std::expected<HttpResponse, HttpError> HttpClient::request(const HttpRequest& re
             // Growing a large body piece by piece copies it over and over; take the announced size at
             // once, up to a bound, so a lying server cannot make us reserve gigabytes.
             if (auto length = head.headers.get("Content-Length"); length && request.method != "HEAD") {
-              std::uint64_t announced = 0;
-              auto [end, ec] = std::from_chars(length->data(), length->data() + length->size(), announced);
-              if (ec == std::errc() && end == length->data() + length->size()) {
-                response.body.reserve(static_cast<std::size_t>(std::min(announced, kMaxReservedBody)));
+              if (auto announced = text::parse_decimal(*length)) {
+                response.body.reserve(static_cast<std::size_t>(std::min(*announced, kMaxReservedBody)));
               }
             }
             return true;
@@ -192,6 +190,7 @@ std::expected<std::shared_ptr<HttpClient>, std::string> make_http_client(HttpCli
       if (!s.no_proxy.empty()) s.no_proxy += ',';
       s.no_proxy += host;
     }
+    if (test->low_speed_override && s.low_speed) s.low_speed = test->low_speed_override;
     if (test->timeout_override) {
       impl->timeout_override = test->timeout_override;
       if (!s.connect_timeout || *s.connect_timeout > *test->timeout_override) {

@@ -15,7 +15,13 @@ namespace orvex::http {
 struct LowSpeedLimit {
   long bytes_per_second = 1;
   std::chrono::seconds duration{30};
+
+  bool operator==(const LowSpeedLimit&) const = default;
 };
+
+// Every download of the launcher carries this one: a host that sends less than 1 KiB in 30 s has
+// stalled, and the attempt ends there instead of at its total time-out, minutes later.
+inline constexpr LowSpeedLimit kStalledDownload{.bytes_per_second = 1024, .duration = std::chrono::seconds(30)};
 
 struct HttpClientConfig {
   std::string user_agent;

@@ -1,5 +1,7 @@
 #include "net/http/multipart.hpp"
 
+#include "base/text/ascii.hpp"
+
 namespace orvex::http {
 
 namespace {
@@ -25,8 +27,7 @@ void append_quoted_name(std::string& out, std::string_view name) {
 bool is_valid_boundary(std::string_view boundary) {
   if (boundary.empty() || boundary.size() > 70 || boundary.back() == ' ') return false;
   for (const char c : boundary) {
-    const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    if (!alnum && std::string_view("'()+_,-./:=? ").find(c) == std::string_view::npos) return false;
+    if (!text::is_ascii_alnum(c) && std::string_view("'()+_,-./:=? ").find(c) == std::string_view::npos) return false;
   }
   return true;
 }

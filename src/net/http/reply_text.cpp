@@ -12,23 +12,17 @@ namespace orvex::http {
 
 namespace {
 
-std::string_view trim_blanks(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 // The charset parameter of a media type, lowered; none when it has none.
 std::optional<std::string> charset_of(std::string_view content_type) {
   std::size_t semicolon = content_type.find(';');
   while (semicolon != std::string_view::npos) {
     content_type.remove_prefix(semicolon + 1);
     semicolon = content_type.find(';');
-    std::string_view parameter = trim_blanks(content_type.substr(0, semicolon));
+    std::string_view parameter = text::trim_ascii(content_type.substr(0, semicolon));
     const std::size_t eq = parameter.find('=');
     if (eq == std::string_view::npos) continue;
-    if (text::ascii_lower(trim_blanks(parameter.substr(0, eq))) != "charset") continue;
-    std::string_view value = trim_blanks(parameter.substr(eq + 1));
+    if (text::ascii_lower(text::trim_ascii(parameter.substr(0, eq))) != "charset") continue;
+    std::string_view value = text::trim_ascii(parameter.substr(eq + 1));
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
     return text::ascii_lower(value);
   }

@@ -5,7 +5,9 @@
 #include <optional>
 
 #include "base/error/try.hpp"
+#include "base/records/calendar.hpp"
 #include "base/text/ascii.hpp"
+#include "base/text/decimal.hpp"
 
 namespace orvex::http {
 
@@ -21,16 +23,7 @@ constexpr std::array<std::string_view, 7> kDays = {"mon", "tue", "wed", "thu", "
 constexpr std::array<std::string_view, 12> kMonths = {"jan", "feb", "mar", "apr", "may", "jun",
                                                       "jul", "aug", "sep", "oct", "nov", "dec"};
 
-using text::is_ascii_digit;
-bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_space(char c) { return c == ' ' || c == '\t'; }
-
-bool equals_lower(std::string_view word, std::string_view name) {
-  if (word.size() != name.size()) return false;
-  for (std::size_t i = 0; i < word.size(); ++i)
-    if (text::ascii_lower(word[i]) != name[i]) return false;
-  return true;
-}
+using text::is_ascii_letter;
 
 class Cursor {
  public:
@@ -42,30 +35,30 @@ class Cursor {
   // One or more blanks; `required` makes their absence an error.
   std::expected<void, std::string_view> blanks(bool required) {
     const std::size_t start = pos_;
-    while (!at_end() && is_space(peek())) ++pos_;
+    while (!at_end() && text::is_ascii_blank(peek())) ++pos_;
     if (required && pos_ == start) return std::unexpected(at_end() ? kShort : kInvalid);
     return {};
   }
 
   std::expected<std::string_view, std::string_view> word() {
     const std::size_t start = pos_;
-    while (!at_end() && is_alpha(peek())) ++pos_;
+    while (!at_end() && is_ascii_letter(peek())) ++pos_;
     if (pos_ == start) return std::unexpected(at_end() ? kShort : kInvalid);
     return text_.substr(start, pos_ - start);
   }
 
-  // `min`..`max` digits.
+  // `min`..`max` digits (at most 9), and no digit after them.
   std::expected<std::pair<std::uint64_t, std::size_t>, std::string_view> number(std::size_t min, std::size_t max) {
-    const std::size_t start = pos_;
-    std::uint64_t value = 0;
-    while (!at_end() && is_ascii_digit(peek()) && pos_ - start < max) {
-      value = value * 10 + static_cast<std::uint64_t>(peek() - '0');
-      ++pos_;
-    }
-    const std::size_t count = pos_ - start;
+    std::string_view rest = text_.substr(pos_);
+    const std::size_t available = rest.size();
+    const auto value = text::read_decimal(rest);
+    // A run too long for 64 bits is far longer than `max`.
+    if (!value && value.error() == text::DecimalFault::overflow) return std::unexpected(kInvalid);
+    const std::size_t count = available - rest.size();
+    if (count > max) return std::unexpected(kInvalid);
+    pos_ += count;
     if (count < min) return std::unexpected(at_end() ? kShort : kInvalid);
-    if (!at_end() && is_ascii_digit(peek())) return std::unexpected(kInvalid);
-    return std::pair{value, count};
+    return std::pair{value.value_or(0), count};
   }
 
   std::expected<void, std::string_view> expect(char c) {
@@ -85,23 +78,6 @@ class Cursor {
   std::string_view text_;
   std::size_t pos_ = 0;
 };
-
-// Days since 1970-01-01 of a proleptic Gregorian date.
-std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const auto yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-bool leap_year(std::int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-unsigned days_in_month(std::int64_t y, unsigned m) {
-  static constexpr std::array<unsigned, 12> kLength = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return m == 2 && leap_year(y) ? 29 : kLength[m - 1];
-}
 
 // The zone's offset east of UTC, in minutes.
 std::expected<int, std::string_view> zone_offset(Cursor& in) {
@@ -125,7 +101,7 @@ std::expected<int, std::string_view> zone_offset(Cursor& in) {
                                                    {"cst", -6 * 60}, {"mdt", -6 * 60}, {"mst", -7 * 60},
                                                    {"pdt", -7 * 60}, {"pst", -8 * 60}}};
   for (const Zone& zone : kZones)
-    if (equals_lower(name, zone.name)) return zone.offset;
+    if (text::equals_ascii_ignore_case(name, zone.name)) return zone.offset;
   return std::unexpected(kInvalid);
 }
 
@@ -137,11 +113,11 @@ std::expected<std::chrono::system_clock::time_point, std::string> parse_rfc2822_
   if (auto r = in.blanks(false); !r) return fail(r.error());
 
   std::optional<unsigned> weekday;  // 0 = Monday
-  if (!in.at_end() && is_alpha(in.peek())) {
+  if (!in.at_end() && is_ascii_letter(in.peek())) {
     auto name = in.word();
     if (!name) return fail(name.error());
     for (unsigned i = 0; i < kDays.size(); ++i)
-      if (equals_lower(*name, kDays[i])) weekday = i;
+      if (text::equals_ascii_ignore_case(*name, kDays[i])) weekday = i;
     if (!weekday) return fail(kInvalid);
     if (auto r = in.blanks(false); !r) return fail(r.error());
     if (auto r = in.expect(','); !r) return fail(r.error());
@@ -155,7 +131,7 @@ std::expected<std::chrono::system_clock::time_point, std::string> parse_rfc2822_
   if (!month_name) return fail(month_name.error());
   unsigned month = 0;
   for (unsigned i = 0; i < kMonths.size(); ++i)
-    if (equals_lower(*month_name, kMonths[i])) month = i + 1;
+    if (text::equals_ascii_ignore_case(*month_name, kMonths[i])) month = i + 1;
   if (month == 0) return fail(kInvalid);
   if (auto r = in.blanks(true); !r) return fail(r.error());
   auto year_digits = in.number(2, 9);
@@ -185,14 +161,10 @@ std::expected<std::chrono::system_clock::time_point, std::string> parse_rfc2822_
   // A leap second reads as the last second of its minute.
   if (day->first < 1 || day->first > 31 || hour->first > 23 || minute->first > 59 || second > 60) return fail(kRange);
   if (second == 60) second = 59;
-  if (day->first > days_in_month(year, month)) return fail(kImpossible);
-  const std::int64_t days = days_from_civil(year, month, static_cast<unsigned>(day->first));
-  if (weekday) {
-    // 1970-01-01 was a Thursday (3 with Monday as 0).
-    const auto actual = static_cast<unsigned>(((days % 7) + 7 + 3) % 7);
-    if (actual != *weekday) return fail(kImpossible);
-  }
-  const std::int64_t seconds = days * 86400 + static_cast<std::int64_t>(hour->first * 3600 + minute->first * 60 + second) -
+  const auto days = records::days_from_civil({year, month, static_cast<unsigned>(day->first)});
+  if (!days) return fail(kImpossible);
+  if (weekday && records::weekday_of_days(*days).iso_encoding() - 1 != *weekday) return fail(kImpossible);
+  const std::int64_t seconds = *days * 86400 + static_cast<std::int64_t>(hour->first * 3600 + minute->first * 60 + second) -
                                static_cast<std::int64_t>(*offset) * 60;
   return std::chrono::system_clock::time_point(std::chrono::seconds(seconds));
 }

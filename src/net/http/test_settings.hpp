@@ -1,5 +1,5 @@
 // What an in-process test changes in a client: a CA to trust, host names mapped to a loopback address,
-// a shorter time-out. A client gets them only as a value handed to its factory by the test that builds
+// a shorter time-out, a shorter stall window. A client gets them only as a value handed to its factory by the test that builds
 // it; the launcher itself never makes one, and no environment variable, file or global supplies them.
 #pragma once
 
@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "net/http/http_client_config.hpp"
 
 namespace orvex::http {
 
@@ -16,6 +18,8 @@ struct TestSettings {
   std::vector<std::string> resolve;  // "host:port:address", as CURLOPT_RESOLVE reads them
   // Replaces the client's total time-out and that of each of its requests, and caps the connect time-out.
   std::optional<std::chrono::milliseconds> timeout_override;
+  // Replaces the low-speed limit of a client that has one; a client without one stays without.
+  std::optional<LowSpeedLimit> low_speed_override;
 };
 
 }  // namespace orvex::http

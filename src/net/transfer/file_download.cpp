@@ -58,8 +58,14 @@ std::expected<void, std::string> download_chunk(const FetchContext& context, con
                                                 std::atomic<std::uint64_t>& counter) {
   const std::string range = fmt::format("bytes={}-{}", start, end - 1);
   const std::uint64_t expected = end - start;
+  const auto wrong_length = [&](std::uint64_t written) {
+    return fmt::format("Incomplete chunk for {}: wrote {} / {} bytes", job.path, written, expected);
+  };
+  // A body without a length (chunked, or ended by the close) is cut the moment it passes the range:
+  // a host that sends more never gets a byte past it on disk, nor into the neighbouring range.
   StreamOptions options{.guard = context.guard,
                         .stop = context.stop,
+                        .cap = expected,
                         .offset = start,
                         .shared_file = true,
                         .write_block = kWriteBlock,
@@ -92,6 +98,7 @@ std::expected<void, std::string> download_chunk(const FetchContext& context, con
       case Kind::flush:
         return std::unexpected(fmt::format("flush {}: {}", job.path, platform::os_error_text(failure.os_error)));
       case Kind::too_large:
+        return std::unexpected(wrong_length(failure.announced.value_or(failure.received)));
       case Kind::folder:
       case Kind::transport:
         break;
@@ -102,10 +109,7 @@ std::expected<void, std::string> download_chunk(const FetchContext& context, con
     return std::unexpected(
         fmt::format("GET {} [{}] (attempt {}): {}", job.path, range, attempt + 1, failure.transport.message));
   }
-  if (done->written != expected) {
-    return std::unexpected(
-        fmt::format("Incomplete chunk for {}: wrote {} / {} bytes", job.path, done->written, expected));
-  }
+  if (done->written != expected) return std::unexpected(wrong_length(done->written));
   return {};
 }
 

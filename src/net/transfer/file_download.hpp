@@ -39,8 +39,9 @@ struct FetchContext {
 // The destination's own name with ".tmp" appended, beside it.
 std::expected<std::filesystem::path, std::string> temp_download_path(const std::filesystem::path& destination);
 
-// One ranged GET of [start, end) written at offset `start` of `temp`. Every written frame adds to
-// `counter` and sends the new value for `job.path` (a closed channel is ignored).
+// One ranged GET of [start, end) written at offset `start` of `temp`; a body that goes past the range
+// ends the request before the bytes past it are written. Every written frame adds to `counter` and
+// sends the new value for `job.path` (a closed channel is ignored).
 std::expected<void, std::string> download_chunk(const FetchContext& context, const DownloadJob& job,
                                                 const std::filesystem::path& temp, std::uint64_t start,
                                                 std::uint64_t end, ProgressSender& progress, int attempt,

@@ -4,13 +4,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <string_view>
 #include <utility>
 
 #include "base/platform/fd_write.hpp"
 #include "base/platform/remove_quietly.hpp"
 #include "base/platform/unique_fd.hpp"
+#include "base/text/decimal.hpp"
 
 namespace orvex::transfer {
 
@@ -19,10 +19,7 @@ namespace fs = std::filesystem;
 std::optional<std::uint64_t> content_length(const http::HttpResponseHead& head) {
   auto value = head.headers.get("Content-Length");
   if (!value) return std::nullopt;
-  std::uint64_t n = 0;
-  auto [end, ec] = std::from_chars(value->data(), value->data() + value->size(), n);
-  if (ec != std::errc() || end != value->data() + value->size()) return std::nullopt;
-  return n;
+  return text::parse_decimal(*value);
 }
 
 namespace {
@@ -58,8 +55,8 @@ class FileSink {
   }
 
   bool on_chunk(std::string_view piece) {
-    if (options_.cap && received_ + piece.size() > *options_.cap) return fail({.kind = Kind::too_large});
     received_ += piece.size();
+    if (options_.cap && received_ > *options_.cap) return fail({.kind = Kind::too_large, .received = received_});
     if (options_.write_block == 0) return write(piece);
     // Pieces of a few KiB are gathered into blocks, which spares a system call and a progress
     // report per piece.

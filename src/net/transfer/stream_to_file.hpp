@@ -30,7 +30,8 @@ struct StreamOptions {
   http::UrlGuard guard;      // empty: the client's own redirect rule alone
   std::stop_token stop;      // ends the request (kind `aborted`)
   http::HttpHeaders headers; // e.g. a Range
-  // More bytes than this, announced or received, end the download.
+  // More bytes than this, announced or received, end the download; the piece that goes past it is
+  // never written.
   std::optional<std::uint64_t> cap;
   // Where the first body byte goes. A range of a shared file is neither truncated nor removed here:
   // the file belongs to the caller, which removes it once every range has ended.
@@ -51,7 +52,7 @@ struct StreamOptions {
 struct StreamFailure {
   enum class Kind {
     refused,    // check_head or on_written said no: `text`
-    too_large,  // past the cap: `announced` when the head said so, none when the body went past it
+    too_large,  // past the cap: `announced` when the head said so, else `received` with the piece that went past it
     folder,     // the parent folder: `os_error`
     open,       // the file: `os_error`
     write,      // `os_error`
@@ -61,6 +62,7 @@ struct StreamFailure {
   Kind kind = Kind::transport;
   std::string text;
   std::optional<std::uint64_t> announced;
+  std::uint64_t received = 0;
   std::error_code os_error;
   http::HttpError transport;
   bool head_seen = false;

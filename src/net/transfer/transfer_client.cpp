@@ -26,6 +26,7 @@ http::HttpClientConfig transfer_client_config() {
   http::HttpClientConfig config;
   config.user_agent = fmt::format("{}/{}", build::product_name, build::version);
   config.total_timeout = std::chrono::seconds(300);
+  config.low_speed = http::kStalledDownload;
   config.redirects = http::RedirectPolicy::checked(
       kClientHopCeiling, [](std::string_view url, unsigned urls_requested) {
         return transfer_redirect_policy(urls_requested, url);

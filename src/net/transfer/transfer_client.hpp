@@ -1,6 +1,6 @@
 // The client every modpack download goes through (bundle, files, ranges): its own user agent, a
-// 300 s limit per request, a large pool of warm handles, and redirects only to the launcher's own
-// hosts over https, at most five.
+// 300 s limit per request, the end of a request that stalls, a large pool of warm handles, and
+// redirects only to the launcher's own hosts over https, at most five.
 #pragma once
 
 #include <expected>

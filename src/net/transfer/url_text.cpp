@@ -1,5 +1,6 @@
 #include "net/transfer/url_text.hpp"
 
+#include "base/text/ascii.hpp"
 #include "net/trust/url_parser.hpp"
 
 namespace orvex::transfer {
@@ -19,8 +20,7 @@ std::string percent_encode_query(std::string_view text) {
   out.reserve(text.size());
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    const bool keep = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
-                      byte == '-' || byte == '.' || byte == '_' || byte == '~';
+    const bool keep = text::is_ascii_alnum(c) || byte == '-' || byte == '.' || byte == '_' || byte == '~';
     if (keep) {
       out += c;
     } else {

@@ -6,6 +6,8 @@
 
 #include "base/error/failure.hpp"
 #include "base/text/ascii.hpp"
+#include "base/text/decimal.hpp"
+#include "base/text/split.hpp"
 
 namespace orvex::trust {
 namespace {
@@ -38,21 +40,8 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) {
   return value;
 }
 
-std::vector<std::string_view> split_dots(std::string_view s) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t dot = s.find('.', start);
-    if (dot == std::string_view::npos) {
-      parts.push_back(s.substr(start));
-      return parts;
-    }
-    parts.push_back(s.substr(start, dot - start));
-    start = dot + 1;
-  }
-}
-
 using text::is_ascii_digit;
+using text::split;
 
 bool is_hex(char c) { return digit_in_radix(c, 16) >= 0; }
 
@@ -61,7 +50,7 @@ using error::failure;
 }  // namespace
 
 bool ends_in_a_number(std::string_view host) {
-  auto parts = split_dots(host);
+  auto parts = split(host, '.');
   if (parts.back().empty()) {
     if (parts.size() == 1) return false;
     parts.pop_back();
@@ -76,7 +65,7 @@ bool ends_in_a_number(std::string_view host) {
 }
 
 std::expected<std::uint32_t, std::string> parse_ipv4(std::string_view text) {
-  auto parts = split_dots(text);
+  auto parts = split(text, '.');
   if (parts.back().empty() && parts.size() > 1) parts.pop_back();
   if (parts.size() > 4) return failure("IPv4-too-many-parts");
   std::vector<std::uint64_t> numbers;
@@ -136,20 +125,20 @@ std::expected<Ipv6Address, std::string> parse_ipv6(std::string_view s) {
       if (piece > 6) return failure("IPv4-in-IPv6-too-many-pieces");
       int numbers_seen = 0;
       while (p < n) {
-        std::optional<std::uint32_t> v4_piece;
         if (numbers_seen > 0) {
           if (s[p] == '.' && numbers_seen < 4) ++p;
           else return failure("IPv4-in-IPv6-invalid-code-point");
         }
-        if (!is_ascii_digit(at(p))) return failure("IPv4-in-IPv6-invalid-code-point");
-        while (p < n && is_ascii_digit(s[p])) {
-          const auto number = static_cast<std::uint32_t>(s[p] - '0');
-          if (!v4_piece) v4_piece = number;
-          else if (*v4_piece == 0) return failure("IPv4-in-IPv6-invalid-code-point");
-          else v4_piece = *v4_piece * 10 + number;
-          if (*v4_piece > 255) return failure("IPv4-in-IPv6-out-of-range-part");
-          ++p;
+        std::string_view rest = s.substr(p);
+        const std::size_t available = rest.size();
+        const auto v4_piece = text::read_decimal(rest, 255);
+        // No digit, or a leading zero ("01"), before any range check.
+        if (!v4_piece && v4_piece.error() == text::DecimalFault::no_digits) {
+          return failure("IPv4-in-IPv6-invalid-code-point");
         }
+        if (s[p] == '0' && is_ascii_digit(at(p + 1))) return failure("IPv4-in-IPv6-invalid-code-point");
+        if (!v4_piece) return failure("IPv4-in-IPv6-out-of-range-part");
+        p += available - rest.size();
         address[piece] = static_cast<std::uint16_t>(address[piece] * 0x100 + *v4_piece);
         ++numbers_seen;
         if (numbers_seen == 2 || numbers_seen == 4) ++piece;

@@ -6,6 +6,7 @@
 #include "base/error/failure.hpp"
 #include "base/error/try.hpp"
 #include "base/text/ascii.hpp"
+#include "base/text/decimal.hpp"
 #include "net/trust/host_parser.hpp"
 
 namespace orvex::trust {
@@ -32,8 +33,8 @@ const SpecialScheme* special_scheme(std::string_view scheme) {
   return nullptr;
 }
 
-bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-using text::is_ascii_digit;
+using text::is_ascii_alnum;
+using text::is_ascii_letter;
 
 // Leading and trailing C0 controls and spaces go; tabs and line breaks go wherever they are.
 std::string preprocess(std::string_view in) {
@@ -51,7 +52,7 @@ std::string preprocess(std::string_view in) {
 using error::failure;
 
 bool is_windows_drive_letter(std::string_view s) {
-  return s.size() == 2 && is_alpha(s[0]) && (s[1] == ':' || s[1] == '|');
+  return s.size() == 2 && is_ascii_letter(s[0]) && (s[1] == ':' || s[1] == '|');
 }
 
 std::size_t authority_end(std::string_view s, std::size_t from, bool special) {
@@ -86,11 +87,11 @@ std::expected<Parsed, std::string> parse_file(std::string_view s, std::size_t p)
 }
 
 std::expected<Parsed, std::string> parse(const std::string& s) {
-  if (s.empty() || !is_alpha(s[0])) return failure("missing-scheme-non-relative-URL");
+  if (s.empty() || !is_ascii_letter(s[0])) return failure("missing-scheme-non-relative-URL");
 
   std::size_t p = 0;
   std::string scheme;
-  while (p < s.size() && (is_alpha(s[p]) || is_ascii_digit(s[p]) || s[p] == '+' || s[p] == '-' || s[p] == '.')) {
+  while (p < s.size() && (is_ascii_alnum(s[p]) || s[p] == '+' || s[p] == '-' || s[p] == '.')) {
     scheme += text::ascii_lower(s[p]);
     ++p;
   }
@@ -137,14 +138,14 @@ std::expected<Parsed, std::string> parse(const std::string& s) {
   std::optional<std::uint16_t> port;
   if (colon != std::string_view::npos) {
     const std::string_view digits = host_port.substr(colon + 1);
-    std::uint32_t value = 0;
-    for (const char c : digits) {
-      if (!is_ascii_digit(c)) return failure("port-invalid");
-      value = value * 10 + static_cast<std::uint32_t>(c - '0');
-      if (value > 65535) return failure("port-out-of-range");
-    }
-    if (!digits.empty() && !(special != nullptr && special->default_port == value)) {
-      port = static_cast<std::uint16_t>(value);
+    if (!digits.empty()) {
+      // Read up to the first byte that is no digit: a value past 65535 before it is out of range,
+      // anything after it makes the port invalid.
+      std::string_view rest = digits;
+      const auto value = text::read_decimal(rest, 65535);
+      if (!value && value.error() == text::DecimalFault::overflow) return failure("port-out-of-range");
+      if (!value || !rest.empty()) return failure("port-invalid");
+      if (!(special != nullptr && special->default_port == *value)) port = static_cast<std::uint16_t>(*value);
     }
   }
   return Parsed{ParsedUrl{std::move(scheme), std::move(host), port}, end};

@@ -1,9 +1,11 @@
 #include "shell/bridge/page_bridge.hpp"
 
-#include <optional>
+#include <expected>
+#include <string>
 #include <string_view>
 #include <utility>
 
+#include "base/json/error.hpp"
 #include "base/json/parse.hpp"
 #include "base/json/writer.hpp"
 #include "base/logging/log.hpp"
@@ -28,6 +30,7 @@ constexpr const char* kBridgeScript = R"js((() => {
   const parse = JSON.parse;
   const stringify = JSON.stringify;
   const HostEvent = CustomEvent;
+  const HostError = Error;
   const emit = window.dispatchEvent.bind(window);
   const ipc = Object.freeze({
     invoke(cmd, args) {
@@ -37,7 +40,11 @@ constexpr const char* kBridgeScript = R"js((() => {
       } catch (error) {
         return Promise.reject(String(error));
       }
-      return post({ cmd: String(cmd), args: text }).then((answer) => parse(answer));
+      // The host answers with the JSON text of the result, or with {error} for a refusal.
+      return post({ cmd: String(cmd), args: text }).then((answer) => {
+        if (typeof answer === 'string') return parse(answer);
+        throw new HostError(String(answer.error));
+      });
     },
     dispatch(event, payload) {
       emit(new HostEvent('orvex:native-event', { detail: { event, payload } }));
@@ -48,6 +55,12 @@ constexpr const char* kBridgeScript = R"js((() => {
 )js";
 
 using ReplyRef = GHandle<WebKitScriptMessageReply, webkit_script_message_reply_unref>;
+
+// A JS string of `text` (UTF-8) in `context`, read with its length.
+JSCValue* js_string(JSCContext* context, std::string_view text) {
+  GBytesPtr bytes(g_bytes_new(text.data(), text.size()));
+  return jsc_value_new_string_from_bytes(context, bytes.get());
+}
 
 // One pending reply. WebKit's objects are released on the loop's thread, wherever the last owner of
 // the reply lets go of it (a worker that dropped its answer, say).
@@ -61,14 +74,19 @@ class PendingReply {
     run_on_main_loop([reply = std::move(reply_), context = std::move(context_)] {});
   }
 
+  // A refusal goes back as the value {error: text}, which the page's half turns into the Error its
+  // call fails with, rather than through the reply's error message: that one is a C string, and an
+  // error text keeps every character it holds, a NUL included.
   void send(const commands::Answer& answer) {
     assert_on_main_loop();
     if (!answer) {
-      webkit_script_message_reply_return_error_message(reply_.get(), answer.error().c_str());
+      GObjectPtr<JSCValue> refusal(jsc_value_new_object(context_.get(), nullptr, nullptr));
+      GObjectPtr<JSCValue> text(js_string(context_.get(), answer.error()));
+      jsc_value_object_set_property(refusal.get(), "error", text.get());
+      webkit_script_message_reply_return_value(reply_.get(), refusal.get());
       return;
     }
-    const std::string text = json::to_compact(*answer);
-    GObjectPtr<JSCValue> value(jsc_value_new_string(context_.get(), text.c_str()));
+    GObjectPtr<JSCValue> value(js_string(context_.get(), json::to_compact(*answer)));
     webkit_script_message_reply_return_value(reply_.get(), value.get());
   }
 
@@ -77,13 +95,44 @@ class PendingReply {
   GObjectPtr<JSCContext> context_;
 };
 
-// The text of the string member `name` of `object`; none when it is missing or not a string.
-std::optional<std::string> member_text(JSCValue* object, const char* name) {
-  if (!jsc_value_is_object(object)) return std::nullopt;
+// The string member `name` of `object`; none when it is missing or not a string.
+GObjectPtr<JSCValue> string_member(JSCValue* object, const char* name) {
+  if (!jsc_value_is_object(object)) return nullptr;
   GObjectPtr<JSCValue> member(jsc_value_object_get_property(object, name));
-  if (!member || !jsc_value_is_string(member.get())) return std::nullopt;
-  GCharPtr text(jsc_value_to_string(member.get()));
-  return std::string(text.get());
+  if (!member || !jsc_value_is_string(member.get())) return nullptr;
+  return member;
+}
+
+// The UTF-8 bytes of a well-formed string, every one of them: NULs are characters like any other.
+std::string utf8_of(JSCValue* string) {
+  GBytesPtr bytes(jsc_value_to_string_as_bytes(string));
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(bytes ? g_bytes_get_data(bytes.get(), &size) : nullptr);
+  return data ? std::string(data, size) : std::string();
+}
+
+// What precedes the first unpaired surrogate of a string, or null when it has none.
+constexpr const char* kBeforeUnpairedSurrogate =
+    "(s) => { const at = s.search(/\\p{Cs}/u); return at < 0 ? null : s.slice(0, at); }";
+
+// A text the page sent, whole. A string that is not well-formed UTF-16 (a surrogate without its
+// pair) has no UTF-8 form, and JSC's conversion would stop there: it is refused with the JSON
+// reader's message for invalid text, placed at that surrogate.
+std::expected<std::string, json::Error> page_text(JSCValue* string) {
+  GObjectPtr<JSCValue> well_formed(jsc_value_object_invoke_method(string, "isWellFormed", G_TYPE_NONE));
+  if (well_formed && jsc_value_is_boolean(well_formed.get()) && jsc_value_to_boolean(well_formed.get())) {
+    return utf8_of(string);
+  }
+  GObjectPtr<JSCValue> find(jsc_context_evaluate(jsc_value_get_context(string), kBeforeUnpairedSurrogate, -1));
+  GObjectPtr<JSCValue> prefix(find ? jsc_value_function_call(find.get(), JSC_TYPE_VALUE, string, G_TYPE_NONE)
+                                   : nullptr);
+  if (prefix && jsc_value_is_null(prefix.get())) return utf8_of(string);
+  std::string message(json::message_of(json::ErrorCode::invalid_unicode_code_point));
+  if (!prefix || !jsc_value_is_string(prefix.get())) return std::unexpected(json::Error{std::move(message)});
+  const std::string before = utf8_of(prefix.get());
+  json::Error error = json::error_at(before, before.size(), std::move(message));
+  ++error.column;  // the surrogate's own column: the reader counts the character it stopped at
+  return std::unexpected(std::move(error));
 }
 
 commands::Responder responder_for(std::unique_ptr<PendingReply> reply) {
@@ -98,7 +147,7 @@ bool first_message_seen = false;
 
 struct PageBridge::Message {
   std::string command;
-  std::string args;
+  std::expected<std::string, json::Error> args;  // the argument text, or why it is no text
   std::unique_ptr<PendingReply> reply;
 };
 
@@ -158,13 +207,19 @@ void PageBridge::receive(JSCValue* message, WebKitScriptMessageReply* reply) {
     first_message_seen = true;
     log::debug(log::kShellTarget, "page script running");
   }
-  auto command = member_text(message, "cmd");
-  auto args = member_text(message, "args");
-  if (!command || !args) {
+  const auto command_value = string_member(message, "cmd");
+  const auto args_value = string_member(message, "args");
+  if (!command_value || !args_value) {
     webkit_script_message_reply_return_error_message(reply, "invalid page message");
     return;
   }
-  Message call{std::move(*command), std::move(*args),
+  auto command = page_text(command_value.get());
+  if (!command) {
+    const std::string refusal = "invalid page message: " + command.error().message;
+    webkit_script_message_reply_return_error_message(reply, refusal.c_str());
+    return;
+  }
+  Message call{std::move(*command), page_text(args_value.get()),
                std::make_unique<PendingReply>(reply, jsc_value_get_context(message))};
   if (handling_) {
     waiting_.push_back(std::move(call));
@@ -181,7 +236,7 @@ void PageBridge::receive(JSCValue* message, WebKitScriptMessageReply* reply) {
 }
 
 void PageBridge::handle(Message message) {
-  auto args = json::parse(message.args);
+  auto args = message.args ? json::parse(*message.args) : std::unexpected(message.args.error());
   if (!args) {
     message.reply->send(std::unexpected("invalid args for command " + message.command + ": " + args.error().to_string()));
     return;

@@ -3,7 +3,8 @@
 // Page side: `window.__ORVEX_IPC__`, injected at document start in the top frame of our own origin
 // only, with `invoke(cmd, args)` (a promise of the JSON answer) and `dispatch(event, payload)`.
 // Calls travel as {cmd, args: JSON text} through one script-message handler with reply; answers
-// come back as JSON text. Every message is checked when it arrives: only a view showing our own
+// come back as JSON text, refusals as {error: text}. Both texts of a call are read whole, and every
+// text goes back whole. Every message is checked when it arrives: only a view showing our own
 // origin is answered. Events are passed to the page as arguments of a fixed function, never written
 // into script text.
 #pragma once

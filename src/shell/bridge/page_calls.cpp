@@ -17,7 +17,7 @@ std::expected<std::shared_ptr<WindowHandle>, std::string> callers_window(const P
                                                                          const commands::Call& call,
                                                                          std::string_view command) {
   std::string label(call.window_label);
-  if (const json::Value* given = call.args.find("label"); given && given->if_string()) label = *given->if_string();
+  if (auto given = call.args.string_member("label")) label = *given;
   if (label != call.window_label) {
     return std::unexpected(std::string(command) + ": window " + label + " is not the caller's");
   }

@@ -1,5 +1,6 @@
 #include "sync/modpack_state/file_name.hpp"
 
+#include "base/text/ascii.hpp"
 #include "base/text/utf8.hpp"
 
 namespace orvex::modpack_state {
@@ -10,8 +11,7 @@ std::string sanitize_file_name(std::string_view name) {
   std::size_t i = 0;
   while (i < name.size()) {
     const char c = name[i];
-    const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                      c == '.' || c == '_';
+    const bool kept = text::is_ascii_alnum(c) || c == '-' || c == '.' || c == '_';
     if (kept) {
       out += c;
       ++i;

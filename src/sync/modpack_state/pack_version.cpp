@@ -1,7 +1,9 @@
 #include "sync/modpack_state/pack_version.hpp"
 
 #include <algorithm>
-#include <charconv>
+
+#include "base/text/decimal.hpp"
+#include "base/text/split.hpp"
 
 namespace orvex::modpack_state {
 
@@ -9,19 +11,12 @@ std::optional<std::vector<std::uint64_t>> parse_pack_version(std::string_view te
   text = text.substr(0, text.find('+'));
   text = text.substr(0, text.find('-'));
   std::vector<std::uint64_t> parts;
-  while (true) {
-    const std::size_t dot = text.find('.');
-    const std::string_view part = text.substr(0, dot);
-    if (part.empty() || !std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-      return std::nullopt;
-    }
-    std::uint64_t value = 0;
-    const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), value);
-    if (ec != std::errc() || end != part.data() + part.size()) return std::nullopt;
-    parts.push_back(value);
-    if (dot == std::string_view::npos) return parts;
-    text.remove_prefix(dot + 1);
+  for (const auto part : text::split(text, '.')) {
+    const auto value = text::parse_decimal(part);
+    if (!value) return std::nullopt;
+    parts.push_back(*value);
   }
+  return parts;
 }
 
 PackVersionOrder compare_pack_versions(std::string_view a, std::string_view b) {

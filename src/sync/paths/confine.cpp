@@ -6,6 +6,7 @@
 
 #include "base/logging/log.hpp"
 #include "base/logging/targets.hpp"
+#include "base/text/path_text.hpp"
 #include "sync/paths/path_guards.hpp"
 #include "sync/paths/path_text.hpp"
 #include "base/platform/os_error.hpp"
@@ -23,7 +24,8 @@ std::vector<fs::path> canonical_roots(const fs::path& data_dir, const std::optio
   std::error_code ec;
   if (fs::path canonical = fs::canonical(data_dir, ec); !ec) roots.push_back(std::move(canonical));
 
-  if (!setting) return roots;
+  // A setting holding a NUL names no folder: the system would resolve a shorter one.
+  if (!setting || text::holds_nul(setting->native())) return roots;
   fs::path install_root = fs::canonical(*setting, ec);
   if (ec) return roots;
   if (!install_root.has_relative_path()) {
@@ -46,6 +48,10 @@ std::expected<fs::path, std::string> confine_to_allowed_roots(const AllowedRoots
   for (const fs::path& component : given) {
     if (component == "..") return std::unexpected(fmt::format("Chemin refusé (remontée '..' interdite): {}", path));
     if (component != ".") requested /= component;
+  }
+  // The system reads a path only up to a NUL: what would be confined is not what would be used.
+  if (text::holds_nul(path)) {
+    return std::unexpected(fmt::format("Chemin hors des dossiers autorisés du launcher: {}", path));
   }
 
   const platform::DataDir& data_dir = allowed.data_dir;

@@ -18,7 +18,9 @@ std::expected<fs::path, std::string> safe_join_install_path(const fs::path& root
   auto traversal = [&] {
     return std::unexpected(fmt::format("Tentative de path traversal bloquee: {}", joined.string()));
   };
-  if (normalized.starts_with('/') || has_parent_segment(normalized)) return traversal();
+  if (normalized.starts_with('/') || has_parent_segment(normalized) || has_control_byte(normalized)) {
+    return traversal();
+  }
 
   std::error_code ec;
   const fs::path canonical_root = fs::canonical(root, ec);

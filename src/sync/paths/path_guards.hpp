@@ -1,6 +1,7 @@
 // The guards every outside path passes before the launcher reads, writes, opens or deletes under
 // its own folders. A relative text is read with every "\" turned into "/", and a ".." component is
-// refused anywhere. Each answers a path or the one error text its caller passes on unchanged.
+// refused anywhere, as is a control character in a relative path and a NUL in any path. Each
+// answers a path or the one error text its caller passes on unchanged.
 #pragma once
 
 #include <expected>

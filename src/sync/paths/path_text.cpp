@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/text/path_text.hpp"
+
 namespace orvex::paths {
 
 namespace fs = std::filesystem;
@@ -24,6 +26,10 @@ bool has_parent_segment(std::string_view normalized) {
   }
 }
 
+bool has_control_byte(std::string_view relative) {
+  return std::any_of(relative.begin(), relative.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
+
 bool lies_under(const fs::path& candidate, const fs::path& root) {
   auto c = candidate.begin();
   for (auto r = root.begin(); r != root.end(); ++r, ++c) {
@@ -35,6 +41,7 @@ bool lies_under(const fs::path& candidate, const fs::path& root) {
 }
 
 bool entry_exists(const fs::path& path) {
+  if (text::holds_nul(path.native())) return false;
   std::error_code ec;
   return fs::exists(fs::symlink_status(path, ec));
 }

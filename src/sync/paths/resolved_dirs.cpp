@@ -46,7 +46,7 @@ std::size_t default_max_open() {
 }
 
 bool plain_segments(std::string_view normalized) {
-  if (normalized.empty() || normalized.front() == '/') return false;
+  if (normalized.empty() || normalized.front() == '/' || has_control_byte(normalized)) return false;
   std::size_t start = 0;
   while (true) {
     const std::size_t end = normalized.find('/', start);
@@ -241,7 +241,7 @@ std::expected<fs::path, std::string> safe_join_install_path(const ResolvedDirs& 
   const ResolvedRoot& root = dirs.root();
   if (!root.canonical() || relative.empty() || relative == ".") return safe_join_install_path(root.given(), relative);
   const std::string normalized = normalize_separators(relative);
-  if (normalized.starts_with('/') || has_parent_segment(normalized)) {
+  if (normalized.starts_with('/') || has_parent_segment(normalized) || has_control_byte(normalized)) {
     return safe_join_install_path(root.given(), relative);
   }
   switch (dirs.look(normalized).kind) {
@@ -260,7 +260,9 @@ std::expected<fs::path, std::string> transfer_safe_join(const ResolvedDirs& dirs
   const ResolvedRoot& root = dirs.root();
   if (!root.canonical()) return transfer_safe_join(root.given(), relative);
   const std::string normalized = normalize_separators(relative);
-  if (normalized.starts_with('/') || has_parent_segment(normalized)) return transfer_safe_join(root.given(), relative);
+  if (normalized.starts_with('/') || has_parent_segment(normalized) || has_control_byte(normalized)) {
+    return transfer_safe_join(root.given(), relative);
+  }
   switch (dirs.look(normalized).kind) {
     case PlainLook::Kind::regular:
     case PlainLook::Kind::special:

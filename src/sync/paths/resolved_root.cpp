@@ -60,7 +60,7 @@ ResolvedRoot::ResolvedRoot(fs::path root) : given_(std::move(root)) {
 std::expected<fs::path, std::string> safe_join_install_path(const ResolvedRoot& root, std::string_view relative) {
   if (!root.canonical() || relative.empty() || relative == ".") return safe_join_install_path(root.given(), relative);
   const std::string normalized = normalize_separators(relative);
-  if (normalized.starts_with('/') || has_parent_segment(normalized)) {
+  if (normalized.starts_with('/') || has_parent_segment(normalized) || has_control_byte(normalized)) {
     return safe_join_install_path(root.given(), relative);
   }
   switch (walk_relative(*root.canonical(), normalized)) {
@@ -77,7 +77,9 @@ std::expected<fs::path, std::string> safe_join_install_path(const ResolvedRoot& 
 std::expected<fs::path, std::string> transfer_safe_join(const ResolvedRoot& root, std::string_view relative) {
   if (!root.canonical()) return transfer_safe_join(root.given(), relative);
   const std::string normalized = normalize_separators(relative);
-  if (normalized.starts_with('/') || has_parent_segment(normalized)) return transfer_safe_join(root.given(), relative);
+  if (normalized.starts_with('/') || has_parent_segment(normalized) || has_control_byte(normalized)) {
+    return transfer_safe_join(root.given(), relative);
+  }
   switch (walk_relative(*root.canonical(), normalized)) {
     case Walk::whole:
     case Walk::partial:

@@ -24,7 +24,9 @@ std::expected<fs::path, std::string> transfer_safe_join(const fs::path& root, st
 
   const std::string normalized = normalize_separators(relative);
   if (normalized.starts_with('/')) return std::unexpected(fmt::format("chemin absolu rejete: {}", normalized));
-  if (has_parent_segment(normalized)) return std::unexpected(fmt::format("path traversal bloque: {}", normalized));
+  if (has_parent_segment(normalized) || has_control_byte(normalized)) {
+    return std::unexpected(fmt::format("path traversal bloque: {}", normalized));
+  }
 
   const fs::path joined = canonical_root / normalized;
   if (entry_exists(joined)) {

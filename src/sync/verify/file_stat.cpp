@@ -2,9 +2,12 @@
 
 #include <sys/stat.h>
 
+#include "base/text/path_text.hpp"
+
 namespace orvex::verify {
 
 std::optional<FileStat> stat_file(const std::filesystem::path& path) {
+  if (text::holds_nul(path.native())) return std::nullopt;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return std::nullopt;
   return file_stat_of(st);
@@ -21,6 +24,7 @@ FileStat file_stat_of(const struct stat& st) {
 }
 
 bool exists_readable(const std::filesystem::path& path) {
+  if (text::holds_nul(path.native())) return false;
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0;
 }

@@ -19,10 +19,11 @@ struct FileStat {
 // The fields above out of metadata already read.
 FileStat file_stat_of(const struct stat& info);
 
-// None when the metadata cannot be read (absent, unreadable, a broken link).
+// None when the metadata cannot be read (absent, unreadable, a broken link), and for a path holding
+// a NUL, which names no file.
 std::optional<FileStat> stat_file(const std::filesystem::path& path);
 
-// Whether the metadata can be read.
+// Whether the metadata can be read (never for a path holding a NUL).
 bool exists_readable(const std::filesystem::path& path);
 
 }  // namespace orvex::verify

@@ -8,6 +8,7 @@
 #include "base/error/try.hpp"
 #include "base/platform/read_file.hpp"
 #include "base/runtime/parallel_chunks.hpp"
+#include "base/text/ascii.hpp"
 #include "base/text/utf8.hpp"
 #include "sync/verify/rel_index.hpp"
 
@@ -27,7 +28,6 @@ std::size_t read_threads(std::size_t pieces) {
   return std::min({runtime::available_processors().value_or(1), pieces, kMaxReadThreads});
 }
 
-bool is_space(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
 bool is_punctuation(char c) {
   return c == ',' || c == ':' || c == '[' || c == ']' || c == '{' || c == '}';
 }
@@ -44,7 +44,7 @@ std::size_t guess_element_start(std::string_view text, std::size_t from, char op
   char previous = 0;
   while (i < limit) {
     const char c = text[i];
-    if (is_space(c)) {
+    if (text::is_ascii_blank(c, text::AsciiBlanks::line_ends)) {  // JSON's white space
       ++i;
       continue;
     }
@@ -59,7 +59,10 @@ std::size_t guess_element_start(std::string_view text, std::size_t from, char op
       previous = c;
       ++i;
     } else {
-      while (i < text.size() && !is_space(text[i]) && !is_punctuation(text[i]) && text[i] != '"') ++i;
+      while (i < text.size() && !text::is_ascii_blank(text[i], text::AsciiBlanks::line_ends) &&
+             !is_punctuation(text[i]) && text[i] != '"') {
+        ++i;
+      }
       previous = 'a';
     }
   }

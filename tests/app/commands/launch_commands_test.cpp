@@ -244,6 +244,20 @@ TEST_F(Guards, ASynchronisationRefuses) {
   EXPECT_TRUE(server.requests().empty());
 }
 
+// A running synchronisation holds the lock with its flag set: the launch answers at once, without
+// waiting for the lock (the answer comes while it is still held) and without asking the backend.
+TEST_F(Guards, ARunningSynchronisationRefusesBeforeTheWaitForItsLock) {
+  auto held = app->app_state->sync_lock->lock();
+  app->app_state->sync_in_progress->store(true);
+  auto refused = std::async(std::launch::async, [this] { return launch(); });
+  orvex::test::wait_for_state([&] { return refused.wait_for(0s) == std::future_status::ready; },
+                              "the launch's answer while the synchronisation holds the lock");
+  EXPECT_EQ(error_of(refused.get()), kSyncRunning);
+  EXPECT_TRUE(app->app_state->sync_lock->is_locked());
+  EXPECT_TRUE(server.requests().empty());
+  held.unlock();
+}
+
 TEST_F(Guards, LaunchesQueueBehindTheLock) {
   auto held = app->app_state->sync_lock->lock();
   auto behind = std::async(std::launch::async, [this] { return launch(); });

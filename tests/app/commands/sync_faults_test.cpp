@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <future>
@@ -26,6 +27,8 @@ using Kind = HttpsTestServer::FaultKind;
 const PackFile kA{"a.txt", "alpha"};
 const PackFile kB{"mods/b.jar", bytes_of(5000, 'b')};
 const PackFile kB2{"mods/b.jar", bytes_of(5200, 'B')};  // another size: the fast path goes by size
+const PackFile kNul{std::string("mods/x-nul\0.jar", 15), "nul"};
+const PackFile kControl{"mods/x\x01.jar", "control"};
 
 std::uint32_t dead_pid() {
   const pid_t child = ::fork();
@@ -65,6 +68,18 @@ class SyncFaults : public SyncFixture {
                  [answer, count](const HttpsTestServer::Request&) { return answer(++*count); }, {.ranges = true});
   }
 
+  // The changed b.jar served, and `file` at a plain address of its own: only its path can refuse.
+  std::string serve_plainly(const PackFile& file, const std::string& plain_name) {
+    serve({kB2, PackFile{plain_name, file.data}});
+    return base_url() + "/files/" + plain_name;
+  }
+
+  // Nothing asked of the file host, and nothing at `name` under the root.
+  void expect_nothing_fetched(const std::string& name) {
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_FALSE(fs::exists(root / name));
+  }
+
   void write_lock(std::uint32_t pid, std::chrono::system_clock::time_point started) {
     data.write_file(launch::kSessionLockFileName,
                     records::to_pretty(records::MinecraftSessionLock{pid, "/x.log", records::UtcTime::from(started)}));
@@ -81,6 +96,27 @@ HttpsTestServer::Response with_fault(Kind kind, std::size_t bytes) {
 TEST_F(SyncFaults, Matrix) {
   const std::string other_digest = bundle::test::sha256_hex("other");
   const std::string next_default = "1.1.0";
+  // The largest b's temporary file in staging ever was, looked at before every copy of an endless
+  // body goes out; a body that got through would soon be far past the file's size.
+  auto largest_staged = std::make_shared<std::atomic<std::uint64_t>>(0);
+  const auto endless_b = [&](Kind kind) {
+    largest_staged->store(0);
+    answer_b([this, kind, largest = largest_staged](int) {
+      auto r = with_fault(kind, 0);
+      r.watch = [this, largest](std::uint64_t) {
+        std::error_code ec;
+        for (fs::directory_iterator it(root / ".orvex-staging", ec), end; !ec && it != end; it.increment(ec)) {
+          std::error_code size_ec;
+          const auto size = fs::file_size(it->path() / "mods" / "b.jar.tmp", size_ec);
+          if (!size_ec && size > largest->load()) largest->store(size);
+        }
+        return largest->load() <= kB2.data.size();
+      };
+      return r;
+    });
+  };
+  const auto staged_within_the_file = [&] { EXPECT_LE(largest_staged->load(), kB2.data.size()); };
+  const auto restore_hooks = [&] { app->sync_hooks = make_app()->sync_hooks; };
   struct Row {
     const char* name;
     std::function<void()> arrange;                  // after the install of 1.0.0
@@ -109,6 +145,27 @@ TEST_F(SyncFaults, Matrix) {
        },
        {}, "mods/b.jar failed after 4 retries: ", "timed out", true, {500, 1000, 2000},
        [&] { app->sync_hooks = make_app()->sync_hooks; }},
+      {"endless chunked body", [&] { endless_b(Kind::endless_chunked); }, {},
+       "mods/b.jar failed after 4 retries: Incomplete chunk for mods/b.jar: wrote ", " / 5200 bytes", true,
+       {500, 1000, 2000}, staged_within_the_file},
+      {"endless body until the close", [&] { endless_b(Kind::endless_unframed); }, {},
+       "mods/b.jar failed after 4 retries: Incomplete chunk for mods/b.jar: wrote ", " / 5200 bytes", true,
+       {500, 1000, 2000}, staged_within_the_file},
+      {"one byte a second",
+       [&] {
+         // Only the transfer client's low-speed limit, shortened here to 1 KiB over one second,
+         // ends these attempts before the total time-out.
+         auto hooks = std::make_shared<SyncHooks>(*app->sync_hooks);
+         hooks->http_test->timeout_override = std::chrono::seconds(20);
+         hooks->http_test->low_speed_override = http::LowSpeedLimit{1024, std::chrono::seconds(1)};
+         app->sync_hooks = hooks;
+         answer_b([](int) {
+           auto r = whole(0);
+           r.pace = HttpsTestServer::Pace{1, std::chrono::milliseconds(1000)};
+           return r;
+         });
+       },
+       {}, "mods/b.jar failed after 4 retries: ", "too slow", true, {500, 1000, 2000}, restore_hooks},
       {"503 twice then 206",
        [&] {
          answer_b([](int n) { return n <= 2 ? HttpsTestServer::Response{.status = 503, .body = ""} : whole(n); });
@@ -170,6 +227,17 @@ TEST_F(SyncFaults, Matrix) {
        "Manifeste invalide : SHA-256 absent pour mods/b.jar — synchronisation refusée.", "", false, {}},
       {"a \"..\" path", {}, [&] { return manifest(next_default, {kA, kB2, PackFile{"../escape.txt", "x"}}); },
        "Tentative de path traversal bloquee: ", "", false, {}},
+      // A NUL would cut the name to "mods/x-nul"; any control character is refused.
+      {"a NUL in a path", {},
+       [&] { return manifest(next_default, {kA, kB2, kNul}, {{kNul.path, serve_plainly(kNul, "mods/x-nul.jar")}}); },
+       "Tentative de path traversal bloquee: " + (root / kNul.path).string(), "", false, {},
+       [&] { expect_nothing_fetched("mods/x-nul"); }},
+      {"a control character in a path", {},
+       [&] {
+         return manifest(next_default, {kA, kB2, kControl}, {{kControl.path, serve_plainly(kControl, "mods/x.jar")}});
+       },
+       "Tentative de path traversal bloquee: " + (root / kControl.path).string(), "", false, {},
+       [&] { expect_nothing_fetched(kControl.path); }},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -9,6 +9,7 @@
 
 #include "app/update/update_backend.hpp"
 #include "app/update/update_check.hpp"
+#include "app/update/update_download.hpp"
 #include "app/update/update_query.hpp"
 #include "app/update/update_signer.hpp"
 #include "app/update/version_floor.hpp"
@@ -60,6 +61,14 @@ TEST(UpdateStatus, Texts) {
             "Le serveur de mise à jour a répondu avec une erreur (HTTP 503).");
   EXPECT_EQ(check_update_status(302, "linux-x64").error(),
             "Le serveur de mise à jour a répondu avec une erreur (HTTP 302).");
+}
+
+TEST(UpdateClients, TheCheckAndTheDownloadEndAReplyThatStalls) {
+  const UpdateSettings settings = UpdateSettings::from_build();
+  for (const auto& client : {make_check_client(settings), make_download_client(settings)}) {
+    ASSERT_TRUE(client) << client.error();
+    EXPECT_EQ((*client)->config().low_speed, (http::LowSpeedLimit{1024, 30s}));
+  }
 }
 
 class UpdateCheck : public ::testing::Test {

@@ -36,6 +36,8 @@ TEST(CalculateSha256Test, Table) {
       {(tmp / "data/link-in").string(), abc_digest},
       {(tmp / "data/cache/../cache/abc.bin").string(), abc_digest},
       {(tmp / "data/cache/missing.bin").string(), enoent},
+      // Cut at its NUL the name would be abc.bin's: it names nothing.
+      {(tmp / "data/cache/abc.bin").string() + std::string("\0.x", 3), enoent},
       {(tmp / "data/new/deeper/missing.bin").string(), enoent},
       {(tmp / "data/cache").string(), "Is a directory (os error 21)"},
       {(tmp / "outside/abc.bin").string(), refused},

@@ -91,6 +91,8 @@ TEST(DiskSpaceTest, RealCall) {
   EXPECT_GT(std::stoull(answer), 0u);
   EXPECT_TRUE(check_disk_space("relative/not/there").has_value());
   EXPECT_EQ(check_disk_space("/proc/version").error(), "Aucune information disque trouvee pour /proc/version");
+  // Cut at its NUL the path would be /proc/self, a link to this process's folder.
+  EXPECT_EQ(check_disk_space(std::string("/proc/self\0/x", 13)).error(), "Aucune information disque trouvee pour /proc");
 }
 
 }  // namespace

@@ -120,6 +120,83 @@ TEST(OrvexTry, ContextMadeOnlyOnFailure) {
   EXPECT_EQ(made, 1);
 }
 
+// The error type of a caller one layer up, which no text converts to by itself.
+struct Refusal {
+  std::string shown;
+};
+
+std::expected<std::unique_ptr<int>, std::unique_ptr<std::string>> owned_error(bool ok) {
+  ++calls;
+  if (ok) return std::make_unique<int>(9);
+  return std::unexpected(std::make_unique<std::string>("owned"));
+}
+
+template <class A, class B>
+std::expected<int, std::string> sum(bool ok) {
+  ++calls;
+  if (ok) return static_cast<int>(sizeof(A) + sizeof(B));
+  return std::unexpected(std::string("no sum"));
+}
+
+TEST(OrvexTry, ErrorMappedIntoTheCallersType) {
+  const auto refusal = [](std::string prefix) {
+    return [prefix = std::move(prefix)](std::string error) { return Refusal{prefix + error}; };
+  };
+  struct Case {
+    const char* name;
+    std::function<std::expected<int, Refusal>(bool)> run;
+    int value;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"value", [&](bool ok) -> std::expected<int, Refusal> { return ORVEX_TRY_OR(number(ok), refusal("a: ")) + 1; },
+       8, "a: bad number"},
+      {"void", [&](bool ok) -> std::expected<int, Refusal> {
+         ORVEX_TRY_OR(check(ok), refusal("b: "));
+         return 1;
+       },
+       1, "b: check refused"},
+      {"the error handed over as an rvalue",
+       [](bool ok) -> std::expected<int, Refusal> {
+         auto box = ORVEX_TRY_OR(owned_error(ok), [](std::unique_ptr<std::string> error) { return Refusal{*error}; });
+         return *box;
+       },
+       9, "owned"},
+      {"commas inside parentheses",
+       [&](bool ok) -> std::expected<int, Refusal> { return ORVEX_TRY_OR((sum<char, char>(ok)), refusal("c: ")); }, 2,
+       "c: no sum"},
+      {"a mapper that ignores the error",
+       [](bool ok) -> std::expected<int, Refusal> {
+         return ORVEX_TRY_OR(step(ok), [](ContextError&&) { return Refusal{"fixed"}; });
+       },
+       3, "fixed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    calls = 0;
+    const auto passed = c.run(true);
+    ASSERT_TRUE(passed.has_value()) << passed.error().shown;
+    EXPECT_EQ(*passed, c.value);
+    const auto failed = c.run(false);
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_EQ(failed.error().shown, c.shown);
+    EXPECT_EQ(calls, 2);
+  }
+}
+
+TEST(OrvexTry, MapperMadeOnlyOnFailure) {
+  int made = 0;
+  const auto mapper = [&made] {
+    ++made;
+    return [](std::string error) { return Refusal{std::move(error)}; };
+  };
+  const auto run = [&mapper](bool ok) -> std::expected<int, Refusal> { return ORVEX_TRY_OR(number(ok), mapper()); };
+  ASSERT_TRUE(run(true).has_value());
+  EXPECT_EQ(made, 0);
+  ASSERT_FALSE(run(false).has_value());
+  EXPECT_EQ(made, 1);
+}
+
 TEST(ContextError, ShownTextAndCauses) {
   struct Case {
     const char* name;

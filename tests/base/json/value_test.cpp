@@ -1,7 +1,9 @@
 // The generic value and reading a whole text into it.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/json/parse.hpp"
@@ -20,6 +22,21 @@ TEST(JsonValue, ObjectsSortByKeyBytesAndLastRepeatWins) {
   EXPECT_EQ(keys, (std::vector<std::string>{"Z", "a", "ab", "b", "\xc3\xa9"}));
   EXPECT_EQ(*v->find("a"), json::Value(6));
   EXPECT_EQ(v->find("missing"), nullptr);
+}
+
+TEST(JsonValue, StringMemberOnlyForAStringOfAnObject) {
+  auto v = json::parse(R"({"name":"x","empty":"","number":1,"null":null,"list":["x"],"object":{"name":"y"}})");
+  ASSERT_TRUE(v);
+  const std::pair<std::string_view, std::optional<std::string_view>> cases[] = {
+      {"name", "x"},   {"empty", ""},           {"number", std::nullopt}, {"null", std::nullopt},
+      {"list", std::nullopt}, {"object", std::nullopt}, {"missing", std::nullopt}, {"Name", std::nullopt},
+  };
+  for (const auto& [key, text] : cases) EXPECT_EQ(v->string_member(key), text) << key;
+  EXPECT_EQ(v->string_member("name")->data(), v->find("name")->if_string()->data()) << "a view of the value's text";
+  // Not an object: no member at all.
+  for (const json::Value& other : {json::Value("name"), json::Value(json::Array{json::Value("name")}), json::Value()}) {
+    EXPECT_EQ(other.string_member("name"), std::nullopt);
+  }
 }
 
 TEST(JsonValue, NumberKinds) {

@@ -32,7 +32,7 @@ bool workers_done(const DiscordPresence& presence) {
 
 constexpr std::int64_t launch_time_ms = 1718000000123;
 
-DiscordIpcConfig config_for(const std::filesystem::path& folder) {
+DiscordIpcConfig presence_config_for(const std::filesystem::path& folder) {
   DiscordIpcConfig config = default_discord_ipc_config();
   config.folders = {folder};
   return config;
@@ -63,7 +63,7 @@ class DiscordPresenceTest : public ::testing::Test {
   }
 
   SocketDir dir;
-  DiscordPresence presence{config_for(dir.path())};
+  DiscordPresence presence{presence_config_for(dir.path())};
 };
 
 TEST_F(DiscordPresenceTest, QuickSuccessionSendsOnlyTheLastActivity) {
@@ -74,7 +74,7 @@ TEST_F(DiscordPresenceTest, QuickSuccessionSendsOnlyTheLastActivity) {
   for (const Case& c : {Case{"changes made at once", false}, Case{"first worker already connecting", true}}) {
     SCOPED_TRACE(c.name);
     SocketDir folder;
-    DiscordPresence fresh(config_for(folder.path()));
+    DiscordPresence fresh(presence_config_for(folder.path()));
     // Discord answers no handshake until the three changes are made, however fast a worker is.
     DiscordPeer peer(folder.path(), {.handshake = DiscordPeerOptions::Handshake::hold});
     fresh.set_presence_enabled(true);
@@ -241,7 +241,7 @@ TEST_F(DiscordPresenceTest, PoisonedHandleMakesEveryChangeANoOp) {
     SCOPED_TRACE(c.name);
     SocketDir folder;
     DiscordPeer peer(folder.path(), {});
-    DiscordPresence poisoned(config_for(folder.path()));
+    DiscordPresence poisoned(presence_config_for(folder.path()));
     if (c.poison_state) {
       poisoned.presence_state()->poison();
     } else {

@@ -5,6 +5,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
+#include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -211,6 +215,76 @@ TEST_F(ExtractTest, SizeCapsAtTheLimitAndOneAbove) {
   EXPECT_EQ(outcome(extract_java_archive(declared, dest(), JavaSettings::from_build().limits)),
             "Entrée zip trop grande (268435457 > 268435456 octets): jdk/f");
   EXPECT_THAT(test::tree(dest()), ElementsAre());
+}
+
+// Raw deflate of `data` from a fresh state, ended by `flush`: after Z_FULL_FLUSH the blocks refer to
+// nothing before them and end on a byte, so they decode to `data` wherever a stream holds them.
+std::string raw_deflate(std::string_view data, int flush) {
+  z_stream s{};
+  if (deflateInit2(&s, 1, Z_DEFLATED, -MAX_WBITS, 9, Z_RLE) != Z_OK) throw std::runtime_error("deflateInit2");
+  std::string out(deflateBound(&s, data.size()) + 64, '\0');
+  s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  s.avail_in = static_cast<uInt>(data.size());
+  s.next_out = reinterpret_cast<Bytef*>(out.data());
+  s.avail_out = static_cast<uInt>(out.size());
+  const int rc = deflate(&s, flush);
+  deflateEnd(&s);
+  if (rc != (flush == Z_FINISH ? Z_STREAM_END : Z_OK) || s.avail_in != 0) throw std::runtime_error("deflate");
+  out.resize(s.total_out);
+  return out;
+}
+
+// A .tar.gz of `entries` files of `entry_bytes` zeros each (a whole number of MiB), written in a
+// moment: one MiB of zeros is deflated once and its blocks repeated, the gzip trailer's CRC-32
+// combined from the pieces'. The archive is a few hundred bytes a MiB.
+fs::path write_zeros_tar_gz(const fs::path& file, int entries, std::uint64_t entry_bytes) {
+  constexpr std::size_t kMiB = 1 << 20;
+  if (entry_bytes % kMiB != 0) throw std::invalid_argument("entry_bytes");
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write("\x1f\x8b\x08\0\0\0\0\0\0\xff", 10);
+  uLong crc = crc32(0, nullptr, 0);
+  std::uint64_t length = 0;
+  auto put = [&](const std::string& deflated, uLong piece_crc, std::uint64_t piece_length) {
+    out.write(deflated.data(), static_cast<std::streamsize>(deflated.size()));
+    crc = crc32_combine(crc, piece_crc, static_cast<z_off_t>(piece_length));
+    length += piece_length;
+  };
+  auto put_text = [&](const std::string& text, int flush) {
+    put(raw_deflate(text, flush), crc32(0, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())),
+        text.size());
+  };
+  const std::string mib(kMiB, '\0');
+  const std::string mib_deflated = raw_deflate(mib, Z_FULL_FLUSH);
+  const uLong mib_crc = crc32(0, reinterpret_cast<const Bytef*>(mib.data()), static_cast<uInt>(mib.size()));
+  for (int i = 0; i < entries; ++i) {
+    put_text(orvex::test::header_block("jdk/f" + std::to_string(i), "", '0', entry_bytes), Z_FULL_FLUSH);
+    for (std::uint64_t done = 0; done < entry_bytes; done += kMiB) put(mib_deflated, mib_crc, kMiB);
+  }
+  put_text(std::string(1024, '\0'), Z_FINISH);
+  for (const std::uint32_t word : {static_cast<std::uint32_t>(crc), static_cast<std::uint32_t>(length)}) {
+    const char bytes[4] = {static_cast<char>(word), static_cast<char>(word >> 8), static_cast<char>(word >> 16),
+                           static_cast<char>(word >> 24)};
+    out.write(bytes, 4);
+  }
+  if (!out.flush()) throw std::runtime_error("cannot write " + file.string());
+  return file;
+}
+
+// The caps an unpacking gets when nobody chooses others are the build's; with them, an archive whose
+// entries each stay within their cap is refused once it passes 1 GiB in all (after four entries of
+// 256 MiB are written, at the fifth one's header).
+TEST_F(ExtractTest, TheBuildsCapsByDefaultAndTheTotalPastOneGibibyte) {
+  for (const ArchiveLimits& limits : {ArchiveLimits{}, JavaSettings::from_build().limits}) {
+    EXPECT_EQ(limits.max_zip_entries, 50'000u);
+    EXPECT_EQ(limits.max_entry_bytes, 268'435'456u);
+    EXPECT_EQ(limits.max_total_bytes, 1'073'741'824u);
+  }
+  const fs::path archive = write_zeros_tar_gz(tmp / "bomb.tar.gz", 5, 268'435'456);
+  EXPECT_LT(fs::file_size(archive), 4u << 20);
+  EXPECT_EQ(outcome(extract_java_archive(archive, dest(), JavaSettings::from_build().limits)),
+            "Total tar décompressé > 1073741824 octets (bomb suspecté)");
+  EXPECT_THAT(test::tree(dest()), ElementsAre("f0", "f1", "f2", "f3"));
+  EXPECT_EQ(fs::file_size(dest() / "f3"), 268'435'456u);
 }
 
 TEST_F(ExtractTest, ZipEntriesAreCountedBeforeAnythingIsWritten) {

@@ -1,5 +1,6 @@
 // The vendors' package choices, and their metadata requests as the loopback server recorded them.
 #include "game/java/vendor_packages.hpp"
+#include "game/java/download_java_archive.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -100,6 +101,13 @@ TEST(SelectAzulPackage, FiltersHostAndDigest) {
   EXPECT_EQ(require_https_link(std::nullopt), std::nullopt);
   EXPECT_EQ(require_https_link("https:/"), std::nullopt);
   EXPECT_EQ(require_https_link("https://x"), "https://x");
+}
+
+TEST(JavaClients, TheArchiveAndTheMetadataEndAReplyThatStalls) {
+  const JavaSettings settings = JavaSettings::from_build();
+  for (const auto& config : {archive_client_config(settings), metadata_client_config(settings)}) {
+    EXPECT_EQ(config.low_speed, (http::LowSpeedLimit{1024, std::chrono::seconds(30)}));
+  }
 }
 
 TEST(FetchVendorPackages, QueriesAsSentAndEveryFailure) {

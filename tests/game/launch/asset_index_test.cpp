@@ -46,6 +46,10 @@ class AssetIndexTest : public ::testing::Test {
   std::filesystem::path index_path_;
 };
 
+TEST(AssetIndexClient, EndsAReplyThatStalls) {
+  EXPECT_EQ(asset_index_client_config().low_speed, (http::LowSpeedLimit{1024, std::chrono::seconds(30)}));
+}
+
 TEST_F(AssetIndexTest, FetchesChecksAndWritesTheIndex) {
   const auto sha1 = test::sha1_hex_of(kIndex);
   std::string padded_upper = "  " + sha1 + "\t";

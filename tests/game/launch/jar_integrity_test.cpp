@@ -104,6 +104,30 @@ TEST_F(JarIntegrityTest, RefusalsInTheirOrder) {
   }
 }
 
+// Cut at its NUL a jar's path, or the game folder, would name an intact jar: neither is looked at.
+TEST_F(JarIntegrityTest, ANulNeverNamesTheJarBeforeIt) {
+  test::TempDir game;
+  add(install_.path(), "libraries/a.jar");
+  add(game.path(), "mods/m.jar");
+  manifest_.files[0].path += std::string("\0.jar", 5);
+  auto refused = verify(game.path());
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(),
+            "Chemin de jar non sûr dans le manifest: « libraries/a.jar" + std::string("\0", 1) +
+                ".jar » — lancement refusé.");
+
+  manifest_.files.erase(manifest_.files.begin());
+  const std::filesystem::path cut_game = game.path().native() + std::string("\0x", 2);
+  auto missing = verify(cut_game);
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error(), "Jar manquant: « mods/m.jar » (dossier de jeu personnalisé : " + cut_game.string() +
+                                 "). Réparez le modpack ou réinitialisez le dossier de jeu du profil.");
+  EXPECT_EQ(verify(game.path()), 1u);
+  // A control character other than NUL, as the sync refuses it.
+  manifest_.files[0].path = "mods/m\x01.jar";
+  EXPECT_EQ(verify(game.path()).error(), "Chemin de jar non sûr dans le manifest: « mods/m\x01.jar » — lancement refusé.");
+}
+
 TEST_F(JarIntegrityTest, TheFirstAlteredJarInManifestOrderIsReported) {
   for (int i = 0; i < 60; ++i) add(install_.path(), fmt::format("libraries/j{:02}.jar", i));
   test::write_whole_file(install_ / "libraries/j02.jar", "altered 3rd");

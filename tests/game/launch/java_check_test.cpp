@@ -2,6 +2,7 @@
 // and the refusals; the version refusals.
 #include "game/launch/java_check.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -62,6 +63,11 @@ TEST(ResolveJavaExecutable, RuntimeFolderLayoutsAndTheBundleCarryOver) {
       {"java8", (dir / "java8").string(), std::nullopt,
        "Le chemin Java configuré ne pointe pas sur un exécutable Java (java/java.exe) : " + (dir / "java8").string() +
            ". Corrigez-le dans Paramètres > Java."},
+      // Cut at the NUL they would name the runtime folder and its java: they name nothing.
+      {"a folder's name and a NUL", (dir / "plain").string() + std::string(1, '\0'), std::nullopt,
+       not_found((dir / "plain").string() + std::string(1, '\0'))},
+      {"the executable's name and a NUL", bin.string() + std::string("\0x", 2), std::nullopt,
+       not_found(bin.string() + std::string("\0x", 2))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -120,6 +126,12 @@ TEST(JavaVersionError, TheManifestsRequirementFirstThenTheDetectedVersion) {
             "Ce launcher nécessite exactement Java 21. Java 8 détecté — l'installation automatique de Java 21 est "
             "requise.");
   EXPECT_EQ(java_version_error(21, 21), std::nullopt);
+  // Exactly 21: a newer runtime is refused as an older one is.
+  for (const std::uint32_t newer : {22u, 25u}) {
+    EXPECT_EQ(java_version_error(21, newer), fmt::format("Ce launcher nécessite exactement Java 21. Java {} détecté — "
+                                                         "l'installation automatique de Java 21 est requise.",
+                                                         newer));
+  }
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::UnorderedElementsAre;
 
-json::Value parse(std::string_view text) {
+json::Value parse_json(std::string_view text) {
   auto value = json::parse(text);
   EXPECT_TRUE(value.has_value()) << text;
   return value ? *value : json::Value();
@@ -39,14 +39,14 @@ constexpr std::string_view kRecord = R"({"libraries": [
 ]})";
 
 TEST(CollectNativeJars, OldAndNewLayoutsForEachPlatform) {
-  const auto record = parse(kRecord);
+  const auto record = parse_json(kRecord);
   const std::filesystem::path libs = "/l";
   EXPECT_THAT(collect_native_jars(record, libs, host_launch_platform()),
               ElementsAre("/l/old/linux.jar", "/l/net/java/jinput/2.0.5/jinput-2.0.5-natives-linux.jar",
                           "/l/new/lwjgl-linux.jar"));
   EXPECT_THAT(collect_native_jars(record, libs, windows_launch_platform()),
               ElementsAre("/l/old/win.jar", "/l/org/lwjgl/glfw/3.3.1/glfw-3.3.1-natives-windows.jar"));
-  EXPECT_TRUE(collect_native_jars(parse("{}"), libs, host_launch_platform()).empty());
+  EXPECT_TRUE(collect_native_jars(parse_json("{}"), libs, host_launch_platform()).empty());
 }
 
 class ExtractNativesTest : public ::testing::Test {
@@ -65,7 +65,7 @@ class ExtractNativesTest : public ::testing::Test {
   }
 
   std::expected<std::size_t, error::ContextError> extract(const std::filesystem::path& natives) {
-    return extract_natives(parse(kRecord), dir_.path(), libs_, natives, host_launch_platform());
+    return extract_natives(parse_json(kRecord), dir_.path(), libs_, natives, host_launch_platform());
   }
 
   test::TempDir dir_;
@@ -103,7 +103,7 @@ TEST_F(ExtractNativesTest, RefusesToEmptyAFolderNotStrictlyInsideTheInstall) {
 }
 
 TEST_F(ExtractNativesTest, NoNativeJarLeavesTheFolderAlone) {
-  auto count = extract_natives(parse(R"({"libraries": [{"name": "plain:lib:1"}]})"), dir_.path(), libs_, natives_,
+  auto count = extract_natives(parse_json(R"({"libraries": [{"name": "plain:lib:1"}]})"), dir_.path(), libs_, natives_,
                                host_launch_platform());
   ASSERT_TRUE(count.has_value());
   EXPECT_EQ(*count, 0u);
@@ -118,6 +118,17 @@ TEST_F(ExtractNativesTest, UnreadableJarsNameTheirStep) {
   test::write_file_with_parents(libs_ / "new/lwjgl-linux.jar", "not a zip at all");
   auto damaged = extract(natives_);
   ASSERT_FALSE(damaged.has_value());
+}
+
+// Cut at its NUL the path would open old/linux.jar, which is there: the jar is never opened.
+TEST_F(ExtractNativesTest, AJarPathHoldingANulIsNotOpened) {
+  const auto record = parse(R"({"libraries": [{"name": "n:n:1", "natives": {"linux": "natives-linux"},
+      "downloads": {"classifiers": {"natives-linux": {"path": "old/linux.jar\u0000.jar"}}}}]})");
+  auto refused = extract_natives(record, dir_.path(), libs_, natives_, host_launch_platform());
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().full_text(), "open native jar " + (libs_ / std::string("old/linux.jar\0.jar", 18)).string() +
+                                             ": Invalid argument (os error 22)");
+  EXPECT_THAT(names_in(natives_), ::testing::IsEmpty());
 }
 
 TEST(NativeEntryFileName, TakesTheLastComponentOfEitherSeparator) {

@@ -101,6 +101,12 @@ class OrchestrateLaunchTest : public ::testing::Test {
     fs::permissions(java, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
   }
 
+  // Whether a game was started: the start records its process at once.
+  bool game_started() const {
+    auto pid = services_.running_pid->lock();
+    return pid && pid->get().has_value();
+  }
+
   int probes() const {
     std::ifstream in(dir_ / "probes");
     int lines = 0;
@@ -257,6 +263,9 @@ TEST_F(OrchestrateLaunchTest, StandInJavasThatAreNot21OrDoNotSay) {
       {"17.0.15", R"(echo 'openjdk version "17.0.15" 2025-04-15' >&2)",
        "Ce launcher nécessite exactement Java 21. Java 17 détecté — l'installation automatique de Java 21 est requise.",
        false},
+      {"22.0.1", R"(echo 'openjdk version "22.0.1" 2024-04-16' >&2)",
+       "Ce launcher nécessite exactement Java 21. Java 22 détecté — l'installation automatique de Java 21 est requise.",
+       false},
       {"silent", ":", unknown, false},
       {"hanging", "exec sleep 300", unknown, true},
   };
@@ -270,6 +279,8 @@ TEST_F(OrchestrateLaunchTest, StandInJavasThatAreNot21OrDoNotSay) {
     EXPECT_EQ(capture.contains("java -version sans réponse après 1 s, processus arrêté : " +
                                (runtime() / "bin/java").string()),
               c.warned);
+    EXPECT_FALSE(game_started());
+    EXPECT_FALSE(fs::exists(data_dir() / kSessionLockFileName));
   }
   EXPECT_FALSE(fs::exists(root() / "options.txt"));
 }
@@ -308,6 +319,9 @@ TEST_F(OrchestrateLaunchTest, CustomGameFolders) {
       {"/", "Le dossier de jeu personnalisé ne peut pas être la racine du système de fichiers."},
       {"//", "Le dossier de jeu personnalisé ne peut pas être la racine du système de fichiers."},
       {(file / "game").string(), "Création game_dir: " + (file / "game").string()},
+      // Cut at its NUL the folder would be another one, made and used in its place.
+      {(dir_ / "games").string() + std::string("\0x", 2),
+       "Création game_dir: " + (dir_ / "games").string() + std::string("\0x", 2)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.game_dir);
@@ -351,6 +365,28 @@ TEST_F(OrchestrateLaunchTest, AnAssetIndexThatCannotBeFetchedWarnsOnceAndRefuses
   EXPECT_THAT(warnings[0], ::testing::StartsWith("orvex_ulmar_launcher_lib::launch::orchestrator: "
                                                  "Téléchargement index assets impossible: "));
   EXPECT_FALSE(fs::exists(install_.asset_index_path));
+}
+
+// The account's xuid is a secret of the game's command line: the logged copy hides it.
+TEST_F(OrchestrateLaunchTest, TheLoggedGameArgumentsHideTheXuid) {
+  install();
+  const auto record = root() / "versions" / install_.forge_id / (install_.forge_id + ".json");
+  std::string text = test::read_whole_file(record);
+  const std::string at = R"("game": [)";
+  ASSERT_NE(text.find(at), std::string::npos);
+  text.insert(text.find(at) + at.size(), R"("--xuid", "${auth_xuid}", )");
+  test::write_version_record(root(), install_.forge_id, text);
+  auto c = context();
+  c.auth.xuid = "2535405290";
+  test::LogCapture capture("debug");
+  (void)launch(c);
+  std::vector<std::string> logged;
+  for (const auto& message : capture.messages()) {
+    if (message.starts_with("Game args: ")) logged.push_back(message);
+  }
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_THAT(logged[0], HasSubstr(R"("--xuid", "<REDACTED>")"));
+  EXPECT_EQ(logged[0].find("2535405290"), std::string::npos) << logged[0];
 }
 
 TEST_F(OrchestrateLaunchTest, EveryCheckPassedReachesTheStart) {

@@ -164,6 +164,8 @@ TEST(RedactGameArgs, HidesTheValuesOfTheSecretFlags) {
        {"--client_id=<REDACTED>", "ACCESS_TOKEN=<REDACTED>", "--ACCESSTOKEN=<REDACTED>", "-accessToken=<REDACTED>"}},
       {{"--access-token=x", "--token=y", "--uuid=a=b"}, {"--access-token=x", "--token=y", "--uuid=<REDACTED>"}},
       {{"--UUID", "x"}, {"--UUID", "x"}},
+      {{"--xuid", "2535405290"}, {"--xuid", "<REDACTED>"}},
+      {{"--xuid=2535405290", "--XUID=1"}, {"--xuid=<REDACTED>", "--XUID=<REDACTED>"}},
   };
   for (const auto& c : cases) EXPECT_THAT(redact_game_args(c.in), ElementsAreArray(c.out));
 }

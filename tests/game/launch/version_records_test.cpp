@@ -168,6 +168,16 @@ TEST(ExistingClasspathEntries, OneFileReachedTwiceGivesOneEntry) {
   EXPECT_THAT(entries.missing, ElementsAre(dir / "libraries/gone/x.jar"));
 }
 
+// Cut at its NUL the path would name a.jar, which is there: it names no library.
+TEST(ExistingClasspathEntries, APathHoldingANulIsMissing) {
+  test::TempDir dir;
+  dir.write_file("libraries/a/a.jar", "a");
+  const std::string relative("a/a.jar\0.jar", 12);
+  const auto entries = existing_classpath_entries({relative, relative}, dir / "libraries");
+  EXPECT_THAT(entries.present, ::testing::IsEmpty());
+  EXPECT_THAT(entries.missing, ElementsAre(dir / "libraries" / relative));
+}
+
 TEST(VersionHasNatives, OnlyNativeEntriesThatApply) {
   const auto record = parse(R"({"libraries": [{"name": "a", "natives": {}, "rules": [{"action": "allow",
       "os": {"name": "windows"}}]}]})");

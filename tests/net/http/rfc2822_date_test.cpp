@@ -46,6 +46,23 @@ TEST(Rfc2822Date, StrictReading) {
       {"Sun, 06 Nov 1994 24:00:00 GMT", std::nullopt, "input is out of range"},
       {"Sun, 06 Nov 1994 08:49:37 +0060", std::nullopt, "input is out of range"},
       {"Sun, 06 Foo 1994 08:49:37 GMT", std::nullopt, "input contains invalid characters"},
+      // Both sides of 1970, leap years by the 400 rule, and the weekday of each.
+      {"Thu, 01 Jan 1970 00:00:00 +0000", 0, ""},
+      {"Wed, 31 Dec 1969 23:59:59 GMT", -1, ""},
+      {"Tue, 29 Feb 2000 00:00:00 GMT", 951782400, ""},
+      {"Mon, 01 Mar 2100 00:00:00 GMT", 4107542400, ""},
+      {"Mon, 29 Feb 2100 00:00:00 GMT", std::nullopt, "no possible date and time matching input"},
+      {"Thu, 29 Feb 2024 00:00:00 GMT", 1709164800, ""},
+      {"Fri, 29 Feb 2024 00:00:00 GMT", std::nullopt, "no possible date and time matching input"},
+      {"Sun, 06 Nov 094 08:49:37 GMT", 784111777, ""},
+      // Digit counts: too few at the end, too few or too many before something else.
+      {"Sun, 06 Nov 19", std::nullopt, "premature end of input"},
+      {"Sun, 06 Nov 1994 0", std::nullopt, "premature end of input"},
+      {"Sun, 06 Nov 1 08:49:37 GMT", std::nullopt, "input contains invalid characters"},
+      {"Sun, 006 Nov 1994 08:49:37 GMT", std::nullopt, "input contains invalid characters"},
+      {"Sun, 06 Nov 1994 08:49:37 +00000", std::nullopt, "input contains invalid characters"},
+      {"Sun, 06 Nov 1994123456 08:49:37 GMT", std::nullopt, "input contains invalid characters"},
+      {"Sun, 18446744073709551616 Nov 1994 08:49:37 GMT", std::nullopt, "input contains invalid characters"},
   };
   for (const auto& c : cases) {
     auto parsed = parse_rfc2822_date(c.text);

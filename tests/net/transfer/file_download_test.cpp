@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/platform/read_file.hpp"
+#include "net/transfer/chunk_plan.hpp"
 #include "net/transfer/file_download.hpp"
 #include "net/transfer/transfer_client.hpp"
 #include "support/https_server.hpp"
@@ -40,9 +41,11 @@ class FileDownload : public ::testing::Test {
   std::vector<long long> pauses;  // milliseconds asked for
   std::stop_source stop;
 
-  FetchContext context(std::optional<std::chrono::milliseconds> timeout = std::nullopt) {
+  FetchContext context(std::optional<std::chrono::milliseconds> timeout = std::nullopt,
+                       std::optional<http::LowSpeedLimit> low_speed = std::nullopt) {
     auto settings = server.test_settings();
     settings.timeout_override = timeout;
+    settings.low_speed_override = low_speed;
     auto client = build_transfer_client(settings);
     EXPECT_TRUE(client) << client.error();
     return FetchContext{std::move(*client), transfer_guard(),
@@ -251,6 +254,81 @@ TEST_F(FileDownload, StallPastTheTimeOutFailsEveryAttempt) {
   EXPECT_THAT(outcome.error(), StartsWith("f.bin failed after 4 retries: "));
   EXPECT_THAT(outcome.error(), HasSubstr("timed out"));
   EXPECT_EQ(server.requests_to("/f.bin").size(), 4u);
+}
+
+TEST_F(FileDownload, ABodyPastItsRangeNeverReachesTheDisk) {
+  using Kind = HttpsTestServer::FaultKind;
+  struct Case {
+    const char* name;
+    std::size_t size;  // one request up to 1 MiB, four ranges of 500,000 bytes above
+    Kind fault;
+    std::string error_start;
+    std::string error_part;
+  };
+  const Case cases[] = {
+      {"one request, endless chunks", 1100, Kind::endless_chunked,
+       "f.bin failed after 4 retries: Incomplete chunk for f.bin: wrote ", " / 1100 bytes"},
+      {"one request, endless until the close", 1100, Kind::endless_unframed,
+       "f.bin failed after 4 retries: Incomplete chunk for f.bin: wrote ", " / 1100 bytes"},
+      {"one request, a longer length", 1100, Kind::longer_content_length,
+       "f.bin failed after 4 retries: Content-Length invalide pour f.bin [bytes=0-1099]: attendu 1100, reçu 1101", ""},
+      {"ranges, endless chunks", 2'000'000, Kind::endless_chunked,
+       "f.bin failed after 4 retries: Incomplete chunk for f.bin: wrote ", " / 500000 bytes"},
+      {"ranges, endless until the close", 2'000'000, Kind::endless_unframed,
+       "f.bin failed after 4 retries: Incomplete chunk for f.bin: wrote ", " / 500000 bytes"},
+      {"ranges, a longer length", 2'000'000, Kind::longer_content_length,
+       "f.bin failed after 4 retries: Content-Length invalide pour f.bin [bytes=1500000-1999999]: attendu 500000, "
+       "reçu 500001",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string data = content_of(c.size);
+    const fs::path temp = dir / "f.bin.tmp";
+    // Looked at before every copy of an endless body goes out: the largest the temporary file ever
+    // was while the host kept sending. A body that got through would soon be far past the file.
+    auto largest = std::make_shared<std::atomic<std::uint64_t>>(0);
+    const std::uint64_t size = c.size;
+    server.route("GET", "/f.bin",
+                 {.status = 200,
+                  .body = data,
+                  .fault = HttpsTestServer::Fault{c.fault, 1},
+                  .watch = [largest, temp, size](std::uint64_t) {
+                    std::error_code ec;
+                    const auto now = fs::file_size(temp, ec);
+                    if (!ec && now > largest->load()) largest->store(now);
+                    return largest->load() <= size;
+                  }},
+                 {.ranges = true});
+    server.clear_requests();
+    pauses.clear();
+    auto outcome = fetch(context(), job_for(data));
+    ASSERT_FALSE(outcome);
+    EXPECT_THAT(outcome.error(), StartsWith(c.error_start));
+    EXPECT_THAT(outcome.error(), HasSubstr(c.error_part));
+    EXPECT_LE(largest->load(), c.size);
+    EXPECT_FALSE(fs::exists(dir / "f.bin"));
+    EXPECT_FALSE(fs::exists(temp));
+    EXPECT_EQ(server.requests_to("/f.bin").size(), 4 * chunk_plan(c.size).size());
+    EXPECT_EQ(pauses, (std::vector<long long>{500, 1000, 2000}));
+  }
+}
+
+TEST_F(FileDownload, AByteASecondEndsEachAttempt) {
+  // 1 KiB/s over one second against one byte a second: only the low-speed limit of the transfer
+  // client can end these attempts before the (here shortened) total time-out.
+  const std::string data = content_of(4000);
+  server.route("GET", "/f.bin",
+               {.status = 200, .body = data, .pace = HttpsTestServer::Pace{1, std::chrono::milliseconds(1000)}},
+               {.ranges = true});
+  auto outcome = fetch(context(std::chrono::seconds(20), http::LowSpeedLimit{1024, std::chrono::seconds(1)}),
+                       job_for(data));
+  ASSERT_FALSE(outcome);
+  EXPECT_THAT(outcome.error(), StartsWith("f.bin failed after 4 retries: "));
+  EXPECT_THAT(outcome.error(), HasSubstr("too slow"));
+  EXPECT_EQ(server.requests_to("/f.bin").size(), 4u);
+  EXPECT_EQ(pauses, (std::vector<long long>{500, 1000, 2000}));
+  EXPECT_FALSE(fs::exists(dir / "f.bin.tmp"));
 }
 
 TEST_F(FileDownload, AStopEndsAStalledRequest) {

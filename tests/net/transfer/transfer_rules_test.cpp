@@ -104,6 +104,8 @@ TEST(TransferClient, SettingsOfTheTransfer) {
   EXPECT_EQ(config.max_idle_handles, 20u);
   EXPECT_EQ(config.protocols, "https");
   EXPECT_EQ(config.redirects.mode, http::RedirectPolicy::Mode::checked);
+  // A stalled request ends after 30 s under 1 KiB/s, not at the 300 s limit.
+  EXPECT_EQ(config.low_speed, (http::LowSpeedLimit{1024, std::chrono::seconds(30)}));
 }
 
 TEST(TempDownloadPath, BesideTheDestination) {

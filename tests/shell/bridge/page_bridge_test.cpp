@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <expected>
+#include <string>
 #include <thread>
 
 #include "app/commands/command_table.hpp"
@@ -145,6 +147,102 @@ TEST_F(PageBridgeTest, CallsFromOurPageAreAnsweredOrRefused) {
   // Closing window `main` from the page only hides it.
   const auto entries = journal_->entries();
   EXPECT_NE(std::find(entries.begin(), entries.end(), "main.hide"), entries.end());
+}
+
+// Posts {cmd, args} straight to the message handler, as any script of the page can, then a good
+// call: answers "answer:" + the JSON text or "error:" + the refusal ({error} or a rejection), for both.
+constexpr const char* kPostRaw = R"(
+    const post = (cmd, args) => window.webkit.messageHandlers.orvex.postMessage({ cmd, args });
+    const outcome = async (cmd, args) => {
+      try {
+        const answer = await post(cmd, args);
+        return typeof answer === 'string' ? 'answer:' + answer : 'error:' + answer.error;
+      } catch (e) {
+        return 'error:' + (e instanceof Error ? e.message : 'not an Error: ' + String(e));
+      }
+    };
+    const [cmd, args] = JSON.parse(input);
+    return [await outcome(cmd, args), await outcome('is_auth_gated_build', '{}')];)";
+
+// The page's texts are JS strings: every character of the name and of the argument text counts,
+// and a string that is not well-formed UTF-16 is no text at all.
+TEST_F(PageBridgeTest, TheWholeNameAndArgumentTextAreRead) {
+  using namespace std::string_literals;
+  std::atomic<int> platform_runs{0};
+  table_.add("detect_platform", commands::Mode::sync, [&] {
+    ++platform_runs;
+    return "linux";
+  });
+  TestWebView page(handler(), true);
+  ASSERT_TRUE(page.load("orvex://localhost/"));
+
+  struct Case {
+    const char* call;      // [cmd, args] as JSON: the escapes become the page's own characters
+    std::string expected;  // "answer:" + the JSON answer, or "error:" + the refusal
+  };
+  const Case cases[] = {
+      // The name: exactly a known one, or refused under its full name.
+      {R"(["detect_platform\u0000x", "{}"])", "error:Command detect_platform\0x not allowed by ACL"s},
+      {R"(["detect_platform\u0000", "{}"])", "error:Command detect_platform\0 not allowed by ACL"s},
+      {R"(["detect_platform ", "{}"])", "error:Command detect_platform  not allowed by ACL"},
+      {R"(["detect_platform\ud800", "{}"])", "error:invalid page message: invalid unicode code point"},
+      {R"(["detect_\udc00platform", "{}"])", "error:invalid page message: invalid unicode code point"},
+      // The argument text: one whole JSON value of well-formed text.
+      {R"(["detect_platform", "{}\u0000 not json"])",
+       "error:invalid args for command detect_platform: trailing characters at line 1 column 3"},
+      {R"(["detect_platform", "{} {}"])",
+       "error:invalid args for command detect_platform: trailing characters at line 1 column 4"},
+      {R"(["detect_platform", "{\"a\": \"\u0000\"}"])",
+       "error:invalid args for command detect_platform: control character (\\u0000-\\u001F) found while parsing a "
+       "string at line 1 column 8"},
+      {R"(["detect_platform", "{}\ud800"])",
+       "error:invalid args for command detect_platform: invalid unicode code point at line 1 column 3"},
+      {R"(["detect_platform", "{\n\"é\": \"\ud83d\ude00\udbff\"}"])",
+       "error:invalid args for command detect_platform: invalid unicode code point at line 2 column 12"},
+      // A NUL, an accent and a surrogate pair written in the JSON text reach the command whole.
+      {R"(["sync_modpack", "{\"p\": \"a\\u0000b é \ud83d\ude00\"}"])",
+       "answer:{\"echo\":{\"p\":\"a\\u0000b é \U0001F600\"},\"onWorker\":true}"},
+      {R"(["detect_platform", " {} \n"])", R"(answer:"linux")"},
+  };
+  const auto as_value = [](const std::string& text) {
+    const auto value = json::parse(text);
+    return value ? json::to_compact(*value) : text;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    const std::string expected = json::to_compact(json::Value(json::Array{json::Value(c.expected), json::Value("answer:true")}));
+    EXPECT_EQ(as_value(page.call(kPostRaw, c.call)), expected);
+  }
+  // Only the last case names the command exactly, with arguments that read.
+  EXPECT_EQ(platform_runs.load(), 1);
+}
+
+// A refusal's text reaches the page as the message of the Error its call fails with, every
+// character kept: from the permission check, from a command on the loop's thread and from a task.
+TEST_F(PageBridgeTest, ARefusalReachesThePageWhole) {
+  using namespace std::string_literals;
+  table_.add("download_modpack", commands::Mode::async, {"request"},
+             [](const std::string& request) -> std::expected<void, std::string> {
+               return std::unexpected("refused: " + request);
+             });
+  TestWebView page(handler(), true);
+  ASSERT_TRUE(page.load("orvex://localhost/"));
+
+  struct Case {
+    const char* call;  // [cmd, args] for the page's invoke, as JSON
+    std::string message;
+  };
+  const Case cases[] = {
+      {R"(["detect_platform\u0000x", {}])", "Command detect_platform\0x not allowed by ACL"s},
+      {R"(["plugin:window|minimize", {"label": "ma\u0000in"}])",
+       "plugin:window|minimize: window ma\0in is not the caller's"s},
+      {R"(["download_modpack", {"request": "..\u0000/x \u0000\u0000 é \ud83d\ude00"}])",
+       "refused: ..\0/x \0\0 é \U0001F600"s},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    EXPECT_EQ(page.call(kInvoke, c.call), json::to_compact(json::Value("error:" + c.message)));
+  }
 }
 
 TEST_F(PageBridgeTest, EventsReachThePageUnchanged) {

@@ -120,6 +120,36 @@ TEST_F(ConfineTest, Table) {
   for (const char* sub : {"java", "modpacks", "profiles", "cache", "logs"}) EXPECT_TRUE(fs::is_directory(tmp / "data" / sub));
 }
 
+// The system reads a path only up to a NUL: such a path is refused whole, never confined by its
+// part before the NUL, and a setting holding one names no install root.
+TEST_F(ConfineTest, ANulIsNeverCut) {
+  using namespace std::string_literals;
+  struct NulCase {
+    std::optional<std::string> install_root;
+    std::string path;
+    bool must_exist;
+    std::string expected;  // "{}": the path as given
+  };
+  const std::string short_outside = "Chemin hors des dossiers autorisés du launcher: {}";
+  const NulCase cases[] = {
+      {std::nullopt, "/\0/etc"s, true, short_outside},
+      {std::nullopt, "/\0/etc"s, false, short_outside},
+      {std::nullopt, "@/data/modpacks\0/x"s, true, short_outside},
+      {std::nullopt, "@/data/modpacks\0"s, false, short_outside},
+      // ".." is still the first refusal.
+      {std::nullopt, "@/data/../\0"s, false, "Chemin refusé (remontée '..' interdite): {}"},
+      // The part of the setting before the NUL is no install root.
+      {"@/games\0x"s, "@/games/mods"s, true, outside_text},
+  };
+  for (const NulCase& c : cases) {
+    const std::string path = expand(c.path);
+    SCOPED_TRACE(c.path);
+    auto answer = confine_to_allowed_roots(roots(c.install_root), path, c.must_exist);
+    ASSERT_FALSE(answer.has_value()) << answer->string();
+    EXPECT_EQ(answer.error(), fmt::format(fmt::runtime(expand(c.expected)), path));
+  }
+}
+
 TEST_F(ConfineTest, DataFolderFailures) {
   AllowedRoots no_home{std::unexpected(std::string("no home folder")), tmp / "games"};
   EXPECT_EQ(confine_to_allowed_roots(no_home, "/x", false).error(), "app_data_dir unavailable: no home folder");

@@ -40,8 +40,8 @@ class PathJoinsTest : public ::testing::Test {
   }
 
   template <class Join>
-  void run(Join join, const char* root, const char* relative, const std::string& expected) {
-    SCOPED_TRACE(std::string(root) + " + [" + relative + "]");
+  void run(Join join, const char* root, std::string_view relative, const std::string& expected) {
+    SCOPED_TRACE(std::string(root) + " + [" + std::string(relative) + "]");
     {
       SCOPED_TRACE("resolved root");
       check(join(ResolvedRoot(tmp / root), relative), expected);
@@ -151,6 +151,36 @@ TEST_F(PathJoinsTest, TransferJoin) {
         c.relative, c.expected);
   }
   EXPECT_TRUE(fs::is_directory(tmp / "fresh/root"));
+}
+
+// A control character refuses a relative path like a traversal, the text naming it whole: a NUL
+// would otherwise cut the name short ("a/file.txt" exists), and no pack file has a control
+// character in its name. A space and DEL are ordinary bytes.
+TEST_F(PathJoinsTest, AControlByteIsRefusedByBothJoins) {
+  using namespace std::string_literals;
+  struct ControlCase {
+    std::string relative;
+    std::string install;   // safe_join_install_path's answer
+    std::string transfer;  // transfer_safe_join's answer
+  };
+  const ControlCase cases[] = {
+      {"a/file.txt\0.jar"s, "Tentative de path traversal bloquee: @/root/a/file.txt\0.jar"s,
+       "path traversal bloque: a/file.txt\0.jar"s},
+      {"a/file.txt\0"s, "Tentative de path traversal bloquee: @/root/a/file.txt\0"s,
+       "path traversal bloque: a/file.txt\0"s},
+      {"..\0/x"s, "Tentative de path traversal bloquee: @/root/..\0/x"s, "path traversal bloque: ..\0/x"s},
+      {"a\\\x01.jar", "Tentative de path traversal bloquee: @/root/a/\x01.jar", "path traversal bloque: a/\x01.jar"},
+      {"a/x\x1f", "Tentative de path traversal bloquee: @/root/a/x\x1f", "path traversal bloque: a/x\x1f"},
+      {"a/x\n", "Tentative de path traversal bloquee: @/root/a/x\n", "path traversal bloque: a/x\n"},
+      {"/abs\0"s, "Tentative de path traversal bloquee: /abs\0"s, "chemin absolu rejete: /abs\0"s},
+      {"a/ x\x7f", "ok:@/root/a/ x\x7f", "ok:@/root/a/ x\x7f"},
+  };
+  for (const ControlCase& c : cases) {
+    run([](const auto& root, std::string_view relative) { return safe_join_install_path(root, relative); }, "root",
+        c.relative, c.install);
+    run([](const auto& root, std::string_view relative) { return transfer_safe_join(root, relative); }, "root",
+        c.relative, c.transfer);
+  }
 }
 
 TEST_F(PathJoinsTest, ARootRemovedAfterItWasResolvedIsNamedAsBefore) {

@@ -13,7 +13,7 @@
 namespace orvex::verify {
 namespace {
 
-using Calls = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
+using ProgressCalls = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
 
 TEST(HashPhase, AnnouncesTheJobSizesAndClosesOnlyWhenEveryFileWasRead) {
   struct Case {
@@ -51,7 +51,7 @@ TEST(HashPhase, AnnouncesTheJobSizesAndClosesOnlyWhenEveryFileWasRead) {
     SCOPED_TRACE(c.name);
     test::InstallFixture fx;
     const std::vector<HashJob> jobs = c.jobs(fx);
-    Calls calls;
+    ProgressCalls calls;
     auto result = hash_phase(jobs, 4, [&](std::uint64_t done, std::uint64_t total) { calls.emplace_back(done, total); });
     EXPECT_EQ(result, c.result);
     ASSERT_FALSE(calls.empty());

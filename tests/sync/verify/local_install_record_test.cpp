@@ -17,7 +17,7 @@ namespace {
 
 using test::InstallFixture;
 
-constexpr std::int64_t kSecond = 1'000'000'000;
+constexpr std::int64_t kSecondNs = 1'000'000'000;
 
 platform::FakeClock fixed_clock() {
   return platform::FakeClock(std::chrono::system_clock::time_point(std::chrono::seconds(1740816000)));
@@ -25,9 +25,9 @@ platform::FakeClock fixed_clock() {
 
 TEST(LocalInstallRecord, WritesOneEntryPerFileHandedIn) {
   InstallFixture fx;
-  test::set_modified_ns(fx.write("mods/a.jar", "a"), 1'700'000'000 * kSecond + 999'999'999);
+  test::set_modified_ns(fx.write("mods/a.jar", "a"), 1'700'000'000 * kSecondNs + 999'999'999);
   fx.list("mods/a.jar", "AB12", 1000);                       // size as listed, not as on disk
-  test::set_modified_ns(fx.write("config/b.toml", "b"), 1'600'000'000 * kSecond);
+  test::set_modified_ns(fx.write("config/b.toml", "b"), 1'600'000'000 * kSecondNs);
   fx.list("config\\b.toml", "  \t", 1);                      // blank digest
   fx.list("mods/absent.jar", fx.sha256_of("x"), 1);          // not on disk
   fx.list("../outside.txt", "cd", 2);                        // refused by the join
@@ -55,6 +55,22 @@ TEST(LocalInstallRecord, WritesOneEntryPerFileHandedIn) {
   EXPECT_EQ(records::serialize_local_install_manifest(*back), records::serialize_local_install_manifest(expected));
 }
 
+// Cut at its NUL the path would name mods/a.jar, which is there: the path names no file, so its
+// entry has no time.
+TEST(LocalInstallRecord, APathHoldingANulHasNoTime) {
+  InstallFixture fx;
+  test::set_modified_ns(fx.write("mods/a.jar", "a"), 1'700'000'000 * kSecond);
+  const std::string path("mods/a.jar\0.x", 13);
+  fx.list(path, "ab", 1);
+  const auto record_file = local_install_record_path(fx.root());
+  ASSERT_TRUE(write_local_install_manifest(record_file, fx.manifest(), fx.root(), fx.manifest().files));
+  auto back = read_local_install_manifest(record_file);
+  ASSERT_TRUE(back.has_value()) << back.error();
+  ASSERT_EQ(back->entries.size(), 1u);
+  EXPECT_EQ(back->entries[0].path, path);
+  EXPECT_EQ(back->entries[0].mtime, std::nullopt);
+}
+
 // Enough files for the metadata reads to be spread over threads: each entry still gets its own
 // file's second, whether the file sits under plain folders, behind a link, or is not there.
 TEST(LocalInstallRecord, ManyFilesEachGetTheirOwnTime) {
@@ -66,7 +82,7 @@ TEST(LocalInstallRecord, ManyFilesEachGetTheirOwnTime) {
     const std::string rel = fmt::format("{}/f{:04}.bin", i % 3 == 0 ? "linked" : fmt::format("d{}", i % 7), i);
     std::optional<std::uint64_t> mtime;
     if (i % 11 != 0) {
-      test::set_modified_ns(fx.write(rel, "x"), (1'600'000'000 + i) * kSecond);
+      test::set_modified_ns(fx.write(rel, "x"), (1'600'000'000 + i) * kSecondNs);
       mtime = 1'600'000'000 + i;
     }
     fx.list(rel, "ab", 1);

@@ -102,6 +102,13 @@ TEST(VerifyInstallation, ReportsMissingCorruptedAndStaleFiles) {
          fx.write_record({"mods/keep.jar", "mods/old.jar", "mods/removed-already.jar", "mods\\x.jar", "config/dir"});
        },
        {}, {}, {"mods/old.jar", "mods\\x.jar", "config/dir"}},
+      {"stale: a text holding a NUL names no file, though its cut name is on disk",
+       [](InstallFixture& fx) {
+         fx.add("mods/keep.jar", "k");
+         fx.write("mods/old.jar", "o");
+         fx.write_record({"mods/keep.jar", std::string("mods/old.jar\0.bak", 17)});
+       },
+       {}, {}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -115,6 +122,19 @@ TEST(VerifyInstallation, ReportsMissingCorruptedAndStaleFiles) {
       EXPECT_EQ(result->stale, c.stale);
       EXPECT_EQ(result->valid, c.missing.empty() && c.corrupted.empty());
     }
+  }
+}
+
+// The system would read the root cut at the NUL, the real install: a root holding one is absent.
+TEST(VerifyInstallation, ARootHoldingANulIsAbsent) {
+  InstallFixture fx;
+  fx.add("mods/a.jar", "a");
+  const std::filesystem::path root = fx.root().native() + std::string("\0/x", 3);
+  for (bool fast_path : {true, false}) {
+    auto result = verify_installation(fx.manifest(), root, "linux-x64", fast_path);
+    ASSERT_TRUE(result.has_value()) << result.error();
+    EXPECT_EQ(result->missing, Strings{"mods/a.jar"});
+    EXPECT_FALSE(result->valid);
   }
 }
 
