@@ -18,6 +18,7 @@
 #include "base/json/writer.hpp"
 #include "orvex/build_settings.hpp"
 #include "shell/webdriver_client.hpp"
+#include "support/bounded_wait.hpp"
 #include "support/manifest_signer.hpp"
 #include "support/tar_writer.hpp"
 
@@ -290,15 +291,17 @@ std::string Page::click(const std::string& label, std::chrono::milliseconds limi
   const std::string exact = "//button[not(@disabled) and normalize-space(.)=" + literal + "]";
   const std::string within = "//button[not(@disabled) and contains(normalize-space(.), " + literal + ")]";
   std::string last;
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    for (const auto* xpath : {&exact, &within}) {
-      if (find_element("xpath", *xpath).empty()) continue;
-      last = click_element("xpath", *xpath, "the button \"" + label + "\"", 2s);
-      if (last.empty()) return "";
-    }
-    std::this_thread::sleep_for(100ms);
-  }
+  const bool clicked = test::reached_within(
+      [&] {
+        for (const auto* xpath : {&exact, &within}) {
+          if (find_element("xpath", *xpath).empty()) continue;
+          last = click_element("xpath", *xpath, "the button \"" + label + "\"", 2s);
+          if (last.empty()) return true;
+        }
+        return false;
+      },
+      limit, 100ms);
+  if (clicked) return "";
   return last.empty() ? "no enabled button \"" + label + "\"; the page shows:\n" + text() : last;
 }
 

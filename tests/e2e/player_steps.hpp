@@ -18,11 +18,13 @@
 #include "e2e/e2e_harness.hpp"
 #include "orvex/build_settings.hpp"
 #include "support/launch_install.hpp"
+#include "support/process_probe.hpp"
 #include "support/temp_dir.hpp"
 
 namespace orvex::e2e::steps {
 
 using shell::testing::read_text;
+using test::stat_state;
 
 inline bool for_this_machine(const records::ManifestFile& f) {
   return !f.platforms || f.platforms->empty() ||
@@ -88,26 +90,14 @@ inline std::vector<test::StandinRequest> asked(const std::vector<test::StandinRe
   return out;
 }
 
-// The state letter of a process or thread from its stat file ('\0' when gone).
-inline char stat_state(const fs::path& stat_file) {
-  const std::string stat = read_text(stat_file);
-  const auto close = stat.rfind(')');
-  return close == std::string::npos || close + 2 >= stat.size() ? '\0' : stat[close + 2];
-}
-
-// Whether `pid` has ended: gone, or a zombie nobody has reaped yet (every one of its threads has
-// ended: a leader that exited while other threads run is not the end). An orphan this test adopted
-// (see adopt_orphans) is reaped here once it has ended.
+// Whether `pid` has ended. An orphan this test adopted (see adopt_orphans) has ended once it is
+// reaped here, as a desktop's init reaps it: its zombie would otherwise stay, and a launcher that
+// asks whether the game still runs would see it alive. Any other process: test::process_ended.
 inline bool process_gone(pid_t pid) {
-  ::waitpid(pid, nullptr, WNOHANG);
-  if (::kill(pid, 0) != 0) return true;
-  const fs::path proc = fs::path("/proc") / std::to_string(pid);
-  std::error_code error;
-  for (const auto& task : fs::directory_iterator(proc / "task", error)) {
-    const char state = stat_state(task.path() / "stat");
-    if (state != 'Z' && state != '\0') return false;
-  }
-  return true;
+  const pid_t reaped = ::waitpid(pid, nullptr, WNOHANG);
+  if (reaped == pid) return true;
+  if (reaped == 0) return false;  // a child of this test that has not ended (or cannot be reaped yet)
+  return test::process_ended(pid);
 }
 
 // What a process is doing, for a failure's message: each thread's state and wait channel.

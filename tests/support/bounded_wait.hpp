@@ -30,14 +30,23 @@ inline constexpr std::chrono::milliseconds kThreadWaitBound = std::chrono::secon
   std::_Exit(1);
 }
 
+// Whether `reached` holds within `bound`, checked every `every`. For a wait whose caller reports the
+// miss itself, once nothing is left waiting on it: a child to kill first, a check that answers what
+// went wrong, a gate to open so that the threads behind it end.
+inline bool reached_within(const std::function<bool()>& reached, std::chrono::milliseconds bound,
+                           std::chrono::milliseconds every = std::chrono::milliseconds(1)) {
+  const auto end = std::chrono::steady_clock::now() + bound;
+  while (!reached()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(every);
+  }
+  return true;
+}
+
 // Waits until `reached` holds (checked every millisecond); abandons the test after `bound`.
 inline void wait_for_state(const std::function<bool()>& reached, std::string_view what,
                            std::chrono::milliseconds bound = kThreadWaitBound) {
-  const auto end = std::chrono::steady_clock::now() + bound;
-  while (!reached()) {
-    if (std::chrono::steady_clock::now() > end) abandon_test(what, bound);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  if (!reached_within(reached, bound)) abandon_test(what, bound);
 }
 
 // The task's outcome once it has ended; abandons the test after `bound`.

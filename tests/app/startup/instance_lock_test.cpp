@@ -32,6 +32,7 @@
 #include "base/platform/clock.hpp"
 #include "base/platform/unique_fd.hpp"
 #include "app/startup/launcher_lock.hpp"
+#include "support/bounded_wait.hpp"
 #include "support/temp_dir.hpp"
 
 extern char** environ;
@@ -79,13 +80,13 @@ class Sleeper {
   void wait_until_running(const std::string& path) const {
     const fs::path exe = fmt::format("/proc/{}/exe", pid_);
     // Bounded by time, not by a count of polls, so that a loaded machine's slow exec still passes.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < limit) {
-      std::error_code ignored;
-      if (fs::read_symlink(exe, ignored) == path) return;
-      std::this_thread::sleep_for(1ms);
-    }
-    throw std::runtime_error("child never ran " + path);
+    const bool ran = orvex::test::reached_within(
+        [&] {
+          std::error_code ignored;
+          return fs::read_symlink(exe, ignored) == path;
+        },
+        std::chrono::seconds(30));
+    if (!ran) throw std::runtime_error("child never ran " + path);
   }
 
   pid_t pid_ = -1;

@@ -24,6 +24,7 @@
 #include "app/update/update_signer.hpp"
 #include "base/platform/process_spawn.hpp"
 #include "base/codec/hex.hpp"
+#include "support/bounded_wait.hpp"
 #include "support/tar_writer.hpp"
 #include "support/temp_dir.hpp"
 
@@ -36,13 +37,9 @@ using namespace orvex::update;
 using ::testing::HasSubstr;
 namespace fs = std::filesystem;
 
-// Polls a state of the file system until it holds; the test's own time-out bounds it.
+// Waits for a state of the file system that the detached helper brings.
 void wait_until(const std::function<bool()>& state, const std::string& what) {
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (!state()) {
-    ASSERT_LT(std::chrono::steady_clock::now(), limit) << "still waiting for " << what;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  test::wait_for_state(state, what, std::chrono::seconds(120));
 }
 
 std::string read_or_empty(const fs::path& file) {

@@ -18,6 +18,7 @@
 #include "base/platform/process_spawn.hpp"
 #include "base/platform/unique_fd.hpp"
 #include "support/bounded_wait.hpp"
+#include "support/process_probe.hpp"
 #include "support/temp_dir.hpp"
 
 namespace orvex::platform {
@@ -102,14 +103,7 @@ std::string proc_status_field(pid_t pid, const std::string& name) {
   return "";
 }
 
-// Gone, or a zombie nobody has reaped yet: in both cases it runs no more.
-bool process_ended(pid_t pid) {
-  std::ifstream in(fs::path("/proc") / std::to_string(pid) / "stat");
-  std::string stat;
-  if (!std::getline(in, stat)) return true;
-  const auto close = stat.rfind(')');
-  return close == std::string::npos || stat.substr(close + 2, 1) == "Z";
-}
+using test::process_ended;
 
 std::string read_text(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);

@@ -13,6 +13,8 @@
 
 #include "base/platform/run_captured.hpp"
 #include "base/platform/unique_fd.hpp"
+#include "support/bounded_wait.hpp"
+#include "support/process_probe.hpp"
 #include "support/temp_dir.hpp"
 
 namespace orvex::platform {
@@ -29,22 +31,9 @@ class RunCapturedTest : public ::testing::Test {
     return file;
   }
 
-  // A process is gone once it is no longer listed, or is only a zombie left for its new parent.
-  static bool gone(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) return true;
-    auto close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
-  }
-
-  // Waits for the state, with a bound that only a broken kill would reach.
+  // Waits for the process's end, with a bound that only a broken kill would reach.
   static bool becomes_gone(pid_t pid) {
-    for (auto until = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < until;) {
-      if (gone(pid)) return true;
-      std::this_thread::sleep_for(5ms);
-    }
-    return false;
+    return test::reached_within([pid] { return test::process_ended(pid); }, 30s, 5ms);
   }
 
   std::vector<pid_t> read_pids(const std::string& relative) {

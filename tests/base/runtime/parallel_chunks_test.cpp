@@ -163,10 +163,8 @@ TEST(ParallelChunks, AForkedChildRunsItsChunksWithoutItsParentsIdleThreads) {
   // A child stuck on a chunk no thread runs would never end: it is given a minute.
   int status = 0;
   pid_t ended = 0;
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < limit) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  test::reached_within([&] { return (ended = ::waitpid(child, &status, WNOHANG)) != 0; }, std::chrono::seconds(60),
+                       std::chrono::milliseconds(5));
   if (ended == 0) {
     ::kill(child, SIGKILL);
     ::waitpid(child, &status, 0);

@@ -112,10 +112,7 @@ TEST(ThreadPoolTest, ThreadsAboveTheStartingSizeRetireWhenIdle) {
     }
   }
 
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (pool.thread_count() > 1 && std::chrono::steady_clock::now() < give_up) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  test::reached_within([&] { return pool.thread_count() <= 1; }, std::chrono::seconds(60), std::chrono::milliseconds(5));
   EXPECT_EQ(pool.thread_count(), 1u);
   // The pool grows again after retiring.
   EXPECT_EQ(pool.spawn([] { return 7; }).join(), 7);

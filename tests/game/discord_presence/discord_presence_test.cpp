@@ -2,11 +2,17 @@
 #include "game/discord_presence/discord_presence.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "orvex/build_settings.hpp"
+#include "support/bounded_wait.hpp"
 #include "support/discord_peer.hpp"
 
 namespace orvex::discord_presence {
@@ -22,12 +28,27 @@ using namespace std::chrono_literals;
 // A worker answered by the peer has had its command recorded, so "nothing more happens" is checked
 // once they are all gone, not after some time.
 bool workers_done(const DiscordPresence& presence) {
-  const auto end = std::chrono::steady_clock::now() + 10s;
-  while (presence.presence_state().use_count() > 1) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(1ms);
+  return test::reached_within([&] { return presence.presence_state().use_count() <= 1; }, 10s);
+}
+
+// Whether a thread of this program is parked in the kernel on a lock inside `object`: in a futex
+// wait whose address lies within it (a contended std::mutex waits on its own first word). A worker
+// that has read its state and queued for the connection is such a thread; the worker that holds the
+// connection waits in poll, not there.
+template <class T>
+bool thread_parked_on(const T& object) {
+  const auto begin = reinterpret_cast<std::uintptr_t>(&object);
+  const auto end = begin + sizeof(T);
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+    std::ifstream in(task.path() / "syscall");
+    long number = -1;
+    std::string address;
+    if (!(in >> number >> address) || number != SYS_futex) continue;
+    const auto at = static_cast<std::uintptr_t>(std::stoull(address, nullptr, 16));
+    if (at >= begin && at < end) return true;
   }
-  return true;
+  return false;
 }
 
 constexpr std::int64_t launch_time_ms = 1718000000123;
@@ -103,9 +124,9 @@ TEST_F(DiscordPresenceTest, WorkerQueuedBehindABusyConnectionStopsWhenSuperseded
   presence.set_presence_launching();
   ASSERT_TRUE(peer.wait_for_commands(2));  // its worker now holds the connection, waiting for the reply
   presence.set_presence_in_game(launch_time_ms);
-  // Time for the in-game worker to read its state and queue on the connection. Had it not, it
-  // would stop even earlier, which is just as right.
-  std::this_thread::sleep_for(100ms);
+  // The in-game worker has read its state, still current, and queues on the busy connection.
+  test::wait_for_state([&] { return thread_parked_on(*presence.ipc_client()); },
+                       "the in-game worker queued on the busy connection");
   presence.set_presence_enabled(false);
   peer.release_replies();
 

@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "base/records/record.hpp"
 #include "pipeline_fixture.hpp"
 #include "support/log_capture.hpp"
@@ -169,38 +171,37 @@ TEST_F(PipelineTest, AnExtracted17IsNotPromoted) {
   EXPECT_THAT(listing(java_dir()), ElementsAre("21/", "21/keep", "cache/"));
 }
 
-TEST_F(PipelineTest, FailedPromotionPutsTheOldRuntimeBack) {
-  fs::create_directories(install_dir());
-  orvex::test::write_whole_file(install_dir() / "keep", "old");
-  adoptium_offers("/adoptium.tar.gz", serve_jdk("/adoptium.tar.gz", "21.0.5"));
-  server.route("GET", "/metadata/v1/zulu/packages/", Response{200, {}, "[]"});
-  auto real = settings.files.rename;
-  settings.files.rename = [real](const fs::path& from, const fs::path& to) -> std::expected<void, std::string> {
-    if (from.filename().string().starts_with(".staging-")) return std::unexpected("Device or resource busy (os error 16)");
-    return real(from, to);
+TEST_F(PipelineTest, AFailedRenameLeavesTheOldRuntimeInPlace) {
+  struct Case {
+    const char* name;
+    std::function<bool(const fs::path& from, const fs::path& to)> fails;  // which rename fails
+    const char* os_error;
+    const char* reported;  // the vendor's line of the error, after its name
   };
-  auto result = auto_install_java(sink, install_dir(), settings);
-  ASSERT_FALSE(result.has_value());
-  EXPECT_THAT(result.error(), HasSubstr("\n- Adoptium (Eclipse Temurin): promotion du nouveau runtime échouée: "
-                                        "Device or resource busy (os error 16)\n"));
-  EXPECT_THAT(listing(java_dir()), ElementsAre("21/", "21/keep", "cache/"));
-}
-
-TEST_F(PipelineTest, SettingTheOldRuntimeAsideFails) {
-  fs::create_directories(install_dir());
-  orvex::test::write_whole_file(install_dir() / "keep", "old");
-  adoptium_offers("/adoptium.tar.gz", serve_jdk("/adoptium.tar.gz", "21.0.5"));
-  server.route("GET", "/metadata/v1/zulu/packages/", Response{200, {}, "[]"});
-  auto real = settings.files.rename;
-  settings.files.rename = [real](const fs::path& from, const fs::path& to) -> std::expected<void, std::string> {
-    if (to.filename().string().starts_with(".old-")) return std::unexpected("Permission denied (os error 13)");
-    return real(from, to);
+  const Case cases[] = {
+      {"the promotion of the new runtime",
+       [](const fs::path& from, const fs::path&) { return from.filename().string().starts_with(".staging-"); },
+       "Device or resource busy (os error 16)", "promotion du nouveau runtime échouée: "},
+      {"the old runtime set aside",
+       [](const fs::path&, const fs::path& to) { return to.filename().string().starts_with(".old-"); },
+       "Permission denied (os error 13)", "mise de côté de l'ancien runtime échouée: "},
   };
-  auto result = auto_install_java(sink, install_dir(), settings);
-  ASSERT_FALSE(result.has_value());
-  EXPECT_THAT(result.error(), HasSubstr("\n- Adoptium (Eclipse Temurin): mise de côté de l'ancien runtime échouée: "
-                                        "Permission denied (os error 13)\n"));
-  EXPECT_THAT(listing(java_dir()), ElementsAre("21/", "21/keep", "cache/"));
+  const auto real = settings.files.rename;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::create_directories(install_dir());
+    orvex::test::write_whole_file(install_dir() / "keep", "old");
+    adoptium_offers("/adoptium.tar.gz", serve_jdk("/adoptium.tar.gz", "21.0.5"));
+    server.route("GET", "/metadata/v1/zulu/packages/", Response{200, {}, "[]"});
+    settings.files.rename = [real, &c](const fs::path& from, const fs::path& to) -> std::expected<void, std::string> {
+      if (c.fails(from, to)) return std::unexpected(std::string(c.os_error));
+      return real(from, to);
+    };
+    auto result = auto_install_java(sink, install_dir(), settings);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_THAT(result.error(), HasSubstr(std::string("\n- Adoptium (Eclipse Temurin): ") + c.reported + c.os_error + "\n"));
+    EXPECT_THAT(listing(java_dir()), ElementsAre("21/", "21/keep", "cache/"));
+  }
 }
 
 TEST_F(PipelineTest, APromotionReplacesTheOldRuntimeAndClearsEarlierLeftovers) {

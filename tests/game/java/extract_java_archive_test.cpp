@@ -83,47 +83,36 @@ TEST_F(ExtractTest, ModesLoseSetIdStickyAndGroupOrWorldWrite) {
 }
 
 TEST_F(ExtractTest, EntryPathsOutsideTheFolderAreRefused) {
+  enum class Kind { zip, tar };
   struct Case {
+    Kind kind;
     std::string name;
     std::string error;  // empty: written at `written`
     std::string written;
   };
-  const std::vector<Case> zip_cases = {
-      {"../x", "Entrée zip suspecte refusée (path traversal): ../x", ""},
-      {"jdk/../x", "Entrée zip suspecte refusée (path traversal): jdk/../x", ""},
-      {"/x", "Entrée zip suspecte refusée (path traversal): /x", ""},
-      {"C:x", "Entrée zip suspecte refusée (path traversal): C:x", ""},
+  const std::vector<Case> cases = {
+      {Kind::zip, "../x", "Entrée zip suspecte refusée (path traversal): ../x", ""},
+      {Kind::zip, "jdk/../x", "Entrée zip suspecte refusée (path traversal): jdk/../x", ""},
+      {Kind::zip, "/x", "Entrée zip suspecte refusée (path traversal): /x", ""},
+      {Kind::zip, "C:x", "Entrée zip suspecte refusée (path traversal): C:x", ""},
       // libarchive hands the name over with its backslashes already turned into slashes.
-      {"a\\..\\b", "Entrée zip suspecte refusée (path traversal): a/../b", ""},
-      {"jdk/C:/x", "Entrée zip suspecte refusée (path traversal): jdk/C:/x", ""},
-      {"jdk-21\\bin\\java.exe", "", "bin/java.exe"},
-      {"release", "", "release"},
-      {"jdk/./a//b", "", "a/b"},
+      {Kind::zip, "a\\..\\b", "Entrée zip suspecte refusée (path traversal): a/../b", ""},
+      {Kind::zip, "jdk/C:/x", "Entrée zip suspecte refusée (path traversal): jdk/C:/x", ""},
+      {Kind::zip, "jdk-21\\bin\\java.exe", "", "bin/java.exe"},
+      {Kind::zip, "release", "", "release"},
+      {Kind::zip, "jdk/./a//b", "", "a/b"},
+      {Kind::tar, "jdk/../../x", "Entrée tar suspecte refusée (path traversal): jdk/../../x", ""},
+      {Kind::tar, "jdk//x", "Entrée tar suspecte refusée (path traversal): jdk//x", ""},
+      {Kind::tar, "jdk/a\\..\\..\\x", "Entrée tar suspecte refusée (path traversal): jdk/a\\..\\..\\x", ""},
+      {Kind::tar, "jdk/C:x", "Entrée tar suspecte refusée (path traversal): jdk/C:x", ""},
+      {Kind::tar, "jdk/bin/java", "", "bin/java"},
+      {Kind::tar, "release", "", "release"},
   };
-  for (const Case& c : zip_cases) {
-    SCOPED_TRACE(c.name);
+  for (const Case& c : cases) {
+    SCOPED_TRACE((c.kind == Kind::zip ? "zip " : "tar ") + c.name);
     fs::remove_all(dest());
-    auto result = extract_java_archive(write_zip({{c.name, "data"}}), dest());
-    if (c.error.empty()) {
-      ASSERT_TRUE(result.has_value()) << result.error();
-      EXPECT_EQ(orvex::test::read_whole_file(dest() / c.written), "data");
-    } else {
-      EXPECT_EQ(outcome(result), c.error);
-      EXPECT_THAT(test::tree(dest()), ElementsAre());
-    }
-  }
-  const std::vector<Case> tar_cases = {
-      {"jdk/../../x", "Entrée tar suspecte refusée (path traversal): jdk/../../x", ""},
-      {"jdk//x", "Entrée tar suspecte refusée (path traversal): jdk//x", ""},
-      {"jdk/a\\..\\..\\x", "Entrée tar suspecte refusée (path traversal): jdk/a\\..\\..\\x", ""},
-      {"jdk/C:x", "Entrée tar suspecte refusée (path traversal): jdk/C:x", ""},
-      {"jdk/bin/java", "", "bin/java"},
-      {"release", "", "release"},
-  };
-  for (const Case& c : tar_cases) {
-    SCOPED_TRACE(c.name);
-    fs::remove_all(dest());
-    auto result = extract_java_archive(write_tar({Member{c.name, "data"}}), dest());
+    const fs::path archive = c.kind == Kind::zip ? write_zip({{c.name, "data"}}) : write_tar({Member{c.name, "data"}});
+    auto result = extract_java_archive(archive, dest());
     if (c.error.empty()) {
       ASSERT_TRUE(result.has_value()) << result.error();
       EXPECT_EQ(orvex::test::read_whole_file(dest() / c.written), "data");

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "pipeline_fixture.hpp"
+#include "support/bounded_wait.hpp"
 #include "support/log_capture.hpp"
 
 namespace orvex::java {
@@ -155,14 +156,10 @@ TEST_F(InstallTest, TwoCallsAtOnceMakeOneDownload) {
   });
   adoptium_offers("/adoptium.tar.gz", test::sha256_hex(archive));
 
-  // Waits for a state; the bound is only reached when the state never comes.
+  // Waits for a state; the bound is only reached when the state never comes, and the archive is
+  // then released all the same, so that both calls end.
   auto reached = [](const std::function<bool()>& state) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!state()) {
-      if (std::chrono::steady_clock::now() > until) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    return orvex::test::reached_within(state, std::chrono::seconds(60), std::chrono::milliseconds(2));
   };
   orvex::test::LogCapture capture("debug");
   auto first = std::async(std::launch::async, [&] { return install(); });

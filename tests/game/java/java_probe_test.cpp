@@ -10,7 +10,9 @@
 
 #include "game/java/find_java_executable.hpp"
 #include "java_fixture.hpp"
+#include "support/bounded_wait.hpp"
 #include "support/log_capture.hpp"
+#include "support/process_probe.hpp"
 #include "support/temp_dir.hpp"
 
 namespace orvex::java {
@@ -65,15 +67,6 @@ TEST(JavaProbe, MajorRule) {
   for (const auto& [version, major] : cases) EXPECT_EQ(java_major_of(version), major) << version;
 }
 
-// Gone: not listed any more, or a zombie left for its new parent.
-bool gone(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return true;
-  const auto close = line.rfind(')');
-  return close + 2 < line.size() && line[close + 2] == 'Z';
-}
-
 TEST(JavaProbe, ALauncherThatNeverAnswersIsKilledAtTheLimit) {
   orvex::test::TempDir tmp;
   const fs::path pids = tmp / "pids";
@@ -88,9 +81,7 @@ TEST(JavaProbe, ALauncherThatNeverAnswersIsKilledAtTheLimit) {
   pid_t child = 0, grandchild = 0;
   ASSERT_TRUE(in >> child >> grandchild);
   EXPECT_FALSE(fs::exists("/proc/" + std::to_string(child)));
-  const auto until = std::chrono::steady_clock::now() + 30s;
-  while (!gone(grandchild) && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
-  EXPECT_TRUE(gone(grandchild));
+  EXPECT_TRUE(orvex::test::reached_within([&] { return orvex::test::process_ended(grandchild); }, 30s, 5ms));
 }
 
 TEST(JavaProbe, DebiansJdk17) {

@@ -24,6 +24,7 @@
 #include "game/launch/running_game.hpp"
 #include "support/bounded_wait.hpp"
 #include "support/log_capture.hpp"
+#include "support/process_probe.hpp"
 #include "support/temp_dir.hpp"
 
 namespace orvex::launch {
@@ -58,14 +59,7 @@ std::string proc_link(pid_t pid, const std::string& entry) {
   return fs::read_symlink(fs::path("/proc") / std::to_string(pid) / entry, ec).string();
 }
 
-// Gone, or a zombie: in both cases it runs no more.
-bool process_ended(pid_t pid) {
-  std::ifstream in(fs::path("/proc") / std::to_string(pid) / "stat");
-  std::string stat;
-  if (!std::getline(in, stat)) return true;
-  const auto close = stat.rfind(')');
-  return close == std::string::npos || stat.substr(close + 2, 1) == "Z";
-}
+using test::process_ended;
 
 discord_presence::PresencePhase phase_of(const discord_presence::DiscordPresence& presence) {
   auto guard = presence.presence_state()->lock();

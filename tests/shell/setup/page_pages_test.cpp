@@ -3,7 +3,7 @@
 // settings reset goes through WebKit's confirmation dialog, the support report is uploaded and its code
 // lands in the X clipboard, and the wizard asks the host to install Java 21 exactly once by itself.
 //
-// Same set-up as the sign-in test: WebKitWebDriver in a private mount namespace where the backend's
+// Set up by page_driver.hpp: WebKitWebDriver in a private mount namespace where the backend's
 // and the Java vendors' host names resolve to the loopback server and the test CA is trusted.
 #include <gtest/gtest.h>
 

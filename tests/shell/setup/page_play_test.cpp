@@ -1,11 +1,13 @@
-// The real launcher shows its home page (news, server status, the manifest's name), then synchronises,
-// verifies and repairs the modpack from its modpack page, against a
-// loopback backend and CDN: a manifest signed with the test key (carrying 1.0, an integer above 2^53
-// and an escaped letter, which only the text as received keeps), the files on disk, a damaged file
-// found and restored, and the page hidden once the window is closed to the tray.
+// The real launcher shows its home page (news, server status, the manifest's name), then synchronises
+// the modpack from its modpack page, against a loopback backend and CDN: a manifest signed with the
+// test key (carrying 1.0, an integer above 2^53 and an escaped letter, which only the text as received
+// keeps), the files on disk, and the page hidden once the window is closed to the tray.
 //
-// As in the sign-in test, WebKitWebDriver runs in a private mount namespace where the backend's and
-// the CDN's host names resolve to the loopback server and the test CA is trusted (root only, as in CI).
+// The verification, the damaged file found and the repair are the first road's (tests/e2e/
+// first_road_test.cpp, step 6), with the same texts on screen and the install checked on disk.
+//
+// As page_driver.hpp sets it up, WebKitWebDriver runs in a private mount namespace where the backend's
+// and the CDN's host names resolve to the loopback server and the test CA is trusted (root only, as in CI).
 #include <gtest/gtest.h>
 
 #if ORVEX_AUTOMATION
@@ -23,6 +25,7 @@
 #include "shell/desktop_session.hpp"
 #include "shell/setup/page_driver.hpp"
 #include "shell/webdriver_client.hpp"
+#include "support/bounded_wait.hpp"
 #include "support/https_server.hpp"
 #include "support/manifest_signer.hpp"
 #include "support/tls_certificates.hpp"
@@ -48,13 +51,13 @@ using testing::write_text;
 std::string until_verdict(const std::string& base, const std::string& id, const std::string& script,
                           std::string_view done, std::string_view gave_up) {
   std::string reply;
-  const auto deadline = std::chrono::steady_clock::now() + 60s;
-  while (std::chrono::steady_clock::now() < deadline) {
-    reply = run_script(base, id, script);
-    if (reply.find(done) != std::string::npos || reply.find(gave_up) != std::string::npos) return reply;
-    std::this_thread::sleep_for(200ms);
-  }
-  return "no verdict: " + reply;
+  const bool verdict = test::reached_within(
+      [&] {
+        reply = run_script(base, id, script);
+        return reply.find(done) != std::string::npos || reply.find(gave_up) != std::string::npos;
+      },
+      60s, 200ms);
+  return verdict ? reply : "no verdict: " + reply;
 }
 
 std::string wait_for_text(const std::string& base, const std::string& id, const std::string& text) {
@@ -86,7 +89,7 @@ void save_screenshot(const std::string& base, const std::string& id, const std::
   std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
 }
 
-TEST(PagePlay, TheRealLauncherShowsHomeThenSynchronisesVerifiesAndRepairsFromTheModpackPage) {
+TEST(PagePlay, TheRealLauncherShowsHomeThenSynchronisesFromTheModpackPage) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root for a private mount namespace";
   auto driver_path = testing::webdriver_binary();
   ASSERT_TRUE(driver_path) << "WebKitWebDriver is missing (package webkit2gtk-driver)";
@@ -209,40 +212,6 @@ TEST(PagePlay, TheRealLauncherShowsHomeThenSynchronisesVerifiesAndRepairsFromThe
   EXPECT_EQ(install.filename(), "current");
   EXPECT_EQ(read_text(install / "mods" / "alpha-1.0.0.jar"), mod);
   EXPECT_EQ(read_text(install / "config" / "ulmar.toml"), config);
-  {
-    const std::string reply = click_button_named(base, id, "Fermer");
-    EXPECT_NE(reply.find("clicked"), std::string::npos) << reply;
-  }
-
-  {
-    const std::string reply = click_button_named(base, id, "Vérifier");
-    EXPECT_NE(reply.find("clicked"), std::string::npos) << reply;
-  }
-  {
-    const std::string reply = wait_for_text(base, id, "Installation vérifiée — modpack OK.");
-    EXPECT_NE(reply.find("seen"), std::string::npos) << reply;
-  }
-
-  // A damaged file is found, then restored by the repair.
-  write_text(install / "mods" / "alpha-1.0.0.jar", "damaged");
-  {
-    const std::string reply = click_button_named(base, id, "Vérifier");
-    EXPECT_NE(reply.find("clicked"), std::string::npos) << reply;
-  }
-  {
-    const std::string reply = wait_for_text(base, id, "0 manquant(s) · 1 corrompu(s)");
-    EXPECT_NE(reply.find("seen"), std::string::npos) << reply;
-  }
-  {
-    const std::string reply = click_button_named(base, id, "Réparer");
-    EXPECT_NE(reply.find("clicked"), std::string::npos) << reply;
-  }
-  {
-    const std::string reply = wait_for_text(base, id, "Réparation: 1 fichier(s) restauré(s).");
-    EXPECT_NE(reply.find("seen"), std::string::npos) << reply;
-  }
-  EXPECT_EQ(read_text(install / "mods" / "alpha-1.0.0.jar"), mod);
-  save_screenshot(base, id, "webkit-modpack-repaired.png");
   {
     const std::string reply = click_button_named(base, id, "Fermer");
     EXPECT_NE(reply.find("clicked"), std::string::npos) << reply;
