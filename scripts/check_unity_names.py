@@ -29,7 +29,11 @@ import sys
 # Which groups of src/ are built into one library (CMakeLists.txt), the one place this script knows
 # it. A group made a library of its own is a line of its own here.
 LIBRARIES = {
-    "orvex_core": ["base", "net", "sync", "game", "app"],
+    "orvex_base": ["base"],
+    "orvex_net": ["net"],
+    "orvex_sync": ["sync"],
+    "orvex_game": ["game"],
+    "orvex_app": ["app"],
     "orvex_shell": ["shell"],
 }
 

@@ -59,7 +59,7 @@ class RealTree(unittest.TestCase):
             plant(copy, {"app/support/support_report.cpp": helper, "app/support/modpack_state.cpp": helper})
             result = run(copy)
             self.assertEqual(result.returncode, 1, result.stderr)
-            self.assertIn("orvex_core: `orvex::support::present` is local to 2 of its sources", result.stderr)
+            self.assertIn("orvex_app: `orvex::support::present` is local to 2 of its sources", result.stderr)
             self.assertIn("src/app/support/modpack_state.cpp:", result.stderr)
             self.assertIn("src/app/support/support_report.cpp:", result.stderr)
             self.assertIn("check_unity_names: 1 name(s) local to more than one source of a target", result.stderr)
@@ -81,11 +81,15 @@ class RealTree(unittest.TestCase):
 class LocalNames(unittest.TestCase):
     # Each case: the planted files and the faults expected (an empty list: the tree passes).
     CASES = [
-        ("one function in two groups of the core",
-         {"base/a/x.cpp": anonymous("orvex", "int helper() { return 1; }"),
+        ("one function in two folders of one group",
+         {"app/a/x.cpp": anonymous("orvex", "int helper() { return 1; }"),
           "app/b/y.cpp": "#include <x>\n" + anonymous("orvex", "int helper() {\n  return 2;\n}")},
-         ["orvex_core: `orvex::helper` is local to 2 of its sources, which one batch of the unity build may join: "
-          "src/base/a/x.cpp:3, src/app/b/y.cpp:4"]),
+         ["orvex_app: `orvex::helper` is local to 2 of its sources, which one batch of the unity build may join: "
+          "src/app/a/x.cpp:3, src/app/b/y.cpp:4"]),
+        ("one function in two groups, two libraries",
+         {"base/a/x.cpp": anonymous("orvex", "int helper() { return 1; }"),
+          "app/b/y.cpp": anonymous("orvex", "int helper() { return 2; }")},
+         []),
         ("overloads of one name", {"net/a/x.cpp": anonymous("orvex::n", "void put(int) {}"),
                                    "net/b/y.cpp": anonymous("orvex::n", "void put(const char*, long) {}")},
          ["`orvex::n::put` is local to 2"]),
@@ -105,7 +109,7 @@ class LocalNames(unittest.TestCase):
          ["`orvex::g::twice`", "`orvex::g::Kind`", "`orvex::g::pick`", "`orvex::g::label`"]),
         ("static free functions and namespace constants",
          {"base/a/x.cpp": "namespace orvex {\nstatic int count_of(int n) { return n; }\nconst int kBase = 1;\n}\n",
-          "net/b/y.cpp": "namespace orvex {\nstatic int count_of(long n);\nconstexpr int kBase = 2;\n}\n"},
+          "base/b/y.cpp": "namespace orvex {\nstatic int count_of(long n);\nconstexpr int kBase = 2;\n}\n"},
          ["`orvex::count_of` is local to 2", "`orvex::kBase` is local to 2"]),
         ("a namespace inside the anonymous one",
          {"app/a/x.cpp": anonymous("orvex::a", "namespace detail {\nint depth();\n}"),
@@ -171,14 +175,17 @@ class LocalNames(unittest.TestCase):
                     self.assertIn(text, result.stderr)
 
     def test_the_libraries_come_from_the_one_mapping(self):
-        # Once each group is a library of its own, two groups no longer share a batch.
+        # Groups that one library holds share its batches; each group a library of its own, they never meet.
         files = {"base/a/x.cpp": anonymous("orvex", "int helper();"),
                  "net/b/y.cpp": anonymous("orvex", "int helper();"),
                  "net/c/z.cpp": anonymous("orvex", "int helper();")}
         script = load_script()
         with tempfile.TemporaryDirectory() as temp:
             root = small_tree(temp, files)
-            self.assertEqual(len(script.check(root)), 1)
+            script.LIBRARIES = {"orvex_core": ["base", "net", "sync", "game", "app"], "orvex_shell": ["shell"]}
+            faults = script.check(root)
+            self.assertEqual(len(faults), 1)
+            self.assertIn("src/base/a/x.cpp:3", faults[0])
             script.LIBRARIES = {f"orvex_{group}": [group] for group in ("base", "net", "sync", "game", "app", "shell")}
             faults = script.check(root)
             self.assertEqual(faults, ["orvex_net: `orvex::helper` is local to 2 of its sources, which one batch of "
