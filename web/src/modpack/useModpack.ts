@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { errorText } from '../api';
+import { errorText } from '../lib/errorText';
 import { modpackStateTexts } from '../i18n/modpack';
 import type { PlatformInfo, SyncResult, VerificationResult } from '../native';
 import { useModpackStore } from '../stores/modpackStore';

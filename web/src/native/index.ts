@@ -1,5 +1,4 @@
 export { isDesktopHost, HOST_EVENT_NAME, type OrvexIpc, type HostEventDetail } from './host';
-export { invokeNative, nativeErrorMessage } from './invoke';
 export { listenNative, type Unsubscribe } from './listen';
 export { openExternal, isAllowedExternalUrl, externalHostAllowList, externalDomainAllowList } from './externalUrl';
 export { openPersistentStore, readStoreValue, writeStoreValue, STORE_FILE_NAME, type PersistentStore } from './persistentStore';
@@ -14,4 +13,9 @@ export {
 } from './java';
 export { gameService, type LaunchRequest, type LaunchProfile, type LaunchResult } from './game';
 export { showMainWindow } from './window';
+export { checkForUpdate, installUpdate } from './update';
+export { generateSupportReport, uploadSupportReport } from './support';
+export { systemInfo, detailedSystemInfo } from './system';
+export { presenceService } from './presence';
+export { modpackService, type ModpackRequest, type SyncRequest, type InstallPathRequest } from './modpack';
 export type * from './answers';

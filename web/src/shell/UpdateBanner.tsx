@@ -1,10 +1,10 @@
 import { useEffect, useState } from 'react';
-import { errorText } from '../api';
+import { errorText } from '../lib/errorText';
 import { IconDownload, IconRefresh } from '../components/icons';
 import { notify } from '../components/notices';
 import { shellTexts } from '../i18n/fr';
-import { isDesktopHost, type UpdateCheckResult } from '../native';
-import { checkLauncherUpdate, installLauncherUpdate } from './launcherUpdate';
+import { installUpdate, isDesktopHost, type UpdateCheckResult } from '../native';
+import { checkLauncherUpdate } from './launcherUpdate';
 
 // Shared by the banner and the critical modal: "Installation…" while it runs, usable again after a failure.
 export function useInstallUpdate(onFailure: (message: string) => void) {
@@ -13,7 +13,7 @@ export function useInstallUpdate(onFailure: (message: string) => void) {
     if (!isDesktopHost() || installing) return;
     setInstalling(true);
     try {
-      await installLauncherUpdate();
+      await installUpdate();
     } catch (failure) {
       onFailure(errorText(failure, ''));
     } finally {

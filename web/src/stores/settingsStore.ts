@@ -1,5 +1,5 @@
 import { create } from 'zustand';
-import { invokeNative, isDesktopHost, readStoreValue, writeStoreValue } from '../native';
+import { isDesktopHost, presenceService, readStoreValue, writeStoreValue } from '../native';
 import { sharedHydration } from './hydration';
 import { useModpackStore } from './modpackStore';
 
@@ -150,9 +150,9 @@ export type PresenceRequest = 'launching' | string | { enabled: boolean };
 export async function setPresence(request: PresenceRequest): Promise<void> {
   if (!isDesktopHost()) return;
   try {
-    if (typeof request === 'object') await invokeNative('set_discord_presence_enabled', { enabled: request.enabled });
-    else if (request === 'launching') await invokeNative('set_discord_presence_launching');
-    else await invokeNative('clear_discord_presence');
+    if (typeof request === 'object') await presenceService.setEnabled(request.enabled);
+    else if (request === 'launching') await presenceService.setLaunching();
+    else await presenceService.clear();
   } catch {
     // The activity is a courtesy; a refused call changes nothing the player relies on.
   }

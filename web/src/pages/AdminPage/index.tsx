@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState, type ReactNode } from 'react';
-import { errorText } from '../../api/client';
+import { errorText } from '../../lib/errorText';
 import { fetchMetrics, fetchReadiness } from '../../api/endpoints';
 import { IconRefresh, IconShield } from '../../components/icons';
 import { notify } from '../../components/notices';

@@ -1,7 +1,6 @@
 import { useCallback, useEffect, useId, useMemo, useRef, useState } from 'react';
 import { Link } from 'react-router';
 import {
-  errorText,
   fetchLauncherRelease,
   fetchMySanctions,
   fetchNews,
@@ -12,6 +11,7 @@ import {
   type SanctionFile,
   type SanctionStatus,
 } from '../../api';
+import { errorText } from '../../lib/errorText';
 import { isSignedIn } from '../../auth/accounts';
 import { useAuthStore } from '../../auth/authStore';
 import { BrandCrest } from '../../components/Brand';
@@ -31,8 +31,8 @@ import {
 } from '../../modpack/native';
 import { SyncModal } from '../../modpack/SyncModal';
 import { useModpack, usePlatform } from '../../modpack/useModpack';
-import { gameService, invokeNative, isDesktopHost, type ModpackManifest, type UpdateCheckResult } from '../../native';
-import { installLauncherUpdate, useLauncherUpdate } from '../../shell/launcherUpdate';
+import { checkForUpdate, gameService, installUpdate, isDesktopHost, type ModpackManifest, type UpdateCheckResult } from '../../native';
+import { useLauncherUpdate } from '../../shell/launcherUpdate';
 import { useModpackUpdateWatcher } from '../../shell/modpackWatcher';
 import { appVersion as hostAppVersion } from '../../shell/windowControls';
 import { useModpackStore } from '../../stores/modpackStore';
@@ -152,7 +152,7 @@ export default function HomePage() {
       if (isDesktopHost()) {
         const [version, check] = await Promise.allSettled([
           hostAppVersion(),
-          invokeNative<UpdateCheckResult>('check_for_update'),
+          checkForUpdate(),
         ]);
         if (version.status === 'fulfilled') {
           setAppVersion(version.value);
@@ -277,7 +277,7 @@ export default function HomePage() {
   const install = async () => {
     setInstalling(true);
     try {
-      await installLauncherUpdate();
+      await installUpdate();
     } catch (failure) {
       notify.error(errorText(failure, t.updateFailed));
       setInstalling(false);

@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from 'react';
 import { fetchServerStatus, type ServerStatus } from '../../api';
-import { invokeNative, type DetailedSystemInfo } from '../../native';
+import { detailedSystemInfo, type DetailedSystemInfo } from '../../native';
 
 export const LIVE_POLL_MS = 30_000;
 // A good status outlives this many bad answers in a row, minus one.
@@ -52,7 +52,7 @@ export function useLivePoll(intervalMs = LIVE_POLL_MS): LivePoll {
 
     const poll = async () => {
       const [sys, status] = await Promise.allSettled([
-        invokeNative<DetailedSystemInfo>('get_detailed_system_info'),
+        detailedSystemInfo(),
         fetchServerStatus(),
       ]);
       if (stopped) return;

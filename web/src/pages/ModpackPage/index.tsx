@@ -1,5 +1,5 @@
 import { useEffect, useMemo, useState } from 'react';
-import { errorText } from '../../api';
+import { errorText } from '../../lib/errorText';
 import { IconAnvil, IconDownload, IconFolder, IconRefresh, IconSearch, IconShield } from '../../components/icons';
 import { notify } from '../../components/notices';
 import { PageHeader } from '../../components/PageHeader';

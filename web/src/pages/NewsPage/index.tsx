@@ -1,5 +1,5 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
-import { errorText } from '../../api/client';
+import { errorText } from '../../lib/errorText';
 import { fetchNews } from '../../api/endpoints';
 import type { NewsArticle } from '../../api/types';
 import { IconRefresh } from '../../components/icons';

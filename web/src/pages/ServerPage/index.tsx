@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from 'react';
 import { Link } from 'react-router';
-import { errorText } from '../../api/client';
+import { errorText } from '../../lib/errorText';
 import { fetchServerStatus } from '../../api/endpoints';
 import type { ServerStatus } from '../../api/types';
 import { IconPlay, IconRefresh } from '../../components/icons';

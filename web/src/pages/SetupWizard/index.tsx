@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from 'react';
 import { useNavigate } from 'react-router';
-import { errorText } from '../../api/client';
+import { errorText } from '../../lib/errorText';
 import { LEGAL_LINKS } from '../../auth/legal';
 import { BrandCrest } from '../../components/Brand';
 import { IconDownload, IconPlay } from '../../components/icons';

@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState } from 'react';
-import { apiUrl, errorText } from '../../api/client';
+import { apiUrl } from '../../api/client';
+import { errorText } from '../../lib/errorText';
 import { fetchHealth } from '../../api/endpoints';
 import { httpRequest } from '../../api/http';
 import { useAuthStore } from '../../auth/authStore';
@@ -8,7 +9,7 @@ import { notify } from '../../components/notices';
 import { PageHeader } from '../../components/PageHeader';
 import { communityUrl } from '../../config/hosts';
 import { supportTexts as t } from '../../i18n/support';
-import { invokeNative, openExternal, type SupportReportResult, type SupportUploadResult } from '../../native';
+import { generateSupportReport, openExternal, uploadSupportReport, type SupportReportResult } from '../../native';
 import { useModpackStore } from '../../stores/modpackStore';
 import './support.css';
 
@@ -108,7 +109,7 @@ export default function SupportPage() {
   const generate = async () => {
     setGenerating(true);
     try {
-      const result = await invokeNative<SupportReportResult>('generate_support_report');
+      const result = await generateSupportReport();
       if (!live.current) return;
       setReport(result);
       notify.success(t.generated(result.fileCount, formatReportSize(result.totalSizeBytes)));
@@ -123,9 +124,7 @@ export default function SupportPage() {
     if (!report) return;
     setUploading(true);
     try {
-      const args: Record<string, unknown> = { zipPath: report.zipPath };
-      if (username) args.mcUsername = username;
-      const result = await invokeNative<SupportUploadResult>('upload_support_report', args);
+      const result = await uploadSupportReport(report.zipPath, username || undefined);
       if (!live.current) return;
       setCode(result.code);
       notify.success(t.uploaded(result.code));

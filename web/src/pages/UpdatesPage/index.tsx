@@ -1,10 +1,11 @@
 import { useCallback, useEffect, useState } from 'react';
-import { errorText, fetchLauncherRelease, isNewerVersion, type BootstrapManifest } from '../../api';
+import { fetchLauncherRelease, isNewerVersion, type BootstrapManifest } from '../../api';
+import { errorText } from '../../lib/errorText';
 import { IconDownload, IconRefresh, IconWarning } from '../../components/icons';
 import { updatesTexts as t } from '../../i18n/updates';
 import { PageHeader } from '../../components/PageHeader';
 import { useModpack, usePlatform } from '../../modpack/useModpack';
-import { invokeNative, isDesktopHost, type UpdateCheckResult } from '../../native';
+import { checkForUpdate, isDesktopHost, type UpdateCheckResult } from '../../native';
 import { installUpdate } from './install';
 import { appVersion } from '../../shell/windowControls';
 import './updates.css';
@@ -32,7 +33,7 @@ export default function UpdatesPage() {
       if (isDesktopHost()) {
         const [version, result] = await Promise.all([
           appVersion(),
-          invokeNative<UpdateCheckResult>('check_for_update').catch(() => noUpdate),
+          checkForUpdate().catch(() => noUpdate),
         ]);
         setLocalVersion(version);
         setUpdate(result?.available && isNewerVersion(result.version, version) ? result : noUpdate);
