@@ -45,6 +45,8 @@ export const authTexts = {
   signInTooltip: 'Connexion via votre compte Microsoft (Premium).',
   clearLocal: 'Effacer la session locale',
   footer: 'ORVEX ULMAR · NON AFFILIÉ À MOJANG/MICROSOFT',
+  // After each legal link's label: the document opens in the browser.
+  legalArrow: ' ↗',
   legal: {
     cgu: "Conditions d'utilisation",
     confidentialite: 'Politique de confidentialité',

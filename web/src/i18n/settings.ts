@@ -73,7 +73,6 @@ export const settingsTexts = {
   legalText:
     'Documents officiels du projet Orvex Ulmar (ouverts dans votre navigateur). Pour exercer vos droits RGPD (accès, rectification, effacement, opposition) : ',
   legalEnd: '.',
-  legalArrow: ' ↗',
   accepted: (version: string) =>
     `Conditions acceptées (version ${version}) · âge déclaré ≥ 15 ans ou accord parental.`,
   acceptedUnknown: 'Conditions acceptées lors de l’utilisation du launcher.',
