@@ -23,7 +23,6 @@ export const wizardTexts = {
   privacyPoint2: ['Les journaux de support ne sont transmis au staff ', 'que si vous cliquez vous-même', ' sur « Envoyer les logs ».'],
   privacyPoint3: ['Aucune télémétrie automatique', ', aucune publicité, aucune revente de données.'],
   privacyPoint4: ['Vos jetons de connexion sont ', 'chiffrés', ' (AES-256-GCM) sur votre machine.'],
-  legalArrow: ' ↗',
   acceptTerms: [
     "J'ai lu et j'accepte les ",
     "conditions d'utilisation",
