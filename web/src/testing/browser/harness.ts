@@ -75,6 +75,9 @@ export class StandIn {
 
 export const PAGE_URL = 'https://page.test/';
 
+// The launcher window's default size (src/shell/setup/app_context.cpp): the pages are laid out for it.
+export const WINDOW_SIZE = { width: 1280, height: 800 };
+
 export async function launchBrowser(standIn: StandIn): Promise<Browser> {
   const target = `127.0.0.1:${standIn.port}`;
   return chromium.launch({
@@ -109,7 +112,7 @@ export interface HostedPage {
 
 // A fresh browser context whose page finds the fake host where the launcher puts its bridge.
 export async function openHostedPage(browser: Browser, options: FakeHostOptions = {}): Promise<HostedPage> {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, reducedMotion: 'reduce' });
+  const context = await browser.newContext({ viewport: WINDOW_SIZE, reducedMotion: 'reduce' });
   const page = await context.newPage();
   const host = createFakeHost(options);
   const problems: string[] = [];
@@ -164,6 +167,24 @@ export async function accessibilityProblems(page: Page): Promise<string[]> {
       .filter((v) => v.impact === 'serious' || v.impact === 'critical')
       .map((v) => `${v.id} (${v.nodes.length})`);
   });
+}
+
+// How many lines the text of each element matching `selector` takes, in document order.
+export function textLines(page: Page, selector: string): Promise<number[]> {
+  return page.evaluate(
+    (s) =>
+      [...document.querySelectorAll(s)].map((element) => {
+        const tops = new Set<number>();
+        const walker = document.createTreeWalker(element, NodeFilter.SHOW_TEXT);
+        for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+          const range = document.createRange();
+          range.selectNodeContents(node);
+          for (const rect of range.getClientRects()) if (rect.width > 0) tops.add(Math.round(rect.top));
+        }
+        return tops.size;
+      }),
+    selector,
+  );
 }
 
 // Polls a condition of the test's world (not the page's), the way waitForFunction does for the page.

@@ -8,6 +8,7 @@ import {
   PAGE_URL,
   screenshot,
   StandIn,
+  textLines,
   until,
   type HostedPage,
 } from './harness';
@@ -214,6 +215,8 @@ describe('the other pages in Chromium', () => {
       await press('Enter');
       await page.getByRole('heading', { name: title }).waitFor();
     }
+    // At the window's default size the last step's two buttons keep their labels on one line each.
+    expect(await textLines(page, '.wizard-buttons .ou-btn')).toEqual([1, 1]);
     await tabTo((text) => text.startsWith('8 Go'), '8 Go choice');
     await press('Enter');
     await tabTo((text) => text.includes('Terminer et jouer'), 'finish button');
