@@ -12,7 +12,7 @@ export {
   type JavaInstallResult,
 } from './java';
 export { gameService, type LaunchRequest, type LaunchProfile, type LaunchResult } from './game';
-export { showMainWindow } from './window';
+export { showMainWindow, windowAction, appVersion, type WindowAction } from './window';
 export { checkForUpdate, installUpdate } from './update';
 export { generateSupportReport, uploadSupportReport } from './support';
 export { systemInfo, detailedSystemInfo } from './system';

@@ -1,6 +1,6 @@
 import { IconClose, IconMaximize, IconMinimize } from '../components/icons';
 import { shellTexts } from '../i18n/fr';
-import { windowAction, type WindowAction } from './windowControls';
+import { windowAction, type WindowAction } from '../native';
 
 const run = (action: WindowAction) => () => void windowAction(action).catch(() => undefined);
 

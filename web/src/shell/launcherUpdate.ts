@@ -1,8 +1,7 @@
 import { useEffect, useState } from 'react';
 import { isNewerVersion } from '../api';
 import { shellLogs } from '../i18n/fr';
-import { checkForUpdate, isDesktopHost, type UpdateCheckResult } from '../native';
-import { appVersion } from './windowControls';
+import { appVersion, checkForUpdate, isDesktopHost, type UpdateCheckResult } from '../native';
 
 // One update check inside the host: the result when it offers a version newer than the running one.
 export async function checkLauncherUpdate(): Promise<UpdateCheckResult | null> {

@@ -4,8 +4,7 @@ import { homeTexts as t } from '../../i18n/home';
 import { formatDateTime } from '../../lib/format';
 import { errorText } from '../../lib/errorText';
 import { detectPlatform, loadManifest, type LoadedManifest } from '../../modpack/native';
-import { checkForUpdate, isDesktopHost, type ModpackManifest, type UpdateCheckResult } from '../../native';
-import { appVersion as hostAppVersion } from '../../shell/windowControls';
+import { appVersion as hostAppVersion, checkForUpdate, isDesktopHost, type ModpackManifest, type UpdateCheckResult } from '../../native';
 import { useModpackStore } from '../../stores/modpackStore';
 
 export const HOME_REFRESH_MS = 120_000;

@@ -2,8 +2,7 @@ import { useCallback, useEffect, useReducer } from 'react';
 import { fetchLauncherRelease, isNewerVersion, type BootstrapManifest } from '../../api';
 import { updatesTexts as t } from '../../i18n/updates';
 import { errorText } from '../../lib/errorText';
-import { checkForUpdate, isDesktopHost, type UpdateCheckResult } from '../../native';
-import { appVersion } from '../../shell/windowControls';
+import { appVersion, checkForUpdate, isDesktopHost, type UpdateCheckResult } from '../../native';
 
 const BUILD_VERSION = '2.0.10';
 const noUpdate: UpdateCheckResult = { available: false, size: 0, critical: false };
