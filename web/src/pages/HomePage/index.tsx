@@ -24,8 +24,6 @@ import { useLivePoll } from './useLivePoll';
 import { useSanction } from './useSanction';
 import './home.css';
 
-export { HOME_REFRESH_MS } from './useHomeData';
-
 export default function HomePage() {
   const auth = useAuthStore((s) => s.state);
   const deltaUpdates = useSettingsStore((s) => s.settings.general.deltaUpdates);
