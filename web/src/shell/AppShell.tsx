@@ -14,9 +14,12 @@ export function TitleBar() {
   const { pathname } = useLocation();
   return (
     <div className="titlebar" data-drag-region="">
-      <span data-drag-region="">{shellTexts.titlePrefix}</span>
-      <span className="current" data-drag-region="">
-        {pageTitleFor(pathname)}
+      {/* One line of text: as a flex item of its own, the prefix would lose its closing space. */}
+      <span data-drag-region="">
+        {shellTexts.titlePrefix}
+        <span className="current" data-drag-region="">
+          {pageTitleFor(pathname)}
+        </span>
       </span>
     </div>
   );

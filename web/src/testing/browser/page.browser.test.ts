@@ -80,6 +80,8 @@ describe('the built page in Chromium', () => {
     });
     expect(await page.evaluate(() => (window as unknown as { __sawSplash?: boolean }).__sawSplash ?? false)).toBe(false);
     expect(await page.locator('.titlebar').textContent()).toBe('Orvex Ulmar · Accueil');
+    // As drawn: the space after the dot is kept by the layout, not only in the text.
+    expect(await page.locator('.titlebar').innerText()).toBe('Orvex Ulmar · Accueil');
     expect(await accessibilityProblems(page)).toEqual([]);
     await screenshot(page, 'shell');
 
