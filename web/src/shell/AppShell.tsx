@@ -8,6 +8,7 @@ import { CriticalUpdateModal } from './CriticalUpdateModal';
 import { useLauncherUpdate, type LauncherUpdateState } from './launcherUpdate';
 import { useModpackUpdateWatcher } from './modpackWatcher';
 import { NAV_ITEMS, NAV_SECTIONS, pageTitleFor } from './navigation';
+import { PageErrorBoundary } from './PageErrorBoundary';
 import { UpdateBanner } from './UpdateBanner';
 
 export function TitleBar() {
@@ -38,6 +39,7 @@ function useBadges(update: LauncherUpdateState): Record<string, string | undefin
 }
 
 export function AppShell({ children }: { children: ReactNode }) {
+  const { pathname } = useLocation();
   const update = useLauncherUpdate();
   const badges = useBadges(update);
   return (
@@ -72,7 +74,9 @@ export function AppShell({ children }: { children: ReactNode }) {
       <div className="main">
         <UpdateBanner />
         <TitleBar />
-        <div className="scroll texture-stone">{children}</div>
+        <div className="scroll texture-stone">
+          <PageErrorBoundary resetKey={pathname}>{children}</PageErrorBoundary>
+        </div>
       </div>
       <CriticalUpdateModal update={update} />
     </div>
