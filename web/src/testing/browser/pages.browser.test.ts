@@ -185,6 +185,39 @@ describe('the other pages in Chromium', () => {
     await hosted.context.close();
   });
 
+  it('notices: under the title bar, clear of the window buttons, however many', async () => {
+    const hosted = await signedIn();
+    const { page, host } = hosted;
+    await page.clock.install();
+    await openRoute(page, 'admin');
+    // The page's clock stands still from here: the five notices stay however long the clicks take.
+    await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
+    const refresh = page.getByRole('button', { name: /Rafraîchir/ });
+    for (let i = 0; i < 5; i++) await refresh.click();
+    const notices = page.locator('.notice', { hasText: 'Clé admin requise.' });
+    await notices.nth(4).waitFor();
+    const titleBar = (await page.locator('.titlebar').boundingBox())!;
+    for (const notice of await notices.all()) {
+      expect((await notice.boundingBox())!.y).toBeGreaterThanOrEqual(titleBar.y + titleBar.height);
+    }
+    // Whatever is drawn at the middle of each window button is that button.
+    const reachable = await page.evaluate(() =>
+      [...document.querySelectorAll('.win-btn')].map((button) => {
+        const r = button.getBoundingClientRect();
+        return button.contains(document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2));
+      }),
+    );
+    expect(reachable).toEqual([true, true, true]);
+    expect(await page.locator('.notice').count()).toBe(5);
+    await screenshot(page, 'notices');
+    await page.clock.resume();
+    // A real click, which a notice over the button would take.
+    await page.getByRole('button', { name: 'close' }).click();
+    await until(() => host.windowLog.includes('close'), 'the close call');
+    expect(hosted.problems).toEqual([]);
+    await hosted.context.close();
+  });
+
   it('the wizard by keyboard alone', async () => {
     const hosted = await signedIn(false);
     const { page, host } = hosted;
