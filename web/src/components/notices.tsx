@@ -49,7 +49,7 @@ export function NoticeArea() {
           color: '#f5e8c7',
           border: '1px solid rgba(212,160,23,0.38)',
           borderRadius: '3px',
-          fontFamily: 'Inter, system-ui, sans-serif',
+          fontFamily: 'var(--font-notice)',
           fontSize: '13px',
           boxShadow: '0 12px 30px rgba(0,0,0,0.6)',
         },

@@ -72,6 +72,8 @@ export const shellTexts = {
   signOut: 'Se déconnecter',
   signOutFailed: 'Déconnexion échouée.',
   accountMenu: 'Compte',
+  menuOpenMark: '▴',
+  menuClosedMark: '▾',
   updateRequired: 'Mise à jour obligatoire',
   updateAvailable: 'Mise à jour disponible',
   updateVersion: (version: string) => `Orvex Ulmar Launcher v${version}`,

@@ -142,7 +142,7 @@ export function AccountMenu() {
           <span className="account-name">{name}</span>
           <span className="account-role faint">{role}</span>
         </span>
-        <span aria-hidden="true">{open ? '▴' : '▾'}</span>
+        <span aria-hidden="true">{open ? shellTexts.menuOpenMark : shellTexts.menuClosedMark}</span>
       </button>
     </div>
   );

@@ -2,6 +2,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser } from 'playwright-core';
 import {
   accessibilityProblems,
+  fontsDrawing,
   launchBrowser,
   openHostedPage,
   PAGE_URL,
@@ -88,7 +89,12 @@ describe('the built page in Chromium', () => {
     // A second account through the menu.
     await standIn.script('/api/auth/session/', [ok(session('Alex', 'uuid-alex'))]);
     await page.locator('.account-toggle', { hasText: 'Steve' }).click();
-    await page.getByRole('menuitem', { name: '＋ Ajouter un compte' }).click();
+    const add = page.getByRole('menuitem', { name: '＋ Ajouter un compte' });
+    // The full-width plus is drawn by the font the page ships for it, not as an empty box.
+    const fonts = await fontsDrawing(page, add);
+    expect(fonts.map((f) => f.family)).toContain('Sawarabi Gothic');
+    expect(fonts.filter((f) => !f.shipped)).toEqual([]);
+    await add.click();
     await page.getByRole('button', { name: 'Ajouter un compte Microsoft' }).click();
     await until(() => host.openerLog.length === 2, 'the second sign-in page');
     expect(host.openerLog[1]).toMatch(/&prompt=select_account$/);

@@ -3,6 +3,7 @@ import type { Browser, Page } from 'playwright-core';
 import type { FakeHostOptions } from '../../native/testing/fakeHost';
 import {
   accessibilityProblems,
+  fontsDrawing,
   launchBrowser,
   openHostedPage,
   PAGE_URL,
@@ -165,9 +166,17 @@ describe('the other pages in Chromium', () => {
     const { page, context } = hosted;
     await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: PAGE_URL.replace(/\/$/, '') });
     await openRoute(page, 'support');
-    await page.getByText('✅ Tous les services sont accessibles.', { exact: false }).waitFor();
+    const allOk = page.getByText('✅ Tous les services sont accessibles.', { exact: false });
+    await allOk.waitFor();
     await page.getByRole('button', { name: 'Générer un rapport de support' }).click();
     await page.getByText('Taille: 2.9 Mo').waitFor();
+    // The marks are drawn by the font the page ships for them (an empty box would be the text's own
+    // font), and by none of the machine's.
+    for (const text of [allOk, page.getByText('✅ Rapport généré avec succès', { exact: true })]) {
+      const fonts = await fontsDrawing(page, text);
+      expect(fonts.map((f) => f.family)).toContain('Noto Emoji');
+      expect(fonts.filter((f) => !f.shipped)).toEqual([]);
+    }
     await page.getByRole('button', { name: 'Envoyer au support Orvex' }).click();
     await page.getByText('OU-7F3K', { exact: true }).waitFor();
     await page.getByRole('button', { name: 'Copier le code' }).click();
