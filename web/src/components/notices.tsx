@@ -10,7 +10,7 @@ export const NOTICE_EXIT_MS = 1000;
 // comes when the notice under the pointer is removed (an undo notice after its action, say).
 const lifetimes = new Map<string, number>();
 
-function shown(id: string, lifetimeMs: number): void {
+function lasting(id: string, lifetimeMs: number): void {
   lifetimes.set(id, lifetimeMs);
 }
 
@@ -70,11 +70,11 @@ export interface UndoNotice {
 }
 
 export const notify = {
-  success: (text: string) => shown(toast.success(text), NOTICE_MS),
-  error: (text: string) => shown(toast.error(text), NOTICE_MS),
+  success: (text: string) => lasting(toast.success(text), NOTICE_MS),
+  error: (text: string) => lasting(toast.error(text), NOTICE_MS),
   // A notice with one action button; the action closes it.
   undo: ({ content, actionLabel, durationMs, onAction }: UndoNotice) =>
-    shown(
+    lasting(
       toast((notice) => (
         <span className="undo-notice">
           <span>{content}</span>
