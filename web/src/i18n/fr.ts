@@ -74,6 +74,8 @@ export const shellTexts = {
   signOut: 'Se déconnecter',
   signOutFailed: 'Déconnexion échouée.',
   accountMenu: 'Compte',
+  menuOpenMark: '▴',
+  menuClosedMark: '▾',
   updateRequired: 'Mise à jour obligatoire',
   updateAvailable: 'Mise à jour disponible',
   updateVersion: (version: string) => `Orvex Ulmar Launcher v${version}`,
@@ -87,11 +89,14 @@ export const shellTexts = {
   installVersion: (version: string) => `Installer la v${version} & relancer`,
   placeholder: 'Cette page arrive bientôt.',
   navigation: 'Navigation',
+  pageFailed: 'Une erreur inattendue est survenue sur cette page.',
+  reloadPage: 'Recharger la page',
 } as const;
 
 export const shellLogs = {
   checkFailed: 'check_for_update failed:',
   showFallbackFailed: 'window show fallback failed',
+  pageRenderFailed: 'page render failed:',
   newModpack: (latest: string, current: string) =>
     `[ModpackUpdate] Nouvelle version disponible: ${latest} (actuelle: ${current})`,
 } as const;

@@ -90,9 +90,12 @@ export function useModpack(platform: PlatformInfo | null) {
   );
 
   // A failure anywhere in a sync or repair reaches the store, so that its progress modal always ends.
+  // The run's state is there at once, before any await: a modal opened with the call shows this run
+  // from its first frame, not the end of the one before.
   const runSync = useCallback(
     async (run: typeof syncModpack, fallback: string): Promise<SyncResult> => {
       try {
+        store().prepareSync();
         if (platformKey === null) throw new Error(modpackStateTexts.noPlatform);
         const loaded = await refreshManifest();
         if (!loaded) throw new Error(modpackStateTexts.noManifest);

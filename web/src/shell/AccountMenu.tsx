@@ -45,7 +45,7 @@ export function AccountMenu() {
           <span className="account-name">{name}</span>
           <span className="account-role faint">{role}</span>
         </span>
-        <span aria-hidden="true">{menu.open ? '▴' : '▾'}</span>
+        <span aria-hidden="true">{menu.open ? shellTexts.menuOpenMark : shellTexts.menuClosedMark}</span>
       </button>
     </div>
   );

@@ -15,6 +15,8 @@ export interface ModpackState {
 
   setManifest(manifest: ModpackManifest): void;
   setInstallPath(path: string | null): void;
+  // A run has started, its install path not yet known: the previous run's outcome is gone.
+  prepareSync(): void;
   beginSync(installPath: string): void;
   setProgress(progress: DownloadProgress): void;
   setVerification(result: VerificationResult): void;
@@ -51,6 +53,7 @@ export const useModpackStore = create<ModpackState>()((set) => ({
   ...initialModpackState,
   setManifest: (manifest) => set({ manifest }),
   setInstallPath: (installPath) => set({ installPath }),
+  prepareSync: () => set({ status: 'preparing', error: null, progress: freshProgress() }),
   beginSync: (installPath) => set({ installPath, status: 'preparing', error: null, progress: freshProgress() }),
   setProgress: (progress) => set({ progress, status: progress.status, error: null }),
   setVerification: (verification) => set({ verification }),

@@ -65,6 +65,23 @@ describe('the staff key at rest', () => {
     expect(within(card('État global')).getByText('READY').className).toBe('status-pill success');
   });
 
+  // A vault that would answer a key for anything: only a record marked encrypted (the boolean) is
+  // ever given to it.
+  it.each([
+    ['no encrypted mark', { value: 'enc:abc' }, false],
+    ['the mark as a text', { value: 'enc:abc', encrypted: 'true' }, false],
+    ['the mark', { value: 'enc:abc', encrypted: true }, true],
+  ])('a stored record with %s: decrypted and used %s', async (_case, record, used) => {
+    host.handle('decrypt_token', () => 'staff-key');
+    await host.invoke('plugin:store|set', { key: ADMIN_KEY_STORE_KEY, value: record });
+    const log = backend();
+    await open();
+    const decrypts = host.calls.filter((c) => c.cmd === 'decrypt_token');
+    expect(decrypts.length).toBe(used ? 1 : 0);
+    expect((screen.getByLabelText('API key backend') as HTMLInputElement).value).toBe(used ? 'staff-key' : '');
+    expect(log.map((r) => r.headers.Authorization)).toEqual(used ? ['staff-key', 'staff-key'] : []);
+  });
+
   it('a key that no longer decrypts opens an empty console and calls nothing', async () => {
     const value = await host.invoke('encrypt_token', { token: 'k' });
     await host.invoke('plugin:store|set', { key: ADMIN_KEY_STORE_KEY, value: { value, encrypted: true } });

@@ -4,7 +4,7 @@ import { spawn, type ChildProcessWithoutNullStreams } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
-import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
+import { chromium, type Browser, type BrowserContext, type Locator, type Page } from 'playwright-core';
 import { createFakeHost, type FakeHost, type FakeHostOptions } from '../../native/testing/fakeHost';
 
 export interface BackendRequest {
@@ -193,5 +193,24 @@ export async function until(condition: () => boolean, what: string, timeoutMs = 
   while (!condition()) {
     if (Date.now() - start > timeoutMs) throw new Error(`timed out waiting for ${what}`);
     await new Promise((resolve) => setTimeout(resolve, 25));
+  }
+}
+
+// The fonts Chromium drew the text of an element with, once the page's fonts have loaded, each
+// marked as the page's own (a web font it ships) or the machine's.
+export async function fontsDrawing(page: Page, element: Locator): Promise<{ family: string; shipped: boolean }[]> {
+  await page.waitForFunction(() => document.fonts.status === 'loaded');
+  await element.evaluate((e) => e.setAttribute('data-font-probe', ''));
+  const cdp = await page.context().newCDPSession(page);
+  try {
+    await cdp.send('DOM.enable');
+    await cdp.send('CSS.enable');
+    const { root } = await cdp.send('DOM.getDocument', { depth: 0 });
+    const { nodeId } = await cdp.send('DOM.querySelector', { nodeId: root.nodeId, selector: '[data-font-probe]' });
+    const { fonts } = await cdp.send('CSS.getPlatformFontsForNode', { nodeId });
+    return fonts.map((f) => ({ family: f.familyName, shipped: f.isCustomFont }));
+  } finally {
+    await cdp.detach();
+    await element.evaluate((e) => e.removeAttribute('data-font-probe'));
   }
 }

@@ -2,6 +2,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser } from 'playwright-core';
 import {
   accessibilityProblems,
+  fontsDrawing,
   launchBrowser,
   openHostedPage,
   PAGE_URL,
@@ -80,13 +81,20 @@ describe('the built page in Chromium', () => {
     });
     expect(await page.evaluate(() => (window as unknown as { __sawSplash?: boolean }).__sawSplash ?? false)).toBe(false);
     expect(await page.locator('.titlebar').textContent()).toBe('Orvex Ulmar · Accueil');
+    // As drawn: the space after the dot is kept by the layout, not only in the text.
+    expect(await page.locator('.titlebar').innerText()).toBe('Orvex Ulmar · Accueil');
     expect(await accessibilityProblems(page)).toEqual([]);
     await screenshot(page, 'shell');
 
     // A second account through the menu.
     await standIn.script('/api/auth/session/', [ok(session('Alex', 'uuid-alex'))]);
     await page.locator('.account-toggle', { hasText: 'Steve' }).click();
-    await page.getByRole('menuitem', { name: '＋ Ajouter un compte' }).click();
+    const add = page.getByRole('menuitem', { name: '＋ Ajouter un compte' });
+    // The full-width plus is drawn by the font the page ships for it, not as an empty box.
+    const fonts = await fontsDrawing(page, add);
+    expect(fonts.map((f) => f.family)).toContain('Sawarabi Gothic');
+    expect(fonts.filter((f) => !f.shipped)).toEqual([]);
+    await add.click();
     await page.getByRole('button', { name: 'Ajouter un compte Microsoft' }).click();
     await until(() => host.openerLog.length === 2, 'the second sign-in page');
     expect(host.openerLog[1]).toMatch(/&prompt=select_account$/);

@@ -3,6 +3,7 @@ import type { Browser, Page } from 'playwright-core';
 import type { FakeHostOptions } from '../../native/testing/fakeHost';
 import {
   accessibilityProblems,
+  fontsDrawing,
   launchBrowser,
   openHostedPage,
   PAGE_URL,
@@ -166,9 +167,17 @@ describe('the other pages in Chromium', () => {
     const { page, context } = hosted;
     await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: PAGE_URL.replace(/\/$/, '') });
     await openRoute(page, 'support');
-    await page.getByText('✅ Tous les services sont accessibles.', { exact: false }).waitFor();
+    const allOk = page.getByText('✅ Tous les services sont accessibles.', { exact: false });
+    await allOk.waitFor();
     await page.getByRole('button', { name: 'Générer un rapport de support' }).click();
     await page.getByText('Taille: 2.9 Mo').waitFor();
+    // The marks are drawn by the font the page ships for them (an empty box would be the text's own
+    // font), and by none of the machine's.
+    for (const text of [allOk, page.getByText('✅ Rapport généré avec succès', { exact: true })]) {
+      const fonts = await fontsDrawing(page, text);
+      expect(fonts.map((f) => f.family)).toContain('Noto Emoji');
+      expect(fonts.filter((f) => !f.shipped)).toEqual([]);
+    }
     await page.getByRole('button', { name: 'Envoyer au support Orvex' }).click();
     await page.getByText('OU-7F3K', { exact: true }).waitFor();
     await page.getByRole('button', { name: 'Copier le code' }).click();
@@ -183,6 +192,39 @@ describe('the other pages in Chromium', () => {
     await openRoute(hosted.page, 'admin');
     await hosted.page.getByText('Renseigne la clé admin puis lance une vérification.').waitFor();
     await clean(hosted, 'admin');
+    await hosted.context.close();
+  });
+
+  it('notices: under the title bar, clear of the window buttons, however many', async () => {
+    const hosted = await signedIn();
+    const { page, host } = hosted;
+    await page.clock.install();
+    await openRoute(page, 'admin');
+    // The page's clock stands still from here: the five notices stay however long the clicks take.
+    await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
+    const refresh = page.getByRole('button', { name: /Rafraîchir/ });
+    for (let i = 0; i < 5; i++) await refresh.click();
+    const notices = page.locator('.notice', { hasText: 'Clé admin requise.' });
+    await notices.nth(4).waitFor();
+    const titleBar = (await page.locator('.titlebar').boundingBox())!;
+    for (const notice of await notices.all()) {
+      expect((await notice.boundingBox())!.y).toBeGreaterThanOrEqual(titleBar.y + titleBar.height);
+    }
+    // Whatever is drawn at the middle of each window button is that button.
+    const reachable = await page.evaluate(() =>
+      [...document.querySelectorAll('.win-btn')].map((button) => {
+        const r = button.getBoundingClientRect();
+        return button.contains(document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2));
+      }),
+    );
+    expect(reachable).toEqual([true, true, true]);
+    expect(await page.locator('.notice').count()).toBe(5);
+    await screenshot(page, 'notices');
+    await page.clock.resume();
+    // A real click, which a notice over the button would take.
+    await page.getByRole('button', { name: 'close' }).click();
+    await until(() => host.windowLog.includes('close'), 'the close call');
+    expect(hosted.problems).toEqual([]);
     await hosted.context.close();
   });
 
