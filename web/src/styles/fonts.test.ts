@@ -40,6 +40,8 @@ function fontStacks(): Map<string, string[]> {
   const css = withoutComments(readFileSync(inWeb('src/styles/tokens.css'), 'utf8'));
   const stacks = new Map<string, string[]>();
   for (const [, name = '', value = ''] of css.matchAll(/(--font-[\w-]+):\s*([^;]+);/g)) {
+    // The type scale's sizes (--font-size-*) share the prefix but name no family.
+    if (name.startsWith('--font-size-')) continue;
     stacks.set(name, value.split(',').map((family) => family.trim().replace(/^['"]|['"]$/g, '')));
   }
   return stacks;
