@@ -18,7 +18,13 @@ const steve: AuthState = {
   refreshToken: 'refresh-steve',
   userType: 'msa',
 };
-const alex: AuthState = { ...steve, username: 'Alex', uuid: 'uuid-alex', accessToken: 'access-alex', refreshToken: 'refresh-alex' };
+const alex: AuthState = {
+  ...steve,
+  username: 'Alex',
+  uuid: 'uuid-alex',
+  accessToken: 'access-alex',
+  refreshToken: 'refresh-alex',
+};
 
 let host: ReturnType<typeof installFakeHost>;
 beforeEach(() => {
@@ -161,7 +167,10 @@ describe('account store', () => {
   it('a sign-in and a removal started together both land', async () => {
     await store().setMicrosoft(steve);
     await store().setMicrosoft(alex);
-    await Promise.all([store().setMicrosoft({ ...steve, uuid: 'uuid-new', username: 'New' }), store().removeAccount('ms-uuid-steve')]);
+    await Promise.all([
+      store().setMicrosoft({ ...steve, uuid: 'uuid-new', username: 'New' }),
+      store().removeAccount('ms-uuid-steve'),
+    ]);
     const ids = ['ms-uuid-alex', 'ms-uuid-new'];
     expect(store().accounts.map((a) => a.id)).toEqual(ids);
     expect((host.file().ou_accounts as SavedAccount[]).map((a) => a.id)).toEqual(ids);

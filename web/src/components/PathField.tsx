@@ -20,7 +20,18 @@ interface PathFieldProps {
 }
 
 // A path typed by hand or picked with the host's folder dialog.
-export function PathField({ id, label, value, placeholder, chooseLabel, className, onChange, onPick, status, children }: PathFieldProps) {
+export function PathField({
+  id,
+  label,
+  value,
+  placeholder,
+  chooseLabel,
+  className,
+  onChange,
+  onPick,
+  status,
+  children,
+}: PathFieldProps) {
   const browse = async () => {
     const folder = await gameService.pickDirectory();
     if (folder) onPick(folder);
@@ -30,8 +41,20 @@ export function PathField({ id, label, value, placeholder, chooseLabel, classNam
       <label htmlFor={id}>{label}</label>
       {status}
       <div className="path-field-row">
-        <input id={id} className="ou-input" value={value} placeholder={placeholder} onChange={(e) => onChange(e.target.value)} />
-        <button type="button" className="ou-btn ou-btn-sm" aria-label={chooseLabel} title={chooseLabel} onClick={() => void browse()}>
+        <input
+          id={id}
+          className="ou-input"
+          value={value}
+          placeholder={placeholder}
+          onChange={(e) => onChange(e.target.value)}
+        />
+        <button
+          type="button"
+          className="ou-btn ou-btn-sm"
+          aria-label={chooseLabel}
+          title={chooseLabel}
+          onClick={() => void browse()}
+        >
           <IconFolder />
         </button>
       </div>

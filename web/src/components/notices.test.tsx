@@ -75,7 +75,14 @@ describe('notices', () => {
   });
 
   it('an undo notice lasts its own time', async () => {
-    act(() => notify.undo({ content: 'Profil Survie supprimé.', actionLabel: 'Annuler', durationMs: 5000, onAction: () => undefined }));
+    act(() =>
+      notify.undo({
+        content: 'Profil Survie supprimé.',
+        actionLabel: 'Annuler',
+        durationMs: 5000,
+        onAction: () => undefined,
+      }),
+    );
     await leavesAt('Profil Survie supprimé.', 5000);
   });
 });

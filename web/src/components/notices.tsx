@@ -21,10 +21,13 @@ function Notice({ notice }: { notice: Toast }) {
   useEffect(() => {
     if (!visible || pointerOn) return;
     const left = createdAt + (lifetimes.get(id) ?? NOTICE_MS) - Date.now();
-    const timer = setTimeout(() => {
-      lifetimes.delete(id);
-      toast.dismiss(id);
-    }, Math.max(0, left));
+    const timer = setTimeout(
+      () => {
+        lifetimes.delete(id);
+        toast.dismiss(id);
+      },
+      Math.max(0, left),
+    );
     return () => clearTimeout(timer);
   }, [id, visible, createdAt, pointerOn]);
   return (

@@ -16,8 +16,7 @@ export const commonTexts = {
 export const authTexts = {
   webCryptoMissing: 'Web Crypto indisponible : impossible de générer un flowId sécurisé.',
   customRefresh: 'Impossible de rafraîchir la session Orvex. Reconnectez-vous.',
-  expired:
-    'La connexion Microsoft a expiré (5 minutes). Vérifiez que le navigateur s’est ouvert et réessayez.',
+  expired: 'La connexion Microsoft a expiré (5 minutes). Vérifiez que le navigateur s’est ouvert et réessayez.',
   oauthError: 'Erreur OAuth Microsoft.',
   signInFailed: 'Connexion Microsoft impossible.',
   browserOpenedAdd: 'Navigateur ouvert. Choisissez le compte Microsoft à ajouter puis revenez.',

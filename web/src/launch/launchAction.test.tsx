@@ -69,7 +69,10 @@ describe('the launch action', () => {
     await user.click(screen.getByRole('button', { name: 'Lancer le Jeu' }));
     const dialog = await screen.findByRole('dialog', { name: 'Lancement de Minecraft échoué' });
     expect(within(dialog).getByText('Java n’a pas pu démarrer : Java a quitté avec le code 1')).toBeTruthy();
-    expect(within(dialog).getByText('Vérifiez votre installation Java dans Paramètres. Essayez de réparer le modpack.').tagName).toBe('PRE');
+    expect(
+      within(dialog).getByText('Vérifiez votre installation Java dans Paramètres. Essayez de réparer le modpack.')
+        .tagName,
+    ).toBe('PRE');
     expect(screen.queryByRole('dialog', { name: 'Lancement de Minecraft' })).toBeNull();
     expect(presence()).toEqual(['set_discord_presence_launching', 'clear_discord_presence']);
     expect(launches()).toBe(1);

@@ -44,7 +44,9 @@ export async function appPaths(): Promise<AppPaths> {
 }
 
 // The platform as the browser's user agent tells it.
-export function browserPlatform(userAgent: string = typeof navigator === 'undefined' ? '' : navigator.userAgent): PlatformInfo {
+export function browserPlatform(
+  userAgent: string = typeof navigator === 'undefined' ? '' : navigator.userAgent,
+): PlatformInfo {
   const ua = userAgent.toLowerCase();
   let info: Omit<PlatformInfo, 'version' | 'supported'>;
   if (ua.includes('mac')) {
@@ -119,19 +121,38 @@ export async function loadManifest(platform: string, refresh = false): Promise<L
   }
 }
 
-function syncRequest(loaded: LoadedManifest, installPath: string, platform: string, deltaUpdates: boolean): SyncRequest {
+function syncRequest(
+  loaded: LoadedManifest,
+  installPath: string,
+  platform: string,
+  deltaUpdates: boolean,
+): SyncRequest {
   return { manifest: loaded.manifest, manifestRaw: loaded.manifestRaw, installPath, platform, deltaUpdates };
 }
 
-export function syncModpack(loaded: LoadedManifest, installPath: string, platform: string, deltaUpdates: boolean): Promise<SyncResult> {
+export function syncModpack(
+  loaded: LoadedManifest,
+  installPath: string,
+  platform: string,
+  deltaUpdates: boolean,
+): Promise<SyncResult> {
   return modpackService.sync(syncRequest(loaded, installPath, platform, deltaUpdates));
 }
 
-export function repairModpack(loaded: LoadedManifest, installPath: string, platform: string, deltaUpdates: boolean): Promise<SyncResult> {
+export function repairModpack(
+  loaded: LoadedManifest,
+  installPath: string,
+  platform: string,
+  deltaUpdates: boolean,
+): Promise<SyncResult> {
   return modpackService.repair(syncRequest(loaded, installPath, platform, deltaUpdates));
 }
 
-export function verifyModpack(loaded: LoadedManifest, installPath: string, platform: string): Promise<VerificationResult> {
+export function verifyModpack(
+  loaded: LoadedManifest,
+  installPath: string,
+  platform: string,
+): Promise<VerificationResult> {
   return modpackService.verify({ manifest: loaded.manifest, manifestRaw: loaded.manifestRaw, installPath, platform });
 }
 

@@ -11,14 +11,33 @@ export function testManifest(over: Partial<ModpackManifest> = {}): ModpackManife
     version: '1.4.2',
     modLoader: { type: 'forge', version: '47.3.0', versionId: '1.20.1-forge-47.3.0' },
     files: [
-      { path: 'mods/jei-1.20.1-forge-15.2.0.27.jar', sha256: 'a'.repeat(64), size: 1536, url: 'https://cdn.orvex.test/p/jei.jar', platforms: null },
-      { path: 'config/jei.toml', sha256: 'b'.repeat(64), size: 100, url: 'https://cdn.orvex.test/p/jei.toml', platforms: null },
+      {
+        path: 'mods/jei-1.20.1-forge-15.2.0.27.jar',
+        sha256: 'a'.repeat(64),
+        size: 1536,
+        url: 'https://cdn.orvex.test/p/jei.jar',
+        platforms: null,
+      },
+      {
+        path: 'config/jei.toml',
+        sha256: 'b'.repeat(64),
+        size: 100,
+        url: 'https://cdn.orvex.test/p/jei.toml',
+        platforms: null,
+      },
     ],
     ...over,
   });
 }
 
-export const linuxPlatform = { os: 'linux', arch: 'x64', platform: 'linux-x64', version: '6.8', name: 'Linux', supported: true };
+export const linuxPlatform = {
+  os: 'linux',
+  arch: 'x64',
+  platform: 'linux-x64',
+  version: '6.8',
+  name: 'Linux',
+  supported: true,
+};
 
 export const testPaths = {
   appDataDir: '/data',

@@ -79,7 +79,12 @@ export function useModpack(platform: PlatformInfo | null) {
       } catch (failure) {
         const now = store();
         // A path found for the pack held before must not stay on a new pack that has none.
-        if (!samePackBefore && now.manifest?.id === id && now.manifest.slug === slug && now.installPath === pathBefore) {
+        if (
+          !samePackBefore &&
+          now.manifest?.id === id &&
+          now.manifest.slug === slug &&
+          now.installPath === pathBefore
+        ) {
           now.setInstallPath(null);
         }
         now.setError(modpackStateTexts.folderUnavailable(errorText(failure, '')));

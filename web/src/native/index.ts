@@ -1,7 +1,13 @@
 export { isDesktopHost, HOST_EVENT_NAME, type OrvexIpc, type HostEventDetail } from './host';
 export { listenNative, type Unsubscribe } from './listen';
 export { openExternal, isAllowedExternalUrl, externalHostAllowList, externalDomainAllowList } from './externalUrl';
-export { openPersistentStore, readStoreValue, writeStoreValue, STORE_FILE_NAME, type PersistentStore } from './persistentStore';
+export {
+  openPersistentStore,
+  readStoreValue,
+  writeStoreValue,
+  STORE_FILE_NAME,
+  type PersistentStore,
+} from './persistentStore';
 export { emptyAuthState, normalizeAuthState, type AuthState, type AuthMode } from './authState';
 export { encryptToken, decryptToken, encryptAuthState, decryptAuthState } from './tokens';
 export {

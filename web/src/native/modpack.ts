@@ -23,7 +23,8 @@ export interface InstallPathRequest {
 export const modpackService = {
   appPaths: () => invokeNative<AppPaths>('app_paths'),
   detectPlatform: () => invokeNative<PlatformInfo>('detect_platform'),
-  resolveInstallPath: (request: InstallPathRequest) => invokeNative<string>('resolve_modpack_install_path', { request }),
+  resolveInstallPath: (request: InstallPathRequest) =>
+    invokeNative<string>('resolve_modpack_install_path', { request }),
   loadCachedSignedManifest: (platform: string) =>
     invokeNative<CachedManifestResult>('load_cached_signed_manifest', { platform }),
   sync: (request: SyncRequest) => invokeNative<SyncResult>('sync_modpack', { request }),

@@ -7,7 +7,8 @@ export async function showMainWindow(): Promise<void> {
   await currentWindow.show();
 }
 
-export type WindowAction = 'show' | 'minimize' | 'toggleMaximize' | 'internalToggleMaximize' | 'close' | 'startDragging';
+export type WindowAction =
+  'show' | 'minimize' | 'toggleMaximize' | 'internalToggleMaximize' | 'close' | 'startDragging';
 
 // The host window's own operations; outside the host there is no window to move.
 export async function windowAction(action: WindowAction): Promise<void> {

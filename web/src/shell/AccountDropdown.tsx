@@ -20,7 +20,12 @@ export function AccountDropdown({ id, accounts, currentId, signedIn, menu }: Acc
         const kind = account.state.mode === 'microsoft' ? authTexts.microsoft : authTexts.orvex;
         return (
           <div key={account.id} className={current ? 'account-row current' : 'account-row'}>
-            <button type="button" role="menuitem" className="account-row-main" onClick={() => void menu.choose(account.id)}>
+            <button
+              type="button"
+              role="menuitem"
+              className="account-row-main"
+              onClick={() => void menu.choose(account.id)}
+            >
               <span className="mono">{account.label}</span>
               <span className="faint">
                 {kind}
@@ -45,7 +50,12 @@ export function AccountDropdown({ id, accounts, currentId, signedIn, menu }: Acc
           {shellTexts.addAccount}
         </button>
         {signedIn && (
-          <button type="button" role="menuitem" className="ou-btn ou-btn-danger ou-btn-sm" onClick={() => void menu.signOut()}>
+          <button
+            type="button"
+            role="menuitem"
+            className="ou-btn ou-btn-danger ou-btn-sm"
+            onClick={() => void menu.signOut()}
+          >
             {shellTexts.signOut}
           </button>
         )}

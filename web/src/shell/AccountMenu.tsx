@@ -27,7 +27,13 @@ export function AccountMenu() {
   return (
     <div className="account-menu" ref={menu.box}>
       {menu.open && (
-        <AccountDropdown id={menuId} accounts={accounts} currentId={accountIdOf(state)} signedIn={signedIn} menu={menu} />
+        <AccountDropdown
+          id={menuId}
+          accounts={accounts}
+          currentId={accountIdOf(state)}
+          signedIn={signedIn}
+          menu={menu}
+        />
       )}
       <button
         ref={menu.toggle}

@@ -57,7 +57,11 @@ export function AppShell({ children }: { children: ReactNode }) {
               <div key={section} className="nav-section">
                 <div className="nav-section-label">{section}</div>
                 {items.map(({ path, label, icon: Icon }) => (
-                  <NavLink key={path} to={path} className={({ isActive }) => (isActive ? 'nav-item active' : 'nav-item')}>
+                  <NavLink
+                    key={path}
+                    to={path}
+                    className={({ isActive }) => (isActive ? 'nav-item active' : 'nav-item')}
+                  >
                     <Icon size={16} />
                     <span>{label}</span>
                     {badges[path] && <span className="badge">{badges[path]}</span>}

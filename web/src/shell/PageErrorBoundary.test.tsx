@@ -44,28 +44,43 @@ const shown = (page: string) => waitFor(() => expect(document.querySelector(`[da
 
 describe('a page that throws while rendering', () => {
   it.each([
-    ['inside the frame', 'support' as const, true, () => document.querySelector('.titlebar')?.textContent, 'Orvex Ulmar · Accueil'],
-    ['outside the frame', 'login' as const, false, () => screen.queryByRole('button', { name: 'close' }) !== null, true],
-  ])('%s: says so, keeps what surrounds it, logs the error, and comes back on reload', async (_where, page, signIn, kept, keptValue) => {
-    useAuthStore.setState({ initialized: true, state: signIn ? signedIn : { ...emptyAuthState }, accounts: [] });
-    const logged = vi.spyOn(console, 'error').mockImplementation(() => undefined);
-    broken[page] = true;
-    window.location.hash = `#/${page}`;
-    render(<RoutedApp chrome={<WindowButtons />} />);
+    [
+      'inside the frame',
+      'support' as const,
+      true,
+      () => document.querySelector('.titlebar')?.textContent,
+      'Orvex Ulmar · Accueil',
+    ],
+    [
+      'outside the frame',
+      'login' as const,
+      false,
+      () => screen.queryByRole('button', { name: 'close' }) !== null,
+      true,
+    ],
+  ])(
+    '%s: says so, keeps what surrounds it, logs the error, and comes back on reload',
+    async (_where, page, signIn, kept, keptValue) => {
+      useAuthStore.setState({ initialized: true, state: signIn ? signedIn : { ...emptyAuthState }, accounts: [] });
+      const logged = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+      broken[page] = true;
+      window.location.hash = `#/${page}`;
+      render(<RoutedApp chrome={<WindowButtons />} />);
 
-    const alert = await screen.findByRole('alert');
-    expect(alert.textContent).toContain(failureText);
-    expect(document.querySelector(`[data-page="${page}"]`)).toBeNull();
-    expect(kept()).toBe(keptValue);
-    const ours = logged.mock.calls.find((call) => call[0] === 'page render failed:');
-    expect((ours?.[1] as Error | undefined)?.message).toBe('panne de rendu');
+      const alert = await screen.findByRole('alert');
+      expect(alert.textContent).toContain(failureText);
+      expect(document.querySelector(`[data-page="${page}"]`)).toBeNull();
+      expect(kept()).toBe(keptValue);
+      const ours = logged.mock.calls.find((call) => call[0] === 'page render failed:');
+      expect((ours?.[1] as Error | undefined)?.message).toBe('panne de rendu');
 
-    broken[page] = false;
-    await userEvent.click(screen.getByRole('button', { name: 'Recharger la page' }));
-    await shown(page);
-    expect(screen.queryByText(failureText)).toBeNull();
-    expect(kept()).toBe(keptValue);
-  });
+      broken[page] = false;
+      await userEvent.click(screen.getByRole('button', { name: 'Recharger la page' }));
+      await shown(page);
+      expect(screen.queryByText(failureText)).toBeNull();
+      expect(kept()).toBe(keptValue);
+    },
+  );
 
   it('another page of the frame is shown again without a reload', async () => {
     useAuthStore.setState({ initialized: true, state: signedIn, accounts: [] });

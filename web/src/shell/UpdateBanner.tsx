@@ -37,13 +37,20 @@ export function UpdateBanner() {
   const critical = result.critical === true;
   return (
     <div className="update-banner" data-critical={critical ? 'true' : undefined}>
-      <strong className="update-banner-label">{critical ? shellTexts.updateRequired : shellTexts.updateAvailable}</strong>
+      <strong className="update-banner-label">
+        {critical ? shellTexts.updateRequired : shellTexts.updateAvailable}
+      </strong>
       <span className="update-banner-text">
         {shellTexts.updateVersion(result.version ?? '')}
         {critical && shellTexts.updateRequiredSuffix}
         {result.notes ? ` · ${result.notes}` : ''}
       </span>
-      <button type="button" className="ou-btn ou-btn-primary ou-btn-sm" disabled={installing} onClick={() => void install()}>
+      <button
+        type="button"
+        className="ou-btn ou-btn-primary ou-btn-sm"
+        disabled={installing}
+        onClick={() => void install()}
+      >
         {installing ? <IconRefresh size={14} /> : <IconDownload size={14} />}
         {installing ? shellTexts.installing : shellTexts.install}
       </button>

@@ -26,7 +26,8 @@ export function useLauncherUpdate(): LauncherUpdateState {
   useEffect(() => {
     let mounted = true;
     void checkLauncherUpdate().then((result) => {
-      if (mounted && result) setState({ available: true, version: result.version ?? null, critical: result.critical === true });
+      if (mounted && result)
+        setState({ available: true, version: result.version ?? null, critical: result.critical === true });
     });
     return () => {
       mounted = false;

@@ -16,7 +16,14 @@ import { AppRoutes } from './RoutedApp';
 import { json, stubFetch } from '../api/testing/fetchStub';
 import { NoticeArea } from '../components/notices';
 
-const steve: AuthState = { mode: 'microsoft', username: 'Steve', offlineUsername: '', uuid: 'u-1', accessToken: 'a', userType: 'msa' };
+const steve: AuthState = {
+  mode: 'microsoft',
+  username: 'Steve',
+  offlineUsername: '',
+  uuid: 'u-1',
+  accessToken: 'a',
+  userType: 'msa',
+};
 
 let host: ReturnType<typeof installFakeHost> | undefined;
 beforeEach(() => {
@@ -94,15 +101,11 @@ describe('routes and guards', () => {
     signIn();
     await routeTo('/support');
     const nav = screen.getByRole('navigation');
-    expect(within(nav).getAllByRole('link').map((a) => a.textContent)).toEqual([
-      'Accueil',
-      'Modpack',
-      'Serveur',
-      'Patch Notes',
-      'Instances',
-      'Mises à jour',
-      'Paramètres',
-    ]);
+    expect(
+      within(nav)
+        .getAllByRole('link')
+        .map((a) => a.textContent),
+    ).toEqual(['Accueil', 'Modpack', 'Serveur', 'Patch Notes', 'Instances', 'Mises à jour', 'Paramètres']);
     expect(document.querySelector('.titlebar')!.textContent).toBe('Orvex Ulmar · Accueil');
   });
 
@@ -135,7 +138,8 @@ describe('badges and updates', () => {
     await routeTo('/home');
     await act(async () => undefined);
   }
-  const badge = (label: string) => screen.getByRole('link', { name: new RegExp(`^${label}`) }).querySelector('.badge')?.textContent;
+  const badge = (label: string) =>
+    screen.getByRole('link', { name: new RegExp(`^${label}`) }).querySelector('.badge')?.textContent;
 
   it.each([
     ['an update that is not newer', update({ version: '2.0.10' })],
@@ -174,7 +178,11 @@ describe('badges and updates', () => {
     const install = within(dialog).getByRole('button', { name: 'Installer la v2.1.0 & relancer' });
     await user.click(install);
     expect(await within(dialog).findByText('Mise à jour impossible: Signature invalide')).toBeTruthy();
-    expect(within(dialog).getAllByRole('alert').map((a) => a.textContent)).toContain('Mise à jour impossible: Signature invalide');
+    expect(
+      within(dialog)
+        .getAllByRole('alert')
+        .map((a) => a.textContent),
+    ).toContain('Mise à jour impossible: Signature invalide');
     expect((install as HTMLButtonElement).disabled).toBe(false);
     await user.keyboard('{Escape}');
     expect(screen.getByRole('dialog')).toBeTruthy();
@@ -183,9 +191,15 @@ describe('badges and updates', () => {
   it('the modpack badge follows a damaged verification or a failed run', async () => {
     await frameWith('unknown');
     expect(badge('Modpack')).toBeUndefined();
-    act(() => useModpackStore.getState().setVerification({ valid: false, missing: ['a'], corrupted: [], stale: [], checkedAt: '' }));
+    act(() =>
+      useModpackStore
+        .getState()
+        .setVerification({ valid: false, missing: ['a'], corrupted: [], stale: [], checkedAt: '' }),
+    );
     expect(badge('Modpack')).toBe('!');
-    act(() => useModpackStore.getState().setVerification({ valid: true, missing: [], corrupted: [], stale: [], checkedAt: '' }));
+    act(() =>
+      useModpackStore.getState().setVerification({ valid: true, missing: [], corrupted: [], stale: [], checkedAt: '' }),
+    );
     expect(badge('Modpack')).toBeUndefined();
     act(() => useModpackStore.getState().setError('échec'));
     expect(badge('Modpack')).toBe('!');
@@ -264,7 +278,9 @@ describe('App', () => {
     // Loading the stores takes real turns of the event loop (module loads), not fake time.
     await untilLoaded(() => screen.queryByText('Initialisation du launcher…') !== null && host!.windowLog.length === 2);
     expect(host.windowLog).toEqual(['show', 'show']);
-    expect(host.calls.filter((c) => c.cmd === 'set_discord_presence_enabled').map((c) => c.args)).toEqual([{ enabled: true }]);
+    expect(host.calls.filter((c) => c.cmd === 'set_discord_presence_enabled').map((c) => c.args)).toEqual([
+      { enabled: true },
+    ]);
     await act(async () => {
       await vi.advanceTimersByTimeAsync(120);
     });
@@ -356,7 +372,8 @@ describe('window drag regions', () => {
   it('a left press on a drag region moves the window, a double press maximises, controls do not', async () => {
     host = installFakeHost();
     const end = installDragRegions();
-    document.body.innerHTML = '<div data-drag-region=""><span id="title">t</span><button id="b">x</button></div><p id="off">o</p>';
+    document.body.innerHTML =
+      '<div data-drag-region=""><span id="title">t</span><button id="b">x</button></div><p id="off">o</p>';
     const press = (id: string, detail = 1, button = 0) =>
       document.getElementById(id)!.dispatchEvent(new MouseEvent('mousedown', { bubbles: true, detail, button }));
     press('title');

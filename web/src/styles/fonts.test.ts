@@ -32,7 +32,12 @@ function shippedFaces(): Face[] {
     const file = /url\('([^']+\.woff2)'\)/.exec(body)?.[1];
     if (!family || !file) throw new Error(`an @font-face rule without family or woff2 file: ${body}`);
     const range = /unicode-range:\s*([^;]+);/.exec(body)?.[1];
-    return { family, file, ranges: range ? parseRanges(range) : null, glyphs: woff2Characters(inWeb(`node_modules/${file}`)) };
+    return {
+      family,
+      file,
+      ranges: range ? parseRanges(range) : null,
+      glyphs: woff2Characters(inWeb(`node_modules/${file}`)),
+    };
   });
 }
 
@@ -42,7 +47,10 @@ function fontStacks(): Map<string, string[]> {
   for (const [, name = '', value = ''] of css.matchAll(/(--font-[\w-]+):\s*([^;]+);/g)) {
     // The type scale's sizes (--font-size-*) share the prefix but name no family.
     if (name.startsWith('--font-size-')) continue;
-    stacks.set(name, value.split(',').map((family) => family.trim().replace(/^['"]|['"]$/g, '')));
+    stacks.set(
+      name,
+      value.split(',').map((family) => family.trim().replace(/^['"]|['"]$/g, '')),
+    );
   }
   return stacks;
 }
@@ -82,7 +90,8 @@ describe('the page’s fonts', () => {
         const ofFamily = faces.filter((face) => face.family === family);
         if (ofFamily.length === 0) return true;
         const drawn = ofFamily.some(
-          (face) => (face.ranges === null || face.ranges.some(([a, b]) => code >= a && code <= b)) && face.glyphs.has(code),
+          (face) =>
+            (face.ranges === null || face.ranges.some(([a, b]) => code >= a && code <= b)) && face.glyphs.has(code),
         );
         if (drawn) return false;
       }

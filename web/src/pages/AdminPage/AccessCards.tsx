@@ -24,7 +24,12 @@ export function AccessCard({ data }: { data: AdminData }) {
         <input type="checkbox" checked={data.deep} onChange={(e) => data.setDeep(e.target.checked)} />
         {t.deep}
       </label>
-      <button type="button" className="ou-btn ou-btn-primary" disabled={data.loading} onClick={() => void data.refresh()}>
+      <button
+        type="button"
+        className="ou-btn ou-btn-primary"
+        disabled={data.loading}
+        onClick={() => void data.refresh()}
+      >
         <IconRefresh />
         {data.loading ? t.checking : t.refresh}
       </button>

@@ -15,7 +15,14 @@ const report = {
   checks: { feed: 'ok', bridge: 'mystery' },
   vantorBridge: { reachable: true, configured: true, httpStatus: 200 },
 };
-const metrics = { totalRequests: 12, totalErrors: 1, errorRate: 0.083, avgResponseMs: 40, activeAuthFlows: 0, routes: [] };
+const metrics = {
+  totalRequests: 12,
+  totalErrors: 1,
+  errorRate: 0.083,
+  avgResponseMs: 40,
+  activeAuthFlows: 0,
+  routes: [],
+};
 
 let host: ReturnType<typeof installFakeHost>;
 beforeEach(() => {
@@ -30,8 +37,10 @@ afterEach(() => {
   vi.unstubAllGlobals();
 });
 
-function backend(answer: (r: LoggedRequest) => Answer = (r) =>
-  json(200, { success: true, data: r.url.includes('readiness') ? report : metrics })) {
+function backend(
+  answer: (r: LoggedRequest) => Answer = (r) =>
+    json(200, { success: true, data: r.url.includes('readiness') ? report : metrics }),
+) {
   return stubFetch(answer);
 }
 
@@ -127,12 +136,18 @@ describe('refresh', () => {
   it('deep off: no deep parameter, 20 s, and the downloads card asks for the deep mode', async () => {
     vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'Date'] });
     let hang = false;
-    const log = backend((r) => (hang && r.url.includes('readiness') ? 'hang' : json(200, { success: true, data: r.url.includes('readiness') ? report : metrics })));
+    const log = backend((r) =>
+      hang && r.url.includes('readiness')
+        ? 'hang'
+        : json(200, { success: true, data: r.url.includes('readiness') ? report : metrics }),
+    );
     await open();
     fireEvent.click(screen.getByLabelText('Vérification profonde des URLs de téléchargement'));
     await refreshWith('k');
     expect(new URL(log[0]!.url).search).toBe('');
-    expect(within(card('Téléchargements publics')).getByText('Active le mode profond pour contrôler les URLs.')).toBeTruthy();
+    expect(
+      within(card('Téléchargements publics')).getByText('Active le mode profond pour contrôler les URLs.'),
+    ).toBeTruthy();
 
     // The time-outs: 20 s without deep, 30 s with it.
     hang = true;
@@ -152,7 +167,8 @@ describe('refresh', () => {
   it('a failing metrics call leaves both cards as they were', async () => {
     let failMetrics = false;
     backend((r) => {
-      if (r.url.includes('readiness')) return json(200, { success: true, data: { ...report, overall: failMetrics ? 'down' : 'ready' } });
+      if (r.url.includes('readiness'))
+        return json(200, { success: true, data: { ...report, overall: failMetrics ? 'down' : 'ready' } });
       return failMetrics ? json(401, { message: 'Clé refusée' }) : json(200, { success: true, data: metrics });
     });
     await open();

@@ -18,7 +18,9 @@ export function MetricsCards({ metrics }: { metrics: Metrics }) {
           {typeof metrics.errorRate === 'number' ? `${Math.round(metrics.errorRate * 100)}%` : t.none}
         </Row>
         <Row label={t.apiRows.latency}>
-          {metrics.avgResponseMs === undefined || metrics.avgResponseMs === null ? t.none : `${metrics.avgResponseMs}${t.ms}`}
+          {metrics.avgResponseMs === undefined || metrics.avgResponseMs === null
+            ? t.none
+            : `${metrics.avgResponseMs}${t.ms}`}
         </Row>
         <Row label={t.apiRows.auth}>{shown(metrics.activeAuthFlows)}</Row>
         <p className="admin-muted">

@@ -47,11 +47,21 @@ export function HomeHero({ manifest, server, deltaUpdates, launch, verify, repai
           <span id={tipId} hidden>
             {launch.tooltip}
           </span>
-          <button type="button" className="ou-btn ou-btn-ghost" disabled={!manifest || verify.busy} onClick={verify.run}>
+          <button
+            type="button"
+            className="ou-btn ou-btn-ghost"
+            disabled={!manifest || verify.busy}
+            onClick={verify.run}
+          >
             <IconShield size={16} />
             {verify.busy ? t.verifying : t.verify}
           </button>
-          <button type="button" className="ou-btn ou-btn-ghost" disabled={!manifest || repair.busy} onClick={repair.run}>
+          <button
+            type="button"
+            className="ou-btn ou-btn-ghost"
+            disabled={!manifest || repair.busy}
+            onClick={repair.run}
+          >
             <IconRefresh size={16} />
             {repair.busy ? t.repairing : t.repair}
           </button>

@@ -31,7 +31,17 @@ vi.mock('../../components/PageHeader', async (original) => {
 });
 
 const ok = (data: unknown) => json(200, { success: true, data });
-const release = { version: '2.0.10', url: 'u', changelog: '', publishedAt: '2026-12-01T10:00:00Z', size: 1, sha256: 'x', platforms: [], critical: false, platformBuilds: {} };
+const release = {
+  version: '2.0.10',
+  url: 'u',
+  changelog: '',
+  publishedAt: '2026-12-01T10:00:00Z',
+  size: 1,
+  sha256: 'x',
+  platforms: [],
+  critical: false,
+  platformBuilds: {},
+};
 
 interface World {
   manifest?: ModpackManifest | null;
@@ -40,7 +50,6 @@ interface World {
 }
 
 let host: ReturnType<typeof installFakeHost> | undefined;
-
 
 function openHome({ manifest = manifestFixture(), handlers = {}, auth = steve }: World = {}) {
   const reply = manifest ? manifestReply(manifest) : null;
@@ -54,7 +63,15 @@ function openHome({ manifest = manifestFixture(), handlers = {}, auth = steve }:
   });
   host = installFakeHost({
     handlers: hostHandlers({
-      get_detailed_system_info: () => ({ totalRamMb: 16384, availableRamMb: 8192, usedRamMb: 0, cpuCores: 8, cpuName: 'Ryzen', osName: 'Linux', osArch: 'x64' }),
+      get_detailed_system_info: () => ({
+        totalRamMb: 16384,
+        availableRamMb: 8192,
+        usedRamMb: 0,
+        cpuCores: 8,
+        cpuName: 'Ryzen',
+        osName: 'Linux',
+        osArch: 'x64',
+      }),
       check_for_update: () => ({ available: false, size: 0, critical: false }),
       is_minecraft_running: () => false,
       load_cached_signed_manifest: () => {
@@ -100,7 +117,8 @@ describe('HomePage', () => {
     expect(launch.disabled).toBe(true);
     expect(launch.title).toBe('Manifest non chargé. Cliquez sur Vérifier ou attendez quelques secondes.');
     expect(document.getElementById(launch.getAttribute('aria-describedby')!)!.textContent).toBe(launch.title);
-    for (const name of ['Vérifier les fichiers', 'Réparer le jeu', 'Synchroniser']) expect(button(name).disabled).toBe(true);
+    for (const name of ['Vérifier les fichiers', 'Réparer le jeu', 'Synchroniser'])
+      expect(button(name).disabled).toBe(true);
     expect(screen.getByRole('heading', { level: 2, name: 'Orvex Ulmar' })).toBeTruthy();
   });
 
@@ -111,7 +129,10 @@ describe('HomePage', () => {
         { path: 'mods/readme.txt', sha256: 'b', size: 512, url: 'u', platforms: null },
       ],
     });
-    openHome({ manifest, handlers: { check_for_update: () => ({ available: true, version: '2.0.10', size: 1, critical: false }) } });
+    openHome({
+      manifest,
+      handlers: { check_for_update: () => ({ available: true, version: '2.0.10', size: 1, critical: false }) },
+    });
     await screen.findByText('Orvex Pack · Java 21 · 6144 Mo alloués · 2 fichiers (1.50 Ko). Serveur en ligne.');
     expect(button('Lancer le Jeu').disabled).toBe(false);
     expect(button('Lancer le Jeu').title).toBe('Lancer le jeu.');
@@ -121,13 +142,17 @@ describe('HomePage', () => {
     expect(screen.getByText('8.0 GB / 16 GB')).toBeTruthy();
     await waitFor(() => expect(commands()).toContain('check_for_update'));
     await screen.findByText(/ · installé v2\.0\.10$/);
-    expect(screen.getByText(/^Launcher v2\.0\.10 publié le /).textContent).toMatch(/publié le 01\/12\/2026 · installé v2\.0\.10$/);
+    expect(screen.getByText(/^Launcher v2\.0\.10 publié le /).textContent).toMatch(
+      /publié le 01\/12\/2026 · installé v2\.0\.10$/,
+    );
     expect(screen.queryByRole('button', { name: /Mettre à jour vers/ })).toBeNull();
     expect(screen.getByText('Bienvenue, Steve')).toBeTruthy();
   });
 
   it('offers a newer launcher update', async () => {
-    openHome({ handlers: { check_for_update: () => ({ available: true, version: '2.1.0', size: 1, critical: true }) } });
+    openHome({
+      handlers: { check_for_update: () => ({ available: true, version: '2.1.0', size: 1, critical: true }) },
+    });
     await screen.findByRole('button', { name: 'Mettre à jour vers v2.1.0' });
     expect(screen.getByText('Mise à jour de sécurité critique — installe-la maintenant.')).toBeTruthy();
   });
@@ -138,7 +163,9 @@ describe('HomePage', () => {
     openHome({
       handlers: {
         check_for_update: () =>
-          critical ? { available: true, version: '2.1.0', size: 1, critical: true } : { available: false, size: 0, critical: false },
+          critical
+            ? { available: true, version: '2.1.0', size: 1, critical: true }
+            : { available: false, size: 0, critical: false },
       },
     });
     await waitFor(() => expect(button('Lancer le Jeu').disabled).toBe(false));
@@ -161,7 +188,9 @@ describe('HomePage', () => {
     openHome({ handlers: { is_minecraft_running: () => true } });
     await waitFor(() => expect(button('Réparer le jeu').disabled).toBe(false));
     await userEvent.click(button('Réparer le jeu'));
-    await screen.findAllByText('Minecraft est encore en cours d’exécution. Fermez complètement le jeu avant de réparer le modpack.');
+    await screen.findAllByText(
+      'Minecraft est encore en cours d’exécution. Fermez complètement le jeu avant de réparer le modpack.',
+    );
     expect(commands()).toContain('is_minecraft_running');
     expect(commands()).not.toContain('repair_modpack');
     expect(useModpackStore.getState().error).toBe(
@@ -184,7 +213,11 @@ describe('HomePage', () => {
   });
 
   it('verifies and reports the counts', async () => {
-    openHome({ handlers: { verify_modpack: () => ({ valid: false, missing: ['a'], corrupted: ['b', 'c'], stale: [], checkedAt: 'x' }) } });
+    openHome({
+      handlers: {
+        verify_modpack: () => ({ valid: false, missing: ['a'], corrupted: ['b', 'c'], stale: [], checkedAt: 'x' }),
+      },
+    });
     await waitFor(() => expect(button('Vérifier les fichiers').disabled).toBe(false));
     await userEvent.click(button('Vérifier les fichiers'));
     await screen.findByText('1 manquant(s) · 2 corrompu(s)');
@@ -230,7 +263,15 @@ describe('HomePage', () => {
     expect(headerRenders.count).toBe(renders);
     expect(within(dialog).getByText('90%')).toBeTruthy();
     expect(within(dialog).queryByRole('button', { name: 'Fermer' })).toBeNull();
-    await act(async () => finish({ installedPath: '/data/modpacks/orvex/current', downloadedFiles: 30, skippedFiles: 0, removedFiles: 0, manifestPath: 'm' }));
+    await act(async () =>
+      finish({
+        installedPath: '/data/modpacks/orvex/current',
+        downloadedFiles: 30,
+        skippedFiles: 0,
+        removedFiles: 0,
+        manifestPath: 'm',
+      }),
+    );
     await screen.findByText('Sync terminé · 30 téléchargés, 0 ignorés.');
   });
 });

@@ -14,7 +14,11 @@ export function HomeTiles({ manifest, server, system }: HomeTilesProps) {
   const state = server?.online === true ? t.online : t.offline;
   return (
     <div className="home-tiles">
-      <StatTile label={t.tilePlayers} value={`${dash(server?.players?.online)} / ${dash(server?.players?.max)}`} hint={state} />
+      <StatTile
+        label={t.tilePlayers}
+        value={`${dash(server?.players?.online)} / ${dash(server?.players?.max)}`}
+        hint={state}
+      />
       <StatTile label={t.tileLatency} value={`${dash(server?.ping)}${t.ms}`} hint={state} />
       <StatTile label={t.tileCpu} value={`${dash(system?.cpuCores)}${t.cores}`} hint={dash(system?.cpuName)} />
       <StatTile

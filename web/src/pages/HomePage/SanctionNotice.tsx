@@ -17,7 +17,12 @@ export function SanctionNotice({ sanction, canAskFile }: SanctionNoticeProps) {
     <div className="home-notice home-notice-danger" role="status">
       <p>{t.sanctionActive}</p>
       {canAskFile && !file && (
-        <button type="button" className="ou-btn ou-btn-ghost ou-btn-sm" disabled={loadingFile} onClick={() => void loadFile()}>
+        <button
+          type="button"
+          className="ou-btn ou-btn-ghost ou-btn-sm"
+          disabled={loadingFile}
+          onClick={() => void loadFile()}
+        >
           {loadingFile ? t.sanctionLoading : t.sanctionShowFile}
         </button>
       )}

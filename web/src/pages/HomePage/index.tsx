@@ -42,7 +42,8 @@ export default function HomePage() {
   // A critical update blocks the launch whichever check found it: the one of the page's opening, or
   // a later refresh of the page (the host's launch gate has recorded that one too).
   const offerUpdate = isDesktopHost() && updateCheck.available && isNewerVersion(updateCheck.version, data.appVersion);
-  const critical = (launcherUpdate.available && launcherUpdate.critical) || (offerUpdate && updateCheck.critical === true);
+  const critical =
+    (launcherUpdate.available && launcherUpdate.critical) || (offerUpdate && updateCheck.critical === true);
   const launchAction = useLaunchAction(critical);
   const signedIn = isSignedIn(auth);
   const online = server?.online === true;

@@ -16,11 +16,28 @@ import { freshStores } from '../../testing/resetStores';
 import HomePage from './index';
 
 const ok = (data: unknown) => json(200, { success: true, data });
-const release = { version: '2.1.0', url: 'u', changelog: '', publishedAt: '2026-12-01T10:00:00Z', size: 1, sha256: 'x', platforms: [], critical: false, platformBuilds: {} };
+const release = {
+  version: '2.1.0',
+  url: 'u',
+  changelog: '',
+  publishedAt: '2026-12-01T10:00:00Z',
+  size: 1,
+  sha256: 'x',
+  platforms: [],
+  critical: false,
+  platformBuilds: {},
+};
 const noUpdate: UpdateCheckResult = { available: false, size: 0, critical: false };
 const criticalUpdate: UpdateCheckResult = { available: true, version: '2.1.0', size: 1, critical: true };
 // A state the page does not count as signed in: only Microsoft and custom accounts are.
-const offline = { mode: 'offline', username: '', offlineUsername: 'Steve', uuid: '', accessToken: '', userType: '' } as unknown as AuthState;
+const offline = {
+  mode: 'offline',
+  username: '',
+  offlineUsername: 'Steve',
+  uuid: '',
+  accessToken: '',
+  userType: '',
+} as unknown as AuthState;
 
 const texts = {
   critical: "Mise à jour obligatoire pour continuer à jouer — installez-la d'abord.",
@@ -51,7 +68,15 @@ function openHome(auth: AuthState, update: UpdateCheckResult, handlers: Record<s
   });
   host = installFakeHost({
     handlers: hostHandlers({
-      get_detailed_system_info: () => ({ totalRamMb: 16384, availableRamMb: 8192, usedRamMb: 0, cpuCores: 8, cpuName: 'Ryzen', osName: 'Linux', osArch: 'x64' }),
+      get_detailed_system_info: () => ({
+        totalRamMb: 16384,
+        availableRamMb: 8192,
+        usedRamMb: 0,
+        cpuCores: 8,
+        cpuName: 'Ryzen',
+        osName: 'Linux',
+        osArch: 'x64',
+      }),
       check_for_update: () => update,
       is_minecraft_running: () => false,
       set_discord_presence_launching: () => undefined,

@@ -4,7 +4,13 @@ import { homeTexts as t } from '../../i18n/home';
 import { formatDateTime } from '../../lib/format';
 import { errorText } from '../../lib/errorText';
 import { detectPlatform, loadManifest, type LoadedManifest } from '../../modpack/native';
-import { appVersion as hostAppVersion, checkForUpdate, isDesktopHost, type ModpackManifest, type UpdateCheckResult } from '../../native';
+import {
+  appVersion as hostAppVersion,
+  checkForUpdate,
+  isDesktopHost,
+  type ModpackManifest,
+  type UpdateCheckResult,
+} from '../../native';
 import { useModpackStore } from '../../stores/modpackStore';
 
 export const HOME_REFRESH_MS = 120_000;
@@ -77,7 +83,11 @@ function reduce(state: HomeData, event: HomeEvent): HomeData {
 async function checkUpdate(): Promise<Extract<HomeEvent, { type: 'checked' }>> {
   const [version, check] = await Promise.allSettled([hostAppVersion(), checkForUpdate()]);
   if (version.status !== 'fulfilled') return { type: 'checked', check: noUpdate };
-  return { type: 'checked', version: version.value, check: check.status === 'fulfilled' && check.value ? check.value : noUpdate };
+  return {
+    type: 'checked',
+    version: version.value,
+    check: check.status === 'fulfilled' && check.value ? check.value : noUpdate,
+  };
 }
 
 // What the home page shows of the pack, the news and the launcher's release: loaded at mount and

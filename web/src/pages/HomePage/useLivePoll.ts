@@ -27,11 +27,19 @@ export function nextServerStatus(track: ServerTrack, answer: ServerStatus): Serv
   if (isPartial(answer)) {
     if (!previous) return { server: answer, misses };
     return {
-      server: { ...previous, partial: true, stale: true, probe: answer.probe, lastChecked: answer.lastChecked, motd: answer.motd },
+      server: {
+        ...previous,
+        partial: true,
+        stale: true,
+        probe: answer.probe,
+        lastChecked: answer.lastChecked,
+        motd: answer.motd,
+      },
       misses,
     };
   }
-  if (previous && misses < BAD_ANSWERS_KEPT) return { server: { ...previous, stale: true, lastChecked: answer.lastChecked }, misses };
+  if (previous && misses < BAD_ANSWERS_KEPT)
+    return { server: { ...previous, stale: true, lastChecked: answer.lastChecked }, misses };
   return { server: answer, misses };
 }
 
@@ -51,10 +59,7 @@ export function useLivePoll(intervalMs = LIVE_POLL_MS): LivePoll {
     let timer: ReturnType<typeof setInterval> | undefined;
 
     const poll = async () => {
-      const [sys, status] = await Promise.allSettled([
-        detailedSystemInfo(),
-        fetchServerStatus(),
-      ]);
+      const [sys, status] = await Promise.allSettled([detailedSystemInfo(), fetchServerStatus()]);
       if (stopped) return;
       if (sys.status === 'fulfilled') setSystem(sys.value);
       if (status.status === 'fulfilled' && status.value) {

@@ -29,7 +29,12 @@ export function ModFiles({ data }: { data: ReturnType<typeof useModpackPageData>
             aria-label={T.search}
             onChange={(event) => setSearch(event.target.value)}
           />
-          <button type="button" className="ou-btn ou-btn-ghost ou-btn-sm" disabled={!installPath} onClick={() => void openFolder().catch(() => undefined)}>
+          <button
+            type="button"
+            className="ou-btn ou-btn-ghost ou-btn-sm"
+            disabled={!installPath}
+            onClick={() => void openFolder().catch(() => undefined)}
+          >
             <IconFolder size={14} />
             {T.open}
           </button>

@@ -11,15 +11,30 @@ export function ModpackButtons({ actions, hasManifest }: { actions: ModpackPageA
         <IconRefresh size={14} />
         {T.refresh}
       </button>
-      <button type="button" className="ou-btn ou-btn-ghost" disabled={busy || !hasManifest} onClick={() => void actions.verify()}>
+      <button
+        type="button"
+        className="ou-btn ou-btn-ghost"
+        disabled={busy || !hasManifest}
+        onClick={() => void actions.verify()}
+      >
         <IconShield size={14} />
         {T.verify}
       </button>
-      <button type="button" className="ou-btn ou-btn-ghost" disabled={busy || !hasManifest} onClick={() => void actions.repair()}>
+      <button
+        type="button"
+        className="ou-btn ou-btn-ghost"
+        disabled={busy || !hasManifest}
+        onClick={() => void actions.repair()}
+      >
         <IconAnvil size={14} />
         {T.repair}
       </button>
-      <button type="button" className="ou-btn ou-btn-primary" disabled={busy || !hasManifest} onClick={() => void actions.sync()}>
+      <button
+        type="button"
+        className="ou-btn ou-btn-primary"
+        disabled={busy || !hasManifest}
+        onClick={() => void actions.sync()}
+      >
         <IconDownload size={14} />
         {T.sync}
       </button>

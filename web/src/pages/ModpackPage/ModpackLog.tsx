@@ -21,7 +21,8 @@ export function ModpackLog({ data }: { data: ReturnType<typeof useModpackPageDat
         </div>
         {lastSync && (
           <div>
-            <span className="log-tag">{T.log.last}</span> <span className="log-tag">{T.log.ok}</span> {lastSync.downloadedFiles}
+            <span className="log-tag">{T.log.last}</span> <span className="log-tag">{T.log.ok}</span>{' '}
+            {lastSync.downloadedFiles}
             {T.log.downloaded} {lastSync.skippedFiles}
             {T.log.skipped}
             {lastSync.removedFiles} {T.log.removed}
@@ -29,8 +30,8 @@ export function ModpackLog({ data }: { data: ReturnType<typeof useModpackPageDat
         )}
         {verification && (
           <div>
-            <span className="log-tag">{T.log.ver}</span> <span className="log-tag">{T.log.verdict(verification.valid)}</span>{' '}
-            {verification.missing?.length ?? 0}
+            <span className="log-tag">{T.log.ver}</span>{' '}
+            <span className="log-tag">{T.log.verdict(verification.valid)}</span> {verification.missing?.length ?? 0}
             {T.log.missing} {verification.corrupted?.length ?? 0}
             {T.log.corrupted} {verification.stale?.length ?? 0}
             {T.log.stale}

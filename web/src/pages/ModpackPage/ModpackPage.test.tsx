@@ -69,7 +69,9 @@ function open(manifest: ModpackManifest, handlers: Record<string, (args: Record<
 }
 
 const buttons = () =>
-  ['Rafraîchir', 'Vérifier', 'Réparer', 'Synchroniser'].map((name) => screen.getByRole('button', { name }) as HTMLButtonElement);
+  ['Rafraîchir', 'Vérifier', 'Réparer', 'Synchroniser'].map(
+    (name) => screen.getByRole('button', { name }) as HTMLButtonElement,
+  );
 
 describe('ModpackPage', () => {
   it('lists 80 of 81 mods and counts the one left out; config files are no rows', async () => {
@@ -92,7 +94,9 @@ describe('ModpackPage', () => {
     await waitFor(() => expect(host!.calls.map((c) => c.cmd)).toContain('verify_modpack'));
     expect(buttons().map((b) => b.disabled)).toEqual([true, true, true, true]);
     await act(async () => answer(verification({ stale: ['mods/old.jar'] })));
-    await screen.findByText('Installation jouable — 1 ancien(s) fichier(s) nettoyable(s) à la prochaine synchronisation.');
+    await screen.findByText(
+      'Installation jouable — 1 ancien(s) fichier(s) nettoyable(s) à la prochaine synchronisation.',
+    );
     expect(buttons().map((b) => b.disabled)).toEqual([false, false, false, false]);
   });
 
@@ -127,14 +131,18 @@ describe('ModpackPage', () => {
     });
     await screen.findByText(/^2 fichier\(s\)/);
     act(() => buttons()[3]!.click());
-    await screen.findByText('Minecraft est encore en cours d’exécution. Fermez complètement le jeu avant de modifier le modpack.');
+    await screen.findByText(
+      'Minecraft est encore en cours d’exécution. Fermez complètement le jeu avant de modifier le modpack.',
+    );
     expect(screen.queryByRole('dialog')).toBeNull();
     running = new Error('command is_minecraft_running not found');
     act(() => buttons()[3]!.click());
     await screen.findByText('Sync terminé · 3 téléchargés, 5 ignorés.');
     const dialog = screen.getByRole('dialog');
     expect(within(dialog).getByText(/Synchronisation terminée\./)).toBeTruthy();
-    expect(document.querySelector('.modpack-console')!.textContent).toContain('[LAST] [OK] 3 téléchargé(s), 5 ignoré(s), 1 supprimé(s).');
+    expect(document.querySelector('.modpack-console')!.textContent).toContain(
+      '[LAST] [OK] 3 téléchargé(s), 5 ignoré(s), 1 supprimé(s).',
+    );
   });
 
   it('progress events re-render the progress block, never the page (10 a second for 3 s)', async () => {

@@ -17,7 +17,13 @@ export default function ModpackPage() {
   const deltaUpdates = useSettingsStore((s) => s.settings.general.deltaUpdates);
   const { manifest, verification, error } = data.modpack;
   const summary = manifest
-    ? T.summary(manifest.files.length, formatBytes(data.totalSize), manifest.minecraft.version, data.loader, manifest.modLoader.version)
+    ? T.summary(
+        manifest.files.length,
+        formatBytes(data.totalSize),
+        manifest.minecraft.version,
+        data.loader,
+        manifest.modLoader.version,
+      )
     : T.loading;
 
   return (

@@ -20,7 +20,9 @@ export function NewsList({ articles, shown, error, onSelect }: NewsListProps) {
         </p>
       )}
       <div className="news-list-head">
-        <h2 id="news-list-title" className="card-title">{t.list}</h2>
+        <h2 id="news-list-title" className="card-title">
+          {t.list}
+        </h2>
         {articles.length > 0 && <span className="news-pinned">{t.pinnedCount(pinned)}</span>}
       </div>
       {articles.length === 0 ? (
@@ -31,7 +33,12 @@ export function NewsList({ articles, shown, error, onSelect }: NewsListProps) {
             const active = article === shown;
             return (
               <li key={article.id ?? i}>
-                <button type="button" className={`news-row${active ? ' active' : ''}`} aria-pressed={active} onClick={() => onSelect(article.id)}>
+                <button
+                  type="button"
+                  className={`news-row${active ? ' active' : ''}`}
+                  aria-pressed={active}
+                  onClick={() => onSelect(article.id)}
+                >
                   {article.imageUrl ? (
                     <img className="news-thumb" src={article.imageUrl} loading="lazy" alt="" />
                   ) : (

@@ -12,13 +12,23 @@ function ArgsField({ label, value, onChange }: { label: string; value: string[];
   return (
     <label className="profiles-field">
       <span>{label}</span>
-      <textarea className="ou-textarea arg-area" value={value.join('\n')} onChange={(e) => onChange(argumentLines(e.target.value))} />
+      <textarea
+        className="ou-textarea arg-area"
+        value={value.join('\n')}
+        onChange={(e) => onChange(argumentLines(e.target.value))}
+      />
     </label>
   );
 }
 
 // The selected profile's fields: name, Java, memory, folder and arguments.
-export function ProfileConfig({ data, actions }: { data: ReturnType<typeof useProfilesData>; actions: ProfilesActions }) {
+export function ProfileConfig({
+  data,
+  actions,
+}: {
+  data: ReturnType<typeof useProfilesData>;
+  actions: ProfilesActions;
+}) {
   const { selected, system, runtimes } = data;
   const { save } = actions;
   const totalMb = system?.totalMemoryMb ?? 16384;
@@ -46,7 +56,11 @@ export function ProfileConfig({ data, actions }: { data: ReturnType<typeof usePr
         onPick={(folder) => void actions.picked('javaPath', folder, t.javaPathUpdated)}
       >
         {runtimes.length > 0 && (
-          <RuntimeSelect label={settingsTexts.chooseDetected} runtimes={runtimes} onPick={(path) => void save({ javaPath: path })} />
+          <RuntimeSelect
+            label={settingsTexts.chooseDetected}
+            runtimes={runtimes}
+            onPick={(path) => void save({ javaPath: path })}
+          />
         )}
       </PathField>
       <MemoryEditor
@@ -57,7 +71,11 @@ export function ProfileConfig({ data, actions }: { data: ReturnType<typeof usePr
         heading={t.memory}
         presetNotice={(g, write) => t.presetNotice(g, write.minMemoryMb / 1024)}
         flagsLine={`-Xms${Math.round(minMb / 1024)}G -Xmx${Math.round(maxMb / 1024)}G`}
-        systemLine={t.systemLine(Math.round(totalMb / 1024), recommendation.minMb / 1024, recommendation.maxAllowedMb / 1024)}
+        systemLine={t.systemLine(
+          Math.round(totalMb / 1024),
+          recommendation.minMb / 1024,
+          recommendation.maxAllowedMb / 1024,
+        )}
         minimumLabel={t.minSlider}
         onWrite={actions.writeMemory}
       />
@@ -72,7 +90,11 @@ export function ProfileConfig({ data, actions }: { data: ReturnType<typeof usePr
         onPick={(folder) => void actions.picked('gameDir', folder, t.gameDirUpdated)}
       />
       <ArgsField label={t.jvmArgs} value={selected.jvmArgs} onChange={(jvmArgs) => void save({ jvmArgs })} />
-      <ArgsField label={t.minecraftArgs} value={selected.minecraftArgs} onChange={(minecraftArgs) => void save({ minecraftArgs })} />
+      <ArgsField
+        label={t.minecraftArgs}
+        value={selected.minecraftArgs}
+        onChange={(minecraftArgs) => void save({ minecraftArgs })}
+      />
     </section>
   );
 }

@@ -8,7 +8,9 @@ export function PlayersCard({ players, count }: { players: ServerStatus['players
   return (
     <section className="card server-card" aria-labelledby="server-players">
       <div className="server-card-head">
-        <h2 id="server-players" className="card-title">{t.playersTitle}</h2>
+        <h2 id="server-players" className="card-title">
+          {t.playersTitle}
+        </h2>
         <span className="server-mono">{count}</span>
       </div>
       {list.length === 0 ? (

@@ -8,7 +8,9 @@ export function ServerSide({ manifest }: { manifest: ModpackManifest | null }) {
   return (
     <div className="server-side">
       <section className="card server-card" aria-labelledby="server-secure">
-        <h2 id="server-secure" className="card-title">{t.secureTitle}</h2>
+        <h2 id="server-secure" className="card-title">
+          {t.secureTitle}
+        </h2>
         <p>{t.secureLead}</p>
         <p className="server-muted">{t.secureText}</p>
         <div className="server-tags">
@@ -22,11 +24,15 @@ export function ServerSide({ manifest }: { manifest: ModpackManifest | null }) {
       </section>
 
       <section className="card server-card" aria-labelledby="server-loader">
-        <h2 id="server-loader" className="card-title">{t.loaderTitle}</h2>
+        <h2 id="server-loader" className="card-title">
+          {t.loaderTitle}
+        </h2>
         <p className="server-loader">
           {manifest ? (manifest.modLoader?.type === 'forge' ? t.forge : present(manifest.modLoader?.type)) : t.none}
         </p>
-        <p className="server-muted">{manifest ? t.loaderMods(manifest.name, present(manifest.pack?.expectedModsCount)) : t.loading}</p>
+        <p className="server-muted">
+          {manifest ? t.loaderMods(manifest.name, present(manifest.pack?.expectedModsCount)) : t.loading}
+        </p>
         <div className="server-tags">
           <span className="tag">{t.tagCompatible}</span>
           <span className="tag">{t.tagIntegrity}</span>

@@ -25,8 +25,9 @@ export default function ServerPage() {
         eyebrow={t.eyebrow}
         title={t.title}
         subtitle={
-          (status ? t.subtitlePlayers(present(online), positive(players?.max), positive(status.ping)) : t.subtitleWaiting) +
-          t.subtitleTail
+          (status
+            ? t.subtitlePlayers(present(online), positive(players?.max), positive(status.ping))
+            : t.subtitleWaiting) + t.subtitleTail
         }
         actions={
           <>
@@ -50,7 +51,9 @@ export default function ServerPage() {
         <span className={`server-dot ${state.tone}`} aria-hidden="true" />
         <div>
           <p className="server-status-label">{state.text}</p>
-          <p className="server-muted">{status?.lastChecked ? t.lastPing + formatTime(status.lastChecked) : t.waiting}</p>
+          <p className="server-muted">
+            {status?.lastChecked ? t.lastPing + formatTime(status.lastChecked) : t.waiting}
+          </p>
         </div>
       </div>
       <div className="grid-4">

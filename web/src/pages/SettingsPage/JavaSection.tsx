@@ -36,7 +36,11 @@ function GeneralFields({ general, actions }: { general: LauncherSettings['genera
     <>
       <label className="settings-field">
         <span>{t.language}</span>
-        <select className="ou-select" value={general.language} onChange={(e) => patchGeneral({ language: e.target.value })}>
+        <select
+          className="ou-select"
+          value={general.language}
+          onChange={(e) => patchGeneral({ language: e.target.value })}
+        >
           {t.languages.map((l) => (
             <option key={l.value} value={l.value}>
               {l.label}
@@ -93,7 +97,11 @@ export function JavaSection({ data, actions }: { data: SettingsData; actions: Se
         status={<JavaStatus path={path} java={java} />}
       >
         {java.runtimes.length > 0 && (
-          <RuntimeSelect label={t.chooseDetected} runtimes={java.runtimes} onPick={(picked) => actions.patchJava({ path: picked })} />
+          <RuntimeSelect
+            label={t.chooseDetected}
+            runtimes={java.runtimes}
+            onPick={(picked) => actions.patchJava({ path: picked })}
+          />
         )}
       </PathField>
       <SettingsMemory data={data} actions={actions} />

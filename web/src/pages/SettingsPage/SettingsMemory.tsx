@@ -8,7 +8,13 @@ import type { SettingsActions } from './useSettingsActions';
 import type { useSettingsData } from './useSettingsData';
 
 // The default memory, automatic until the player sizes it, and the global JVM arguments.
-export function SettingsMemory({ data, actions }: { data: ReturnType<typeof useSettingsData>; actions: SettingsActions }) {
+export function SettingsMemory({
+  data,
+  actions,
+}: {
+  data: ReturnType<typeof useSettingsData>;
+  actions: SettingsActions;
+}) {
   const { t: tr } = useTranslation();
   const { system, profile } = data;
   const java = data.settings.java;

@@ -20,8 +20,18 @@ export function SettingsSwitches({ settings, actions }: SettingsSwitchesProps) {
         id="settings-launcher"
         title={t.launcher}
         rows={[
-          { label: t.autoSync, description: t.autoSyncDesc, checked: general.autoSyncBeforeLaunch, onToggle: (v) => patchGeneral({ autoSyncBeforeLaunch: v }) },
-          { label: t.delta, description: t.deltaDesc, checked: general.deltaUpdates, onToggle: (v) => patchGeneral({ deltaUpdates: v }) },
+          {
+            label: t.autoSync,
+            description: t.autoSyncDesc,
+            checked: general.autoSyncBeforeLaunch,
+            onToggle: (v) => patchGeneral({ autoSyncBeforeLaunch: v }),
+          },
+          {
+            label: t.delta,
+            description: t.deltaDesc,
+            checked: general.deltaUpdates,
+            onToggle: (v) => patchGeneral({ deltaUpdates: v }),
+          },
         ]}
       />
       <SwitchCard
@@ -40,8 +50,18 @@ export function SettingsSwitches({ settings, actions }: SettingsSwitchesProps) {
         id="settings-privacy"
         title={t.privacy}
         rows={[
-          { label: t.telemetry, description: t.telemetryDesc, checked: general.telemetryConsent, onToggle: (v) => patchGeneral({ telemetryConsent: v }) },
-          { label: t.discord, description: t.discordDesc, checked: general.discordRichPresence, onToggle: (v) => patchGeneral({ discordRichPresence: v }) },
+          {
+            label: t.telemetry,
+            description: t.telemetryDesc,
+            checked: general.telemetryConsent,
+            onToggle: (v) => patchGeneral({ telemetryConsent: v }),
+          },
+          {
+            label: t.discord,
+            description: t.discordDesc,
+            checked: general.discordRichPresence,
+            onToggle: (v) => patchGeneral({ discordRichPresence: v }),
+          },
         ]}
       />
     </>

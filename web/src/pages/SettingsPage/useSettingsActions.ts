@@ -35,10 +35,13 @@ export function useSettingsActions(showJava: (change: Partial<JavaView>) => void
       showJava({
         runtimes: usable,
         message:
-          usable.length > 0 && picked ? t.testFound(usable.length, picked.path, picked.version) : t.testNone(result.runtimes.length),
+          usable.length > 0 && picked
+            ? t.testFound(usable.length, picked.path, picked.version)
+            : t.testNone(result.runtimes.length),
       });
     } catch (failure) {
-      if (live.current) showJava({ message: failure instanceof Error && failure.message ? failure.message : t.testFailed });
+      if (live.current)
+        showJava({ message: failure instanceof Error && failure.message ? failure.message : t.testFailed });
     } finally {
       if (live.current) setTesting(false);
     }

@@ -27,7 +27,11 @@ export function useSettingsData() {
     let current = true;
     void javaService.detectRuntimes(javaPath).then((result) => {
       if (!current) return;
-      showJava(result.message ? { runtimes: usableRuntimes(result.runtimes), message: result.message } : { runtimes: usableRuntimes(result.runtimes) });
+      showJava(
+        result.message
+          ? { runtimes: usableRuntimes(result.runtimes), message: result.message }
+          : { runtimes: usableRuntimes(result.runtimes) },
+      );
       const picked = pickJavaRuntime(result.runtimes, javaPath);
       // Once per opening: a missing or stale default switches to the detected Java 21.
       if (picked && picked.path !== javaPath && !autoPicked.current) {

@@ -11,7 +11,14 @@ interface WizardButtonsProps {
   onContinue(): void;
 }
 
-export function WizardButtons({ last, skipLocked, skipDisabled, continueDisabled, onSkip, onContinue }: WizardButtonsProps) {
+export function WizardButtons({
+  last,
+  skipLocked,
+  skipDisabled,
+  continueDisabled,
+  onSkip,
+  onContinue,
+}: WizardButtonsProps) {
   return (
     <div className="wizard-buttons">
       <button

@@ -46,7 +46,9 @@ export default function SetupWizard() {
           skipLocked={privacy}
           skipDisabled={flow.finishing || privacy}
           continueDisabled={
-            flow.finishing || (privacy && !(flow.terms && flow.age)) || (step.key === 'java' && java.state === 'installing')
+            flow.finishing ||
+            (privacy && !(flow.terms && flow.age)) ||
+            (step.key === 'java' && java.state === 'installing')
           }
           onSkip={() => void flow.skip()}
           onContinue={() => void flow.next(java.path)}

@@ -59,5 +59,20 @@ export function useWizardFlow() {
     await finish();
   };
 
-  return { stepIndex, step, last, language, setLanguage, ram, setRam, terms, setTerms, age, setAge, finishing, next, skip };
+  return {
+    stepIndex,
+    step,
+    last,
+    language,
+    setLanguage,
+    ram,
+    setRam,
+    terms,
+    setTerms,
+    age,
+    setAge,
+    finishing,
+    next,
+    skip,
+  };
 }

@@ -25,7 +25,11 @@ export function ConnectivityCard({ probes }: { probes: ReturnType<typeof useProb
               {row.detail && <span className="support-muted">{row.detail}</span>}
             </span>
             <span className="support-latency">
-              {row.status === 'pending' ? t.pending : row.latencyMs === undefined ? t.noLatency : `${row.latencyMs}${t.ms}`}
+              {row.status === 'pending'
+                ? t.pending
+                : row.latencyMs === undefined
+                  ? t.noLatency
+                  : `${row.latencyMs}${t.ms}`}
             </span>
           </li>
         ))}

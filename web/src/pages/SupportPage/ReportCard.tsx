@@ -13,7 +13,15 @@ function Flag({ label, on }: { label: string; on: boolean }) {
   );
 }
 
-function ReportResult({ report, pathCopied, onCopyPath }: { report: SupportReportResult; pathCopied: boolean; onCopyPath(): void }) {
+function ReportResult({
+  report,
+  pathCopied,
+  onCopyPath,
+}: {
+  report: SupportReportResult;
+  pathCopied: boolean;
+  onCopyPath(): void;
+}) {
   return (
     <div className="support-result">
       <p>{t.reportDone}</p>
@@ -33,7 +41,13 @@ function ReportResult({ report, pathCopied, onCopyPath }: { report: SupportRepor
       </ul>
       <div className="support-path">
         <code>{report.zipPath}</code>
-        <button type="button" className="ou-btn ou-btn-sm ou-btn-ghost" title={t.copyPath} aria-label={t.copyPath} onClick={onCopyPath}>
+        <button
+          type="button"
+          className="ou-btn ou-btn-sm ou-btn-ghost"
+          title={t.copyPath}
+          aria-label={t.copyPath}
+          onClick={onCopyPath}
+        >
           {pathCopied ? <IconCheck /> : <IconCopy />}
         </button>
       </div>
@@ -71,7 +85,12 @@ export function ReportCard({ actions, lastError }: { actions: SupportActions; la
         </div>
       ) : (
         report && (
-          <button type="button" className="ou-btn ou-btn-primary" disabled={actions.uploading} onClick={() => void actions.upload()}>
+          <button
+            type="button"
+            className="ou-btn ou-btn-primary"
+            disabled={actions.uploading}
+            onClick={() => void actions.upload()}
+          >
             {actions.uploading ? t.sending : t.send}
           </button>
         )

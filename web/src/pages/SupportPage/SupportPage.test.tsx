@@ -119,11 +119,18 @@ describe('support report', () => {
     await flush();
     fireEvent.click(screen.getByRole('button', { name: 'Envoyer au support Orvex' }));
     await flush();
-    expect(host.calls.find((c) => c.cmd === 'upload_support_report')!.args).toEqual({ zipPath: '/r.zip', mcUsername: 'Steve' });
+    expect(host.calls.find((c) => c.cmd === 'upload_support_report')!.args).toEqual({
+      zipPath: '/r.zip',
+      mcUsername: 'Steve',
+    });
   });
 
   it.each([
-    ['a refused clipboard', () => Promise.reject(new DOMException('denied', 'NotAllowedError')), 'Impossible de copier le code'],
+    [
+      'a refused clipboard',
+      () => Promise.reject(new DOMException('denied', 'NotAllowedError')),
+      'Impossible de copier le code',
+    ],
     ['a granted clipboard', () => Promise.resolve(), 'Code copié !'],
   ])('%s shows its notice', async (_name, writeText, notice) => {
     stubFetch((r) => healthy(new URL(r.url).pathname));

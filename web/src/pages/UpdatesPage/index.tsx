@@ -18,7 +18,12 @@ export default function UpdatesPage() {
   const [installing, setInstalling] = useState(false);
 
   const installButton = (label: string, className: string) => (
-    <button type="button" className={className} disabled={installing} onClick={() => void installUpdate(update, setInstalling)}>
+    <button
+      type="button"
+      className={className}
+      disabled={installing}
+      onClick={() => void installUpdate(update, setInstalling)}
+    >
       <IconDownload size={14} />
       {installing ? t.installing : label}
     </button>
@@ -31,7 +36,12 @@ export default function UpdatesPage() {
         title={t.title}
         subtitle={t.subtitle}
         actions={
-          <button type="button" className="ou-btn ou-btn-ghost" disabled={data.checking} onClick={() => void data.check()}>
+          <button
+            type="button"
+            className="ou-btn ou-btn-ghost"
+            disabled={data.checking}
+            onClick={() => void data.check()}
+          >
             <IconRefresh size={14} />
             {data.checking ? t.checking : t.checkNow}
           </button>
@@ -53,7 +63,11 @@ export default function UpdatesPage() {
         </div>
       )}
       <div className="updates-grid">
-        <AvailableCard update={update} release={data.release} installButton={installButton(t.installRestart, 'ou-btn ou-btn-primary')} />
+        <AvailableCard
+          update={update}
+          release={data.release}
+          installButton={installButton(t.installRestart, 'ou-btn ou-btn-primary')}
+        />
         <CurrentCard
           localVersion={data.localVersion}
           platformId={platformId}

@@ -40,15 +40,17 @@ export class StandIn {
     const requests: BackendRequest[] = [];
     const acks: (() => void)[] = [];
     const lines = createInterface({ input: child.stdout });
-    const ready = await new Promise<{ port: number; pin: string; backendHost: string; imageHosts: string[] }>((resolve, reject) => {
-      child.once('exit', (code) => reject(new Error(`page stand-in ended early (${code})`)));
-      lines.on('line', (line) => {
-        const event = JSON.parse(line) as { event: string } & Record<string, unknown>;
-        if (event.event === 'ready') resolve(event as never);
-        else if (event.event === 'request') requests.push(event as never);
-        else if (event.event === 'scripted') acks.shift()?.();
-      });
-    });
+    const ready = await new Promise<{ port: number; pin: string; backendHost: string; imageHosts: string[] }>(
+      (resolve, reject) => {
+        child.once('exit', (code) => reject(new Error(`page stand-in ended early (${code})`)));
+        lines.on('line', (line) => {
+          const event = JSON.parse(line) as { event: string } & Record<string, unknown>;
+          if (event.event === 'ready') resolve(event as never);
+          else if (event.event === 'request') requests.push(event as never);
+          else if (event.event === 'scripted') acks.shift()?.();
+        });
+      },
+    );
     return new StandIn(child, ready.port, ready.pin, ready.backendHost, ready.imageHosts ?? [], requests, acks);
   }
 
@@ -128,7 +130,10 @@ export async function openHostedPage(browser: Browser, options: FakeHostOptions 
   );
   await page.addInitScript(() => {
     const w = window as unknown as Record<string, unknown>;
-    const call = w.__orvexTestHost as (cmd: string, args: unknown) => Promise<{ ok: boolean; value?: unknown; error?: string }>;
+    const call = w.__orvexTestHost as (
+      cmd: string,
+      args: unknown,
+    ) => Promise<{ ok: boolean; value?: unknown; error?: string }>;
     w.__ORVEX_IPC__ = {
       invoke: (cmd: string, args?: unknown) =>
         call(cmd, args ?? {}).then((r) => (r.ok ? r.value : Promise.reject(new Error(r.error)))),
@@ -144,7 +149,11 @@ export async function openHostedPage(browser: Browser, options: FakeHostOptions 
   });
   host.deliver = (event, payload) =>
     void page.evaluate(
-      ([e, p]) => (window as unknown as { __ORVEX_IPC__: { dispatch(e: unknown, p: unknown): void } }).__ORVEX_IPC__.dispatch(e, p),
+      ([e, p]) =>
+        (window as unknown as { __ORVEX_IPC__: { dispatch(e: unknown, p: unknown): void } }).__ORVEX_IPC__.dispatch(
+          e,
+          p,
+        ),
       [event, payload] as const,
     );
   return { page, host, context, problems };
@@ -161,7 +170,11 @@ export async function accessibilityProblems(page: Page): Promise<string[]> {
   const { source } = (await import('axe-core')).default as unknown as { source: string };
   await page.evaluate(source);
   return page.evaluate(async () => {
-    const axe = (window as unknown as { axe: { run(o: unknown): Promise<{ violations: { id: string; impact: string; nodes: unknown[] }[] }> } }).axe;
+    const axe = (
+      window as unknown as {
+        axe: { run(o: unknown): Promise<{ violations: { id: string; impact: string; nodes: unknown[] }[] }> };
+      }
+    ).axe;
     const result = await axe.run({ rules: { 'color-contrast': { enabled: false } } });
     return result.violations
       .filter((v) => v.impact === 'serious' || v.impact === 'critical')

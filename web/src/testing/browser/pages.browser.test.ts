@@ -21,12 +21,33 @@ let browser: Browser;
 let imageHost: string;
 let avatarHost: string;
 
-const java21 = { path: '/usr/lib/jvm/java-21/bin/java', version: '21.0.5', major: 21, source: 'path', exists: true, recommended: true };
+const java21 = {
+  path: '/usr/lib/jvm/java-21/bin/java',
+  version: '21.0.5',
+  major: 21,
+  source: 'path',
+  exists: true,
+  recommended: true,
+};
 const hostCommands: FakeHostOptions['handlers'] = {
   check_for_update: () => ({ available: false, version: '2.0.10', critical: false, size: 0 }),
-  system_info: () => ({ totalMemoryMb: 16384, availableMemoryMb: 9000, cpuCount: 8, cpuName: 'cpu', osName: 'Linux', osVersion: '6.8' }),
+  system_info: () => ({
+    totalMemoryMb: 16384,
+    availableMemoryMb: 9000,
+    cpuCount: 8,
+    cpuName: 'cpu',
+    osName: 'Linux',
+    osVersion: '6.8',
+  }),
   detect_java_runtimes: () => ({ runtimes: [java21], configuredPath: null, autoInstallSupported: true, message: null }),
-  app_paths: () => ({ appDataDir: '/d', cacheDir: '/d/cache', modpacksDir: '/d/modpacks', profilesDir: '/d/profiles', logsDir: '/d/logs', javaDir: '/d/java' }),
+  app_paths: () => ({
+    appDataDir: '/d',
+    cacheDir: '/d/cache',
+    modpacksDir: '/d/modpacks',
+    profilesDir: '/d/profiles',
+    logsDir: '/d/logs',
+    javaDir: '/d/java',
+  }),
   generate_support_report: () => ({
     zipPath: '/d/support/report.zip',
     fileCount: 5,
@@ -50,7 +71,12 @@ beforeAll(async () => {
       version: '1.20.1',
       motd: 'Bienvenue',
       lastChecked: '2026-12-01T10:00:00Z',
-      players: { online: 2, max: 50, list: ['Steve', 'Alex'], details: [{ name: 'Steve', avatarUrl: `https://${avatarHost}/avatar/Steve/28` }] },
+      players: {
+        online: 2,
+        max: 50,
+        list: ['Steve', 'Alex'],
+        details: [{ name: 'Steve', avatarUrl: `https://${avatarHost}/avatar/Steve/28` }],
+      },
     }),
   ]);
   await standIn.script('/api/news', [
@@ -84,7 +110,15 @@ async function signedIn(setupCompleted = true): Promise<HostedPage> {
   const hosted = await openHostedPage(browser, { handlers: hostCommands });
   const { host } = hosted;
   const blob = await host.invoke('encrypt_token', { token: 'tok' });
-  const state = { mode: 'microsoft', username: 'Steve', offlineUsername: '', uuid: 'u', accessToken: blob, userType: 'msa', encrypted: true };
+  const state = {
+    mode: 'microsoft',
+    username: 'Steve',
+    offlineUsername: '',
+    uuid: 'u',
+    accessToken: blob,
+    userType: 'msa',
+    encrypted: true,
+  };
   await host.invoke('plugin:store|set', { key: 'auth', value: state });
   if (setupCompleted) await host.invoke('plugin:store|set', { key: 'settings', value: { setupCompleted: true } });
   return hosted;
@@ -154,7 +188,8 @@ describe('the other pages in Chromium', () => {
     await delta.focus();
     await page.keyboard.press('Space');
     await until(
-      () => (host.file().settings as { general?: { deltaUpdates?: boolean } } | undefined)?.general?.deltaUpdates === false,
+      () =>
+        (host.file().settings as { general?: { deltaUpdates?: boolean } } | undefined)?.general?.deltaUpdates === false,
       'the switch to reach the store file',
     );
     expect(await delta.getAttribute('aria-checked')).toBe('false');
