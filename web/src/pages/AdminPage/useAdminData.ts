@@ -1,4 +1,4 @@
-import { useEffect, useReducer, useRef, useState } from 'react';
+import { useEffect, useEffectEvent, useReducer, useRef, useState } from 'react';
 import { fetchMetrics, fetchReadiness } from '../../api/endpoints';
 import { notify } from '../../components/notices';
 import { adminTexts as t } from '../../i18n/admin';
@@ -65,6 +65,9 @@ export function useAdminData() {
     }
   };
 
+  const refreshStored = useEffectEvent((stored: string) => refresh(stored));
+
+  // Once per opening.
   useEffect(() => {
     live.current = true;
     void (async () => {
@@ -76,13 +79,11 @@ export function useAdminData() {
       }
       if (!live.current || !stored) return;
       setKey(stored);
-      await refresh(stored);
+      await refreshStored(stored);
     })();
     return () => {
       live.current = false;
     };
-    // Runs once per opening.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
   return { ...view, key, setKey, deep, setDeep, refresh };

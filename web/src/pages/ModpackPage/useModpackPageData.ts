@@ -2,7 +2,6 @@ import { useEffect, useMemo, useState } from 'react';
 import { modpackPageTexts as T } from '../../i18n/modpack';
 import { loaderName } from '../../lib/format';
 import { useModpack, usePlatform } from '../../modpack/useModpack';
-import { useSettingsStore } from '../../stores/settingsStore';
 import { modRows, searchRows } from './modRows';
 
 // The modpack page's state: the pack as the modpack store holds it, its rows as searched, and the
@@ -11,7 +10,6 @@ export function useModpackPageData() {
   const platform = usePlatform();
   const modpack = useModpack(platform);
   const { manifest, verification, installPath, checkSpace } = modpack;
-  const installRoot = useSettingsStore((s) => s.settings.general.installRoot);
   const [freeSpace, setFreeSpace] = useState<number | null>(null);
   const [search, setSearch] = useState('');
 
@@ -36,9 +34,9 @@ export function useModpackPageData() {
     return () => {
       current = false;
     };
-    // Asked again only when what it depends on changes while the value is still unknown.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [manifest, installPath, installRoot, freeSpace === null]);
+    // Asked again when the pack, its folder or the install root (through checkSpace) changes while
+    // the value is still unknown; once known, it stays.
+  }, [manifest, installPath, checkSpace, freeSpace]);
 
   return { modpack, loader, totalSize, rows, shownRows, search, setSearch, freeSpace };
 }

@@ -65,7 +65,6 @@ export function useNewsData() {
     return () => {
       live.current = false;
     };
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
   const shown = view.articles.find((a) => a.id === view.selectedId) ?? view.articles[0];

@@ -49,7 +49,6 @@ export function useServerData() {
       live.current = false;
       clearInterval(timer);
     };
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
   return { ...view, load };

@@ -72,7 +72,6 @@ export function useWizardJava(onJavaStep: boolean) {
     if (!onJavaStep || java.state !== 'failed' || autoInstallStarted.current || !isDesktopHost()) return;
     autoInstallStarted.current = true;
     void install();
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [onJavaStep, java.state]);
 
   return { java, install };

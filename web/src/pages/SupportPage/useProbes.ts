@@ -35,7 +35,6 @@ export function useProbes() {
     return () => {
       live.current = false;
     };
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
   return { rows, probing, runProbes };
