@@ -7,7 +7,8 @@ interface AccountDropdownProps {
   accounts: SavedAccount[];
   currentId: string | null;
   signedIn: boolean;
-  menu: AccountMenuState;
+  // What the items do; the menu's opening stays with its toggle.
+  menu: Pick<AccountMenuState, 'choose' | 'remove' | 'signOut' | 'addAccount'>;
 }
 
 // The saved accounts, each to switch to or remove, then "add" and "sign out".

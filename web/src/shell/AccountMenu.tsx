@@ -19,13 +19,13 @@ function initials(name: string): string {
 export function AccountMenu() {
   const state = useAuthStore((s) => s.state);
   const accounts = useAuthStore((s) => s.accounts);
-  const menu = useAccountMenu();
+  const { box, toggle, ...menu } = useAccountMenu();
   const menuId = useId();
   const { name, role } = identity(state);
   const signedIn = isSignedIn(state);
 
   return (
-    <div className="account-menu" ref={menu.box}>
+    <div className="account-menu" ref={box}>
       {menu.open && (
         <AccountDropdown
           id={menuId}
@@ -36,7 +36,7 @@ export function AccountMenu() {
         />
       )}
       <button
-        ref={menu.toggle}
+        ref={toggle}
         type="button"
         className="account-toggle"
         aria-haspopup="menu"

@@ -1,4 +1,4 @@
-import { useEffect, useEffectEvent, useReducer, useRef, useState } from 'react';
+import { useEffect, useEffectEvent, useLayoutEffect, useReducer, useRef, useState } from 'react';
 import { fetchMetrics, fetchReadiness } from '../../api/endpoints';
 import { notify } from '../../components/notices';
 import { adminTexts as t } from '../../i18n/admin';
@@ -39,8 +39,11 @@ export function useAdminData() {
   const [deep, setDeep] = useState(true);
   const [view, dispatch] = useReducer(reduce, { loading: false, error: null, report: null, metrics: null });
   const live = useRef(true);
+  // The deep check as last chosen, for a refresh that reads it after its first await.
   const deepRef = useRef(deep);
-  deepRef.current = deep;
+  useLayoutEffect(() => {
+    deepRef.current = deep;
+  }, [deep]);
 
   const refresh = async (given?: string) => {
     const staffKey = (given ?? key).trim();
