@@ -6,17 +6,27 @@ import type { AuthState } from '../../native';
 
 // The Microsoft account's sanction, asked again when the account changes, and its file on demand.
 export function useSanction(auth: AuthState) {
-  const [status, setStatus] = useState<SanctionStatus | null>(null);
+  // The status with the account it was asked for: an answer that comes after the account changed
+  // stays unseen.
+  const [answer, setAnswer] = useState<{ name: string; status: SanctionStatus | null } | null>(null);
   const [file, setFile] = useState<SanctionFile | null>(null);
   const [loadingFile, setLoadingFile] = useState(false);
   const microsoftName = auth.mode === 'microsoft' ? auth.username : null;
+  // Another account shows no sanction nor file from the render that brings it.
+  const [shownFor, setShownFor] = useState({ mode: auth.mode, microsoftName });
+  if (shownFor.mode !== auth.mode || shownFor.microsoftName !== microsoftName) {
+    setShownFor({ mode: auth.mode, microsoftName });
+    setAnswer(null);
+    setFile(null);
+  }
+  const status = answer !== null && answer.name === microsoftName ? answer.status : null;
 
   useEffect(() => {
-    setStatus(null);
-    setFile(null);
     if (!microsoftName) return;
     let current = true;
-    void fetchSanctionStatusOrNull(microsoftName).then((found) => current && setStatus(found));
+    void fetchSanctionStatusOrNull(microsoftName).then(
+      (found) => current && setAnswer({ name: microsoftName, status: found }),
+    );
     return () => {
       current = false;
     };

@@ -3,17 +3,17 @@ import { supportTexts as t } from '../../i18n/support';
 import { errorText } from '../../lib/errorText';
 import { probe, PROBES, type ProbeRow } from './probes';
 
-// The connectivity rows: all probed at the opening and again on demand.
+const pendingRows = (): ProbeRow[] => PROBES.map((p) => ({ ...p, status: 'pending' }));
+
+// The connectivity rows: all probed at the opening and again on demand. The page opens on the rows
+// of its first run, pending.
 export function useProbes() {
-  const [rows, setRows] = useState<ProbeRow[]>([]);
-  const [probing, setProbing] = useState(false);
+  const [rows, setRows] = useState<ProbeRow[]>(pendingRows);
+  const [probing, setProbing] = useState(true);
   const live = useRef(true);
 
-  const runProbes = async () => {
-    setProbing(true);
-    const current: ProbeRow[] = PROBES.map((p) => ({ ...p, status: 'pending' }));
-    setRows([...current]);
-    // One after the other: each starts when the previous has ended.
+  // One after the other: each starts when the previous has ended.
+  const probeRows = async (current: ProbeRow[]) => {
     for (let i = 0; i < current.length; i++) {
       const row = current[i]!;
       const start = performance.now();
@@ -29,9 +29,16 @@ export function useProbes() {
     if (live.current) setProbing(false);
   };
 
+  const runProbes = async () => {
+    setProbing(true);
+    const current = pendingRows();
+    setRows([...current]);
+    await probeRows(current);
+  };
+
   useEffect(() => {
     live.current = true;
-    void runProbes();
+    void probeRows(pendingRows());
     return () => {
       live.current = false;
     };
