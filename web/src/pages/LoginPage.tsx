@@ -78,7 +78,7 @@ export function LoginPage() {
       });
       if (name !== null) {
         notify.success(authTexts.signedInAs(name));
-        navigate('/home', { replace: true });
+        void navigate('/home', { replace: true });
       }
     } catch (failure) {
       setError(errorText(failure, authTexts.signInFailed));

@@ -17,7 +17,7 @@ export function SavedAccountsList() {
   const choose = async (id: string) => {
     try {
       await switchAccount(id);
-      navigate('/home', { replace: true });
+      void navigate('/home', { replace: true });
     } catch {
       notify.error(authTexts.switchFailed);
     }

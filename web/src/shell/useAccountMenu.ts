@@ -51,14 +51,14 @@ export function useAccountMenu() {
     try {
       await auth().clear();
       setOpen(false);
-      navigate('/login');
+      void navigate('/login');
     } catch {
       notify.error(shellTexts.signOutFailed);
     }
   };
   const addAccount = () => {
     setOpen(false);
-    navigate('/login?add=1');
+    void navigate('/login?add=1');
   };
 
   return { open, box, toggle, flip: () => setOpen((o) => !o), choose, remove, signOut, addAccount };

@@ -25,7 +25,7 @@ export function useWizardFlow() {
   const finish = async () => {
     setFinishing(true);
     await quietly(useSettingsStore.getState().markSetupCompleted());
-    navigate('/home', { replace: true });
+    void navigate('/home', { replace: true });
   };
 
   const next = async (javaPath: string | null) => {
