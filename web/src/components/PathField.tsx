@@ -10,9 +10,9 @@ interface PathFieldProps {
   // The browse button's name.
   chooseLabel: string;
   className: string;
-  onChange(value: string): void;
+  onChange: (value: string) => void;
   // A folder the player picked; nothing when the dialog was left.
-  onPick(folder: string): void;
+  onPick: (folder: string) => void;
   // Between the label and the field.
   status?: ReactNode;
   // Under the field.

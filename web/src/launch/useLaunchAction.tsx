@@ -11,9 +11,9 @@ export interface LaunchAction {
   state: LaunchFlowState;
   launching: boolean;
   shownError: string | null;
-  launch(): Promise<void>;
-  hideLaunch(): void;
-  clearError(): void;
+  launch: () => Promise<void>;
+  hideLaunch: () => void;
+  clearError: () => void;
 }
 
 // The launch button's action: the flow between its two modals, with the Discord activity around it.

@@ -11,9 +11,9 @@ interface HomeHeroProps {
   manifest: ModpackManifest | null;
   server: ServerStatus | null;
   deltaUpdates: boolean;
-  launch: { allowed: boolean; busy: boolean; tooltip: string; run(): void };
-  verify: { busy: boolean; run(): void };
-  repair: { busy: boolean; run(): void };
+  launch: { allowed: boolean; busy: boolean; tooltip: string; run: () => void };
+  verify: { busy: boolean; run: () => void };
+  repair: { busy: boolean; run: () => void };
 }
 
 // The pack's card: its name and state, the launch button and the two file actions.

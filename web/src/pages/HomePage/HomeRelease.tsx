@@ -10,7 +10,7 @@ interface HomeReleaseProps {
   // The host offers a version newer than the running one.
   offered: UpdateCheckResult | null;
   installing: boolean;
-  onInstall(): void;
+  onInstall: () => void;
 }
 
 // The launcher's latest release, with the way to install it when the host offers it.

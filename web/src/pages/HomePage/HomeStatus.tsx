@@ -9,7 +9,7 @@ interface HomeStatusProps {
   system: DetailedSystemInfo | null;
   // The launcher's release, between the figures and the buttons.
   release: ReactNode;
-  onSync(): void;
+  onSync: () => void;
 }
 
 // The modpack's card: whether it can be synchronised, its size, the machine's memory.

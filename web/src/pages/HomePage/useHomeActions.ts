@@ -11,7 +11,7 @@ interface HomeActionsInput {
   manifest: ModpackManifest | null;
   modpack: Pick<ModpackActions, 'verify' | 'repair' | 'sync'>;
   // The file actions load the manifest again: the page shows the one they used.
-  manifestLoaded(manifest: ModpackManifest): void;
+  manifestLoaded: (manifest: ModpackManifest) => void;
 }
 
 // The home page's buttons. The file actions are the modpack's own; this adds the page's notices.

@@ -6,7 +6,7 @@ interface NewsListProps {
   articles: NewsArticle[];
   shown: NewsArticle | undefined;
   error: string | null;
-  onSelect(id: NewsArticle['id']): void;
+  onSelect: (id: NewsArticle['id']) => void;
 }
 
 // Every article as a row; the one shown is pressed.

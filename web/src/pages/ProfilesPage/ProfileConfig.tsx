@@ -8,7 +8,15 @@ import { RuntimeSelect } from '../../memory/RuntimeSelect';
 import type { ProfilesActions } from './useProfilesActions';
 import type { useProfilesData } from './useProfilesData';
 
-function ArgsField({ label, value, onChange }: { label: string; value: string[]; onChange(lines: string[]): void }) {
+function ArgsField({
+  label,
+  value,
+  onChange,
+}: {
+  label: string;
+  value: string[];
+  onChange: (lines: string[]) => void;
+}) {
   return (
     <label className="profiles-field">
       <span>{label}</span>

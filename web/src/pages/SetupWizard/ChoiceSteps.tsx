@@ -3,7 +3,7 @@ import { minimumFor, WIZARD_RAM_CHOICES } from './steps';
 
 interface ChoiceProps<T> {
   value: T;
-  onChoose(value: T): void;
+  onChoose: (value: T) => void;
 }
 
 export function LanguageStep({ value, onChoose }: ChoiceProps<string>) {

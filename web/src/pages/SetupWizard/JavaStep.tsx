@@ -2,7 +2,7 @@ import { IconDownload } from '../../components/icons';
 import { wizardTexts as t } from '../../i18n/wizard';
 import type { WizardJava } from './useWizardJava';
 
-export function JavaStep({ java, onInstall }: { java: WizardJava; onInstall(): void }) {
+export function JavaStep({ java, onInstall }: { java: WizardJava; onInstall: () => void }) {
   const { state, path, version } = java;
   return (
     <div className="wizard-content">

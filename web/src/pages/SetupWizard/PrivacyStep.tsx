@@ -5,8 +5,8 @@ import { wizardTexts as t } from '../../i18n/wizard';
 interface PrivacyStepProps {
   terms: boolean;
   age: boolean;
-  onTerms(checked: boolean): void;
-  onAge(checked: boolean): void;
+  onTerms: (checked: boolean) => void;
+  onAge: (checked: boolean) => void;
 }
 
 // What the launcher does with the player's data, and the two boxes that the rest waits for.

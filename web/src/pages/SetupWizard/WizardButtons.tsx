@@ -7,8 +7,8 @@ interface WizardButtonsProps {
   skipLocked: boolean;
   skipDisabled: boolean;
   continueDisabled: boolean;
-  onSkip(): void;
-  onContinue(): void;
+  onSkip: () => void;
+  onContinue: () => void;
 }
 
 export function WizardButtons({

@@ -20,7 +20,7 @@ function ReportResult({
 }: {
   report: SupportReportResult;
   pathCopied: boolean;
-  onCopyPath(): void;
+  onCopyPath: () => void;
 }) {
   return (
     <div className="support-result">

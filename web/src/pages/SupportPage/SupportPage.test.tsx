@@ -134,7 +134,8 @@ describe('support report', () => {
     ['a granted clipboard', () => Promise.resolve(), 'Code copié !'],
   ])('%s shows its notice', async (_name, writeText, notice) => {
     stubFetch((r) => healthy(new URL(r.url).pathname));
-    vi.stubGlobal('navigator', { ...navigator, clipboard: { writeText: vi.fn(writeText) } });
+    const clipboardWrite = vi.fn(writeText);
+    vi.stubGlobal('navigator', { ...navigator, clipboard: { writeText: clipboardWrite } });
     host.handle('generate_support_report', () => reportResult('/r.zip'));
     host.handle('upload_support_report', () => ({ code: 'C-1', message: '' }));
     await open();
@@ -145,7 +146,7 @@ describe('support report', () => {
     fireEvent.click(screen.getByRole('button', { name: /Copier le code/ }));
     await flush();
     expect(await screen.findByText(notice)).toBeTruthy();
-    expect(navigator.clipboard.writeText).toHaveBeenCalledWith('C-1');
+    expect(clipboardWrite).toHaveBeenCalledWith('C-1');
   });
 
   it('a failed generation shows the host’s text; the last modpack error is listed', async () => {
