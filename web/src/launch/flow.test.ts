@@ -29,7 +29,9 @@ function setup(handlers: Record<string, Handler> = {}, manifest = manifestFixtur
 }
 
 const commands = () => host!.calls.map((c) => c.cmd).filter((c) => !c.startsWith('plugin:'));
-const callOf = (cmd: string) => host!.calls.find((c) => c.cmd === cmd)?.args as Record<string, any> | undefined;
+const callOf = (cmd: string) => host!.calls.find((c) => c.cmd === cmd)?.args;
+// The request a command was sent with, as the host received it.
+const requestOf = (cmd: string) => callOf(cmd)?.request as Record<string, unknown> | undefined;
 
 async function failureOf(run: Promise<unknown>): Promise<LauncherError> {
   try {
@@ -77,7 +79,7 @@ describe('runLaunchFlow', () => {
     (states[0]!.steps as string[]).length = 0;
     expect(states[1]!.steps).toHaveLength(8);
 
-    const request = callOf('launch_minecraft')!.request;
+    const request = requestOf('launch_minecraft')!;
     expect(Object.keys(request).sort()).toEqual(
       ['auth', 'extraJvmArgs', 'installPath', 'javaPath', 'jvmOptimized', 'manifest', 'manifestRaw', 'profile'].sort(),
     );
@@ -107,7 +109,7 @@ describe('runLaunchFlow', () => {
     expect(modpack.installPath).toBe('/data/modpacks/orvex/current');
     expect(useSettingsStore.getState().settings.java.path).toBe('/opt/jdk21/bin/java');
     expect(useProfilesStore.getState().profiles[0]!.lastUsedAt).toBeTruthy();
-    expect(callOf('sync_modpack')!.request.deltaUpdates).toBe(true);
+    expect(requestOf('sync_modpack')!.deltaUpdates).toBe(true);
   });
 
   it('sends the memory figures when the player set them', async () => {
@@ -116,7 +118,7 @@ describe('runLaunchFlow', () => {
       profiles: [{ ...useProfilesStore.getState().profiles[0]!, maxMemoryMb: 8192 }],
     });
     await runLaunchFlow(() => undefined);
-    const request = callOf('launch_minecraft')!.request;
+    const request = requestOf('launch_minecraft')!;
     expect([request.minMemoryMb, request.maxMemoryMb]).toEqual([4096, 8192]);
     expect(console.info).not.toHaveBeenCalledWith(expect.stringContaining('RAM auto'));
   });
@@ -147,7 +149,7 @@ describe('runLaunchFlow', () => {
     expect(console.info).toHaveBeenCalledWith('[LaunchFlow] Java 21.0.5 installed successfully from Adoptium');
     expect(useSettingsStore.getState().settings.java.path).toBe('/data/java/21/bin/java');
     expect((host!.file().settings as { java: { path: string } }).java.path).toBe('/data/java/21/bin/java');
-    expect(callOf('launch_minecraft')!.request.javaPath).toBe('/data/java/21/bin/java');
+    expect(requestOf('launch_minecraft')!.javaPath).toBe('/data/java/21/bin/java');
   });
 
   it('turns a failed Java install into its own error', async () => {
@@ -283,7 +285,7 @@ describe('runLaunchFlow', () => {
     expect(commands()).not.toContain('sync_modpack');
     expect(states).not.toContain(3);
     expect(callOf('load_cached_signed_manifest')).toEqual({ platform: 'linux-x64' });
-    expect(callOf('launch_minecraft')!.request.manifestRaw).toBe(cachedRaw);
+    expect(requestOf('launch_minecraft')!.manifestRaw).toBe(cachedRaw);
   });
 
   it.each([

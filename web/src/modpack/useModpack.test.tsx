@@ -74,7 +74,7 @@ describe('useModpack', () => {
     const cachedRaw = manifestText.replace('1.0', '2.50');
     hostWith({
       load_cached_signed_manifest: () => ({
-        manifest: JSON.parse(cachedRaw),
+        manifest: JSON.parse(cachedRaw) as unknown,
         manifestRaw: cachedRaw,
         platform: 'linux-x64',
         cachedAt: '2026-03-14T09:20:11Z',
