@@ -48,6 +48,7 @@ export const settingsTexts = {
   downloads: 'Téléchargements parallèles ·',
   defaultJava: 'Java par défaut',
   javaConfigured: 'Java configuré',
+  javaPathSeparator: ' · ',
   runtimesDetected: (count: number) => `${count} runtime(s) détecté(s)`,
   javaPlaceholder:
     '/usr/lib/jvm/java-21-openjdk-amd64/bin/java ou C:\\Program Files\\Eclipse Adoptium\\jdk-21\\bin\\javaw.exe',

@@ -41,7 +41,8 @@ export function SavedAccountsList() {
             <button type="button" className="saved-account-main" onClick={() => void choose(account.id)}>
               <strong>{account.label}</strong>
               <span className="muted">
-                {account.state.mode === 'microsoft' ? authTexts.microsoft : authTexts.orvex} ·{' '}
+                {account.state.mode === 'microsoft' ? authTexts.microsoft : authTexts.orvex}
+                {authTexts.accountSeparator}
                 {formatDate(account.lastUsedAt)}
               </span>
             </button>

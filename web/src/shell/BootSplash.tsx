@@ -48,7 +48,10 @@ export function BootSplash({ onDone }: { onDone: () => void }) {
         </div>
         <div className="splash-progress-row">
           <span className="splash-progress-text">{text}</span>
-          <span className="splash-progress-value">{Math.floor(percent)}%</span>
+          <span className="splash-progress-value">
+            {Math.floor(percent)}
+            {shellTexts.percentSign}
+          </span>
         </div>
       </div>
     </main>

@@ -69,7 +69,9 @@ export function GlobalCard({ report }: { report: Readiness | null }) {
       <Row label={t.rows.mods}>{shown(modpack?.mods)}</Row>
       <Row label={t.rows.runtime}>{runtime?.reachable === true ? t.reachable : t.stopped}</Row>
       <Row label={t.rows.target}>
-        {shown(modpack?.minecraft)} · {modLoaderLabel(modpack)}
+        {shown(modpack?.minecraft)}
+        {t.separator}
+        {modLoaderLabel(modpack)}
       </Row>
       <Row label={t.rows.bridge}>{bridge?.reachable ? t.bridgeOk : t.bridgeClosed}</Row>
     </Card>

@@ -35,7 +35,12 @@ export function MetricsCards({ metrics }: { metrics: Metrics }) {
         ) : (
           routes.slice(0, ROUTES_SHOWN).map((route, i) => (
             <Row key={i} label={shown(route.path)}>
-              {shown(route.count)} · {shown(route.avgMs)} ms · {shown(route.errors)}
+              {shown(route.count)}
+              {t.separator}
+              {shown(route.avgMs)}
+              {t.ms}
+              {t.separator}
+              {shown(route.errors)}
               {t.routeErr}
             </Row>
           ))

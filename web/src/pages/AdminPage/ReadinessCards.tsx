@@ -44,7 +44,9 @@ function RuntimeCard({ report }: { report: Readiness }) {
   return (
     <Card title={t.runtimeTitle}>
       <Row label={t.runtimeRows.minecraft}>
-        {shown(runtime?.host)}:{shown(runtime?.port)}
+        {shown(runtime?.host)}
+        {t.portSeparator}
+        {shown(runtime?.port)}
       </Row>
       <Row label={t.runtimeRows.latency}>
         {runtime?.latencyMs === null || runtime?.latencyMs === undefined ? t.none : `${runtime.latencyMs}${t.ms}`}

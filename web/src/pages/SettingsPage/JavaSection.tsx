@@ -18,7 +18,9 @@ function JavaStatus({ path, java }: { path: string; java: SettingsData['java'] }
       {path ? (
         <>
           <span className="settings-dot green" aria-hidden="true" />
-          {configured ? configured.version : t.javaConfigured} · {lastSegments(path, 2)}
+          {configured ? configured.version : t.javaConfigured}
+          {t.javaPathSeparator}
+          {lastSegments(path, 2)}
         </>
       ) : (
         <>
