@@ -6,7 +6,8 @@ export type SyncPhase = 'idle' | 'preparing' | 'verifying' | 'downloading' | 'ap
 // The modpack's run-time state, shared by every page and held in memory only.
 export interface ModpackState {
   manifest: ModpackManifest | null;
-  status: SyncPhase | string;
+  // A SyncPhase, or the status the host's progress reports, whatever it names.
+  status: string;
   progress: DownloadProgress | null;
   verification: VerificationResult | null;
   lastSync: SyncResult | null;

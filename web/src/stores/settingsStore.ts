@@ -6,7 +6,8 @@ import { useModpackStore } from './modpackStore';
 export const SETTINGS_KEY = 'settings';
 
 export interface GeneralSettings {
-  language: 'fr' | 'en' | string;
+  // 'fr' or 'en'; a stored value is kept as it is.
+  language: string;
   theme: string;
   installRoot: string;
   autoSyncBeforeLaunch: boolean;
@@ -144,7 +145,8 @@ export const useSettingsStore = create<SettingsState>()((set, get) => {
   };
 });
 
-export type PresenceRequest = 'launching' | string | { enabled: boolean };
+// 'launching' for the activity of a launch; any other text clears it.
+export type PresenceRequest = string | { enabled: boolean };
 
 // The Discord activity switch; it never fails and does nothing outside the host.
 export async function setPresence(request: PresenceRequest): Promise<void> {

@@ -2,7 +2,7 @@ import type { ReactNode } from 'react';
 import { adminTexts as t } from '../../i18n/admin';
 
 // A value the reply left out reads as a dash.
-export function shown(value: unknown): string {
+export function shown(value: string | number | null | undefined): string {
   return value === undefined || value === null || value === '' ? t.none : String(value);
 }
 

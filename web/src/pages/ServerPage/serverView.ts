@@ -7,7 +7,7 @@ export function statusLabel(status: ServerStatus | null): { text: string; tone: 
   return { text: t.offline, tone: 'offline' };
 }
 
-export const present = (value: unknown) =>
+export const present = (value: string | number | null | undefined) =>
   value === undefined || value === null || value === '' ? t.none : String(value);
 // Zero means "not known" for the maximum and the ping.
 export const positive = (value: number | undefined) => (value ? String(value) : t.none);
