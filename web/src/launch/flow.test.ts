@@ -375,7 +375,7 @@ describe('withRetry', () => {
     expect(task).toHaveBeenCalledTimes(2);
     await vi.advanceTimersByTimeAsync(1);
     expect(task).toHaveBeenCalledTimes(3);
-    expect(((await outcome) as Error).message).toBe('Request timeout #3');
+    expect((await outcome).message).toBe('Request timeout #3');
     expect(vi.mocked(console.warn).mock.calls).toEqual([
       ['[LaunchFlow] Retry 1/2 after 1000ms: Request timeout #1'],
       ['[LaunchFlow] Retry 2/2 after 2000ms: Request timeout #2'],

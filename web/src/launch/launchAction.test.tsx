@@ -109,7 +109,7 @@ describe('the launch action', () => {
 
     await user.click(within(modal).getByRole('button', { name: 'Annuler' }));
     expect(screen.queryByRole('dialog')).toBeNull();
-    expect((screen.getByRole('button', { name: 'Lancer le Jeu' }) as HTMLButtonElement).disabled).toBe(false);
+    expect(screen.getByRole<HTMLButtonElement>('button', { name: 'Lancer le Jeu' }).disabled).toBe(false);
     await act(async () => started({ pid: 1, logPath: 'l' }));
     await screen.findByText('Minecraft est lancé.');
     expect(screen.queryByRole('dialog')).toBeNull();

@@ -34,7 +34,7 @@ describe('SyncProgress', () => {
       seen.push([
         bar().getAttribute('aria-valuenow'),
         bar().getAttribute('aria-label'),
-        screen.getByText(/%$/).textContent!,
+        screen.getByText(/%$/).textContent,
       ]);
     for (const [status, percentage] of [
       ['downloading', 40],

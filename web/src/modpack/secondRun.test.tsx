@@ -64,7 +64,7 @@ describe('a second run of the modpack page', () => {
     );
     const user = userEvent.setup();
     await screen.findByText(/^2 fichier\(s\)/);
-    const button = () => screen.getByRole('button', { name: action }) as HTMLButtonElement;
+    const button = () => screen.getByRole<HTMLButtonElement>('button', { name: action });
 
     await user.click(button());
     const first = await screen.findByRole('dialog');

@@ -152,7 +152,7 @@ describe('token protection', () => {
     { name: 'encrypted flag missing', input: { ...microsoft, accessToken: '{"nonce":"1","ciphertext":"enc:a"}' } },
     { name: 'encrypted flag not exactly true', input: { ...custom, encrypted: 'true' as unknown as boolean } },
     { name: 'encrypted false', input: { ...microsoft, encrypted: false } },
-    { name: 'signed out', input: { ...emptyAuthState, encrypted: true } as AuthState },
+    { name: 'signed out', input: { ...emptyAuthState, encrypted: true } },
     {
       name: 'encrypted microsoft state without tokens',
       input: { ...microsoft, accessToken: undefined, refreshToken: undefined, encrypted: true },

@@ -357,7 +357,7 @@ describe('modpack update watcher', () => {
     expect(log).toHaveLength(0);
     await act(() => vi.advanceTimersByTimeAsync(1));
     expect(log).toHaveLength(1);
-    expect(JSON.parse(screen.getByTestId('watch').textContent!)).toMatchObject({
+    expect(JSON.parse(screen.getByTestId('watch').textContent)).toMatchObject({
       updateAvailable: true,
       latestVersion: '1.1.0',
       currentVersion: '1.0.0',

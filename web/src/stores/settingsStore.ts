@@ -80,8 +80,8 @@ export function overlaySettings(stored: Stored): LauncherSettings {
   const flag = <K extends keyof LauncherSettings>(key: K): LauncherSettings[K] =>
     stored[key] === undefined || stored[key] === null ? d[key] : (stored[key] as LauncherSettings[K]);
   return {
-    general: { ...d.general, ...objectOrEmpty(stored.general) } as GeneralSettings,
-    java: { ...d.java, ...objectOrEmpty(stored.java) } as JavaSettings,
+    general: { ...d.general, ...objectOrEmpty(stored.general) },
+    java: { ...d.java, ...objectOrEmpty(stored.java) },
     lastProfileId: flag('lastProfileId'),
     setupCompleted: flag('setupCompleted'),
     privacyAccepted: flag('privacyAccepted'),
@@ -130,9 +130,9 @@ export const useSettingsStore = create<SettingsState>()((set, get) => {
       if ('installRoot' in patch && patch.installRoot !== current.installRoot) {
         useModpackStore.getState().setInstallPath(null);
       }
-      return update((s) => ({ general: { ...s.general, ...patch } as GeneralSettings }));
+      return update((s) => ({ general: { ...s.general, ...patch } }));
     },
-    patchJava: (patch) => update((s) => ({ java: { ...s.java, ...patch } as JavaSettings })),
+    patchJava: (patch) => update((s) => ({ java: { ...s.java, ...patch } })),
     setJavaPath: (path) => update((s) => ({ java: { ...s.java, path } })),
     setLastProfileId: (id) => update(() => ({ lastProfileId: id })),
     markSetupCompleted: () => update(() => ({ setupCompleted: true })),

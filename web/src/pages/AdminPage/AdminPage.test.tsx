@@ -87,7 +87,7 @@ describe('the staff key at rest', () => {
     await open();
     const decrypts = host.calls.filter((c) => c.cmd === 'decrypt_token');
     expect(decrypts.length).toBe(used ? 1 : 0);
-    expect((screen.getByLabelText('API key backend') as HTMLInputElement).value).toBe(used ? 'staff-key' : '');
+    expect(screen.getByLabelText<HTMLInputElement>('API key backend').value).toBe(used ? 'staff-key' : '');
     expect(log.map((r) => r.headers.Authorization)).toEqual(used ? ['staff-key', 'staff-key'] : []);
   });
 
@@ -98,7 +98,7 @@ describe('the staff key at rest', () => {
     const log = backend();
     await open();
     expect(log).toHaveLength(0);
-    expect((screen.getByLabelText('API key backend') as HTMLInputElement).value).toBe('');
+    expect(screen.getByLabelText<HTMLInputElement>('API key backend').value).toBe('');
     expect(screen.getByText('Renseigne la clé admin puis lance une vérification.')).toBeTruthy();
   });
 

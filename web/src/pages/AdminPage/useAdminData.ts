@@ -57,7 +57,7 @@ export function useAdminData() {
       await saveAdminKey(staffKey);
       const [report, metrics] = await Promise.all([fetchReadiness(staffKey, deepRef.current), fetchMetrics(staffKey)]);
       if (!live.current) return;
-      dispatch({ type: 'loaded', report: report as Readiness, metrics: metrics as Metrics });
+      dispatch({ type: 'loaded', report, metrics });
     } catch (failure) {
       if (!live.current) return;
       const text = errorText(failure, t.loadFailed);

@@ -93,7 +93,7 @@ function openHome({ manifest = manifestFixture(), handlers = {}, auth = steve }:
   return { ...view, commits: () => commits };
 }
 
-const button = (name: string) => screen.getByRole('button', { name }) as HTMLButtonElement;
+const button = (name: string) => screen.getByRole<HTMLButtonElement>('button', { name });
 const commands = () => host!.calls.map((c) => c.cmd).filter((c) => !c.startsWith('plugin:'));
 
 beforeEach(() => {

@@ -96,7 +96,7 @@ function openHome(auth: AuthState, update: UpdateCheckResult, handlers: Record<s
   );
 }
 
-const launchButton = () => screen.getByRole('button', { name: 'Lancer le Jeu' }) as HTMLButtonElement;
+const launchButton = () => screen.getByRole<HTMLButtonElement>('button', { name: 'Lancer le Jeu' });
 const calls = (cmd: string) => host!.calls.filter((c) => c.cmd === cmd).length;
 
 describe('the home page’s launch button', () => {

@@ -69,8 +69,8 @@ function open(manifest: ModpackManifest, handlers: Record<string, (args: Record<
 }
 
 const buttons = () =>
-  ['Rafraîchir', 'Vérifier', 'Réparer', 'Synchroniser'].map(
-    (name) => screen.getByRole('button', { name }) as HTMLButtonElement,
+  ['Rafraîchir', 'Vérifier', 'Réparer', 'Synchroniser'].map((name) =>
+    screen.getByRole<HTMLButtonElement>('button', { name }),
   );
 
 describe('ModpackPage', () => {

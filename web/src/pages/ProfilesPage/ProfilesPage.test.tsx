@@ -80,7 +80,7 @@ describe('ProfilesPage', () => {
     await open();
     expect(screen.getByText('1 instance configurée · Java 21.0.5 détecté · 16 GB RAM système.')).toBeTruthy();
     expect(
-      (within(card('Profil principal')).getByRole('button', { name: 'Supprimer' }) as HTMLButtonElement).disabled,
+      within(card('Profil principal')).getByRole<HTMLButtonElement>('button', { name: 'Supprimer' }).disabled,
     ).toBe(true);
     expect(screen.getByText('Mémoire allouée · 6 GB (recommandé 12 GB / max 12 GB)')).toBeTruthy();
     expect(screen.getAllByRole('button', { name: /^\d+ GB$/ }).map((b) => b.textContent)).toEqual([
@@ -158,7 +158,7 @@ describe('ProfilesPage', () => {
     });
     await flush();
     expect(selected().jvmArgs).toEqual(['-Xss2m', '-Dx=1']);
-    expect((screen.getByLabelText('Arguments JVM (un par ligne)') as HTMLTextAreaElement).value).toBe('-Xss2m\n-Dx=1');
+    expect(screen.getByLabelText<HTMLTextAreaElement>('Arguments JVM (un par ligne)').value).toBe('-Xss2m\n-Dx=1');
     expect(useProfilesStore.getState().profiles).toHaveLength(1);
   });
 
@@ -188,7 +188,7 @@ describe('ProfilesPage', () => {
 
   it.each(['0.5', '65', 'abc', ''])('the text %j is refused and the field restored', async (text) => {
     await open();
-    const field = screen.getByLabelText('Mémoire en GB') as HTMLInputElement;
+    const field = screen.getByLabelText<HTMLInputElement>('Mémoire en GB');
     fireEvent.change(field, { target: { value: text } });
     fireEvent.blur(field);
     await flush();

@@ -60,7 +60,7 @@ function inHost() {
 }
 
 const settings = () => useSettingsStore.getState().settings;
-const button = (name: string | RegExp) => screen.getByRole('button', { name }) as HTMLButtonElement;
+const button = (name: string | RegExp) => screen.getByRole<HTMLButtonElement>('button', { name });
 
 async function open() {
   renderPage('/wizard', <SetupWizard />, ['/home']);

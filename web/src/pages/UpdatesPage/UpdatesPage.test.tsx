@@ -117,7 +117,7 @@ describe('UpdatesPage', () => {
     });
     await user.click(await screen.findByRole('button', { name: 'Installer & relancer' }));
     await screen.findByText('Signature de la mise à jour invalide');
-    expect((screen.getByRole('button', { name: 'Installer & relancer' }) as HTMLButtonElement).disabled).toBe(false);
+    expect(screen.getByRole<HTMLButtonElement>('button', { name: 'Installer & relancer' }).disabled).toBe(false);
   });
 
   it('says so when asked to install with no update', async () => {
