@@ -184,7 +184,10 @@ describe('sign-in loop', () => {
       add: false,
       cancelled: () => cancelled,
       started: () => undefined,
-      wait: async (ms) => void (clock += ms),
+      wait: (ms) => {
+        clock += ms;
+        return Promise.resolve();
+      },
       now: () => clock,
       cancel: () => void (cancelled = true),
       ...overrides,
@@ -247,7 +250,10 @@ describe('sign-in loop', () => {
   it('cancelling during the wait ends quietly', async () => {
     const log = polls([{ status: 'pending' }]);
     const c = control();
-    c.wait = async () => c.cancel();
+    c.wait = () => {
+      c.cancel();
+      return Promise.resolve();
+    };
     await expect(runMicrosoftSignIn(c)).resolves.toBeNull();
     expect(log).toHaveLength(0);
   });

@@ -1,6 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import toast from 'react-hot-toast';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { actAsync } from '../testing/actAsync';
 import { NOTICE_EXIT_MS, NOTICE_MS, NoticeArea, notify } from './notices';
 
 beforeEach(() => {
@@ -13,7 +14,7 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-const wait = (ms: number) => act(() => void vi.advanceTimersByTime(ms));
+const wait = (ms: number) => actAsync(() => vi.advanceTimersByTime(ms));
 const present = (text: string) => screen.queryByText(text) !== null;
 // The notice's own box, where a pointer rests on it.
 const box = (text: string) => screen.getByText(text).closest('.notice')!;

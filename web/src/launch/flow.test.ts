@@ -360,9 +360,7 @@ describe('runLaunchFlow', () => {
 describe('withRetry', () => {
   it('waits 1000 then 2000 ms on network failures and ends with the third', async () => {
     vi.useFakeTimers();
-    const task = vi.fn(async () => {
-      throw new Error(`Request timeout #${task.mock.calls.length}`);
-    });
+    const task = vi.fn(() => Promise.reject(new Error(`Request timeout #${task.mock.calls.length}`)));
     const run = withRetry(task);
     const outcome = run.catch((e: Error) => e);
     await vi.advanceTimersByTimeAsync(0);
@@ -384,14 +382,14 @@ describe('withRetry', () => {
 
   it('fails at once on a refusal that is not the network, and returns a later success', async () => {
     vi.useFakeTimers();
-    const refused = vi.fn(async () => {
-      throw new Error('Manifest en cache refusé');
-    });
+    const refused = vi.fn(() => Promise.reject(new Error('Manifest en cache refusé')));
     await expect(withRetry(refused)).rejects.toThrow('Manifest en cache refusé');
     expect(refused).toHaveBeenCalledTimes(1);
     expect(console.warn).not.toHaveBeenCalled();
 
     let n = 0;
+    // A bare text for a reason counts as well: withRetry reads it as the failure's message.
+    // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors -- the text itself is under test
     const flaky = () => (n++ === 0 ? Promise.reject('ECONNRESET') : Promise.resolve('ok'));
     const run = withRetry(flaky);
     await vi.advanceTimersByTimeAsync(1000);

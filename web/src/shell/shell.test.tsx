@@ -7,6 +7,7 @@ import { installFakeHost } from '../native/testing/installFakeHost';
 import type { AuthState, UpdateCheckResult } from '../native';
 import { useModpackStore } from '../stores/modpackStore';
 import { useSettingsStore } from '../stores/settingsStore';
+import { actAsync } from '../testing/actAsync';
 import { freshStores } from '../testing/resetStores';
 import { App, SPLASH_KEY } from './App';
 import { CHECK_EVERY_MS, FIRST_CHECK_MS, useModpackUpdateWatcher } from './modpackWatcher';
@@ -56,7 +57,7 @@ async function routeTo(path: string) {
       <NoticeArea />
     </MemoryRouter>,
   );
-  await act(async () => undefined);
+  await actAsync();
   return screen.getByTestId('where').textContent;
 }
 
@@ -136,7 +137,7 @@ describe('badges and updates', () => {
     }
     signIn();
     await routeTo('/home');
-    await act(async () => undefined);
+    await actAsync();
   }
   const badge = (label: string) =>
     screen.getByRole('link', { name: new RegExp(`^${label}`) }).querySelector('.badge')?.textContent;

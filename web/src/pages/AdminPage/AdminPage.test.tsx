@@ -58,7 +58,7 @@ async function refreshWith(key: string) {
 const card = (title: string) => screen.getByRole('region', { name: title });
 
 describe('the staff key at rest', () => {
-  it.each([
+  it.each<[string, () => Promise<unknown> | void]>([
     ['the store file', () => host.invoke('plugin:store|set', { key: ADMIN_KEY_STORE_KEY, value: 'plain-key' })],
     ['local storage', () => localStorage.setItem(ADMIN_KEY_STORE_KEY, 'plain-key')],
   ])('a plain key left in %s is stored encrypted, removed from local storage, and used', async (_where, arrange) => {

@@ -11,6 +11,7 @@ import type { AuthState, DownloadProgress, ModpackManifest } from '../../native'
 import type { Handler } from '../../native/testing/fakeHost';
 import { installFakeHost } from '../../native/testing/installFakeHost';
 import { useModpackStore } from '../../stores/modpackStore';
+import { actAsync } from '../../testing/actAsync';
 import { freshStores } from '../../testing/resetStores';
 import HomePage from './index';
 
@@ -229,7 +230,7 @@ describe('HomePage', () => {
     const { commits } = openHome({ handlers: { sync_modpack: () => new Promise((resolve) => (finish = resolve)) } });
     await waitFor(() => expect(button('Synchroniser').disabled).toBe(false));
     await waitFor(() => expect(commands()).toContain('check_for_update'));
-    await act(async () => undefined);
+    await actAsync();
 
     const progress = (i: number): DownloadProgress => ({
       currentFile: `mods/${i}.jar`,
@@ -246,24 +247,24 @@ describe('HomePage', () => {
     // Ten events a second for three seconds, as the host sends them during a download.
     const burst = async () => {
       for (let i = 1; i <= 30; i++) act(() => useModpackStore.getState().setProgress(progress(i)));
-      await act(async () => undefined);
+      await actAsync();
     };
 
     useModpackStore.setState({ status: 'downloading' });
-    await act(async () => undefined);
+    await actAsync();
     const before = commits();
     await burst();
     expect(commits()).toBe(before);
 
     await userEvent.click(button('Synchroniser'));
     const dialog = await screen.findByRole('dialog');
-    await act(async () => useModpackStore.getState().setProgress(progress(0)));
+    await actAsync(() => useModpackStore.getState().setProgress(progress(0)));
     const renders = headerRenders.count;
     await burst();
     expect(headerRenders.count).toBe(renders);
     expect(within(dialog).getByText('90%')).toBeTruthy();
     expect(within(dialog).queryByRole('button', { name: 'Fermer' })).toBeNull();
-    await act(async () =>
+    await actAsync(() =>
       finish({
         installedPath: '/data/modpacks/orvex/current',
         downloadedFiles: 30,

@@ -8,6 +8,7 @@ import type { FakeHost } from '../../native/testing/fakeHost';
 import { installFakeHost } from '../../native/testing/installFakeHost';
 import { linuxPlatform, manifestReply, syncResult, testManifest, testPaths, verification } from '../../modpack/testing';
 import { useModpackStore } from '../../stores/modpackStore';
+import { actAsync } from '../../testing/actAsync';
 import { freshStores } from '../../testing/resetStores';
 import ModpackPage from './index';
 
@@ -93,7 +94,7 @@ describe('ModpackPage', () => {
     act(() => buttons()[1]!.click());
     await waitFor(() => expect(host!.calls.map((c) => c.cmd)).toContain('verify_modpack'));
     expect(buttons().map((b) => b.disabled)).toEqual([true, true, true, true]);
-    await act(async () => answer(verification({ stale: ['mods/old.jar'] })));
+    await actAsync(() => answer(verification({ stale: ['mods/old.jar'] })));
     await screen.findByText(
       'Installation jouable — 1 ancien(s) fichier(s) nettoyable(s) à la prochaine synchronisation.',
     );

@@ -1,9 +1,10 @@
-import { act, cleanup, fireEvent, screen, within } from '@testing-library/react';
+import { cleanup, fireEvent, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { resetSystemInfoForTests } from '../../memory/systemInfo';
 import type { LaunchProfile } from '../../native';
 import { installFakeHost } from '../../native/testing/installFakeHost';
 import { useProfilesStore } from '../../stores/profilesStore';
+import { actAsync } from '../../testing/actAsync';
 import { freshStores } from '../../testing/resetStores';
 import { flush, renderPage } from '../../testing/renderPage';
 import ProfilesPage from './index';
@@ -211,7 +212,7 @@ describe('ProfilesPage', () => {
 
   it('a new instance is created and selected', async () => {
     await open();
-    await act(async () => fireEvent.click(screen.getByRole('button', { name: /Nouvelle Instance/ })));
+    await actAsync(() => fireEvent.click(screen.getByRole('button', { name: /Nouvelle Instance/ })));
     await flush();
     expect(useProfilesStore.getState().profiles).toHaveLength(2);
     expect(selected().name).toBe('Nouveau profil');

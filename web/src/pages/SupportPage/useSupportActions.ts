@@ -8,13 +8,10 @@ import { formatReportSize } from './probes';
 
 const COPIED_MS = 2_000;
 
-// Called straight from the click: WebKit grants the clipboard only within a user gesture.
-function copyText(text: string): Promise<void> {
-  try {
-    return navigator.clipboard.writeText(text);
-  } catch (failure) {
-    return Promise.reject(failure);
-  }
+// Called straight from the click: WebKit grants the clipboard only within a user gesture. The write
+// starts before the function's first await, so within the click; a throw rejects the promise.
+async function copyText(text: string): Promise<void> {
+  await navigator.clipboard.writeText(text);
 }
 
 // The report's buttons: make it, send it, copy its path and the code the staff gave back.
