@@ -141,8 +141,8 @@ describe('playing from the built page', () => {
   it('synchronises with progress, then launches, by keyboard alone', async () => {
     let release!: () => void;
     const gate = new Promise<void>((resolve) => (release = resolve));
-    let hosted!: HostedPage;
-    hosted = await openHome(
+    // Its handlers reach the page's host once the page is open.
+    const hosted: HostedPage = await openHome(
       playHandlers({
         sync_modpack: async () => {
           hosted.host.emit('download_progress', {
