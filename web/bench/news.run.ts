@@ -51,7 +51,9 @@ it('the news page with 200 articles against /__bare', async () => {
   const ratio = news / anchor;
   console.log(
     [
-      `news benchmark: ${cpus().length} cores, load ${loadavg().map((l) => l.toFixed(2)).join(' ')}, ${plan.samples} fresh contexts each`,
+      `news benchmark: ${cpus().length} cores, load ${loadavg()
+        .map((l) => l.toFixed(2))
+        .join(' ')}, ${plan.samples} fresh contexts each`,
       `  ${plan.anchor.route.padEnd(28)} median ${anchor.toFixed(1)} ms`,
       `  ${`${NEWS_ROUTE} (${ARTICLE_COUNT} articles, ${FIRST_BODY_BYTES / 1024} KB body)`.padEnd(28)} median ${news.toFixed(1)} ms to the body painted, ${ratio.toFixed(2)}x /__bare (budget ${BUDGET}x${ratio > BUDGET ? ', OVER' : ''})`,
     ].join('\n'),

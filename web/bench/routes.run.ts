@@ -62,7 +62,14 @@ function manifestWith(count: number): ModpackManifest {
     modLoader: { type: 'forge', version: '47.2.0', versionId: '1.20.1-forge-47.2.0' },
     java: { major: 21 },
     server: { host: 'play.orvex.test', port: 25565, dynamic: false },
-    launch: { minMemoryMb: 4096, maxMemoryMb: 6144, jvmArgs: [], gameArgs: [], versionId: '1.20.1-forge-47.2.0', mainClass: null },
+    launch: {
+      minMemoryMb: 4096,
+      maxMemoryMb: 6144,
+      jvmArgs: [],
+      gameArgs: [],
+      versionId: '1.20.1-forge-47.2.0',
+      mainClass: null,
+    },
     pack: { label: 'Bench', expectedModsCount: count, sourceAvailable: true, warnings: [] },
     files,
     generatedAt: '2026-01-01T00:00:00Z',
@@ -76,7 +83,16 @@ function openingFor(scenario: Scenario): Opening {
   if (!scenario.manifestFiles) return {};
   return {
     backend: { '/api/manifest': manifestWith(scenario.manifestFiles) },
-    host: { detect_platform: { os: 'linux', arch: 'x64', platform: 'linux-x64', version: '6', name: 'Linux', supported: true } },
+    host: {
+      detect_platform: {
+        os: 'linux',
+        arch: 'x64',
+        platform: 'linux-x64',
+        version: '6',
+        name: 'Linux',
+        supported: true,
+      },
+    },
     // The manifest reaches the store on a first visit of the page; the measured visit is the second.
     warmUp: async (page) => {
       await page.goto(`${PAGE_URL}#${scenario.route}`);
@@ -97,7 +113,10 @@ async function measure(scenario: Scenario) {
     const before = new Set(hosted.scripts.keys());
     const t0 = Date.now();
     times.push(await routeChange(hosted.page, scenario.route, `[data-page="${scenario.root}"]`));
-    if (process.env.ORVEX_BENCH_TRACE) process.stderr.write(`${scenario.name} sample ${i}: open ${t0 - opened} ms, change ${times.at(-1)!.toFixed(1)} ms\n`);
+    if (process.env.ORVEX_BENCH_TRACE)
+      process.stderr.write(
+        `${scenario.name} sample ${i}: open ${t0 - opened} ms, change ${times.at(-1)!.toFixed(1)} ms\n`,
+      );
     // The route's scripts have all arrived by the time its root shows; their bodies are read here.
     await Promise.all(hosted.reading);
     if (i === 0) {
@@ -112,7 +131,11 @@ async function measure(scenario: Scenario) {
 it('route changes against /__bare', async () => {
   const anchor = await measure(plan.anchor);
   const lines: string[] = [];
-  lines.push(`route benchmark: ${cpus().length} cores, load ${loadavg().map((l) => l.toFixed(2)).join(' ')}, ${plan.samples} fresh contexts each`);
+  lines.push(
+    `route benchmark: ${cpus().length} cores, load ${loadavg()
+      .map((l) => l.toFixed(2))
+      .join(' ')}, ${plan.samples} fresh contexts each`,
+  );
   lines.push(`  ${plan.anchor.route.padEnd(28)} median ${anchor.median.toFixed(1)} ms`);
 
   const main = [...anchor.startScripts].find(([path]) => /\/assets\/index-[^/]+\.js$/.test(path));

@@ -38,7 +38,9 @@ export async function openAtStart(browser: Browser, opening: Opening = {}): Prom
     return new Promise(() => undefined);
   };
   // Serialised once: a large answer is not re-encoded for every request.
-  const bodies = new Map(Object.entries(opening.backend ?? {}).map(([path, data]) => [path, JSON.stringify({ success: true, data })]));
+  const bodies = new Map(
+    Object.entries(opening.backend ?? {}).map(([path, data]) => [path, JSON.stringify({ success: true, data })]),
+  );
   await context.route(`${settings.backendBaseUrl}/**`, (route) => {
     const body = bodies.get(new URL(route.request().url()).pathname);
     if (body !== undefined) return route.fulfill({ status: 200, contentType: 'application/json', body });
@@ -46,7 +48,15 @@ export async function openAtStart(browser: Browser, opening: Opening = {}): Prom
     return undefined;
   });
   const blob = await answer('encrypt_token', { token: 'tok' });
-  const auth = { mode: 'microsoft', username: 'Steve', offlineUsername: '', uuid: 'u', accessToken: blob, userType: 'msa', encrypted: true };
+  const auth = {
+    mode: 'microsoft',
+    username: 'Steve',
+    offlineUsername: '',
+    uuid: 'u',
+    accessToken: blob,
+    userType: 'msa',
+    encrypted: true,
+  };
   await answer('plugin:store|set', { key: 'auth', value: auth });
   await answer('plugin:store|set', { key: 'settings', value: { setupCompleted: true } });
 

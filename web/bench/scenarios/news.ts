@@ -20,7 +20,7 @@ function section(n: number): string {
     `gardent leur contenu après un redémarrage, et les machines de la zone ${n % 7} ne consomment plus ` +
     `d’énergie à l’arrêt. Détails sur <a href="https://orvex.test/notes/${n}" target="_blank" rel="noopener">la page des notes</a>.</p>` +
     `<ul><li>Recette du four réajustée (${n} lingots).</li><li>Les quêtes ${n}–${n + 3} se valident à nouveau.</li>` +
-    `<li><em>Performance</em> : ${n % 5 + 1} % de ticks en moins sur la carte.</li></ul>`
+    `<li><em>Performance</em> : ${(n % 5) + 1} % de ticks en moins sur la carte.</li></ul>`
   );
 }
 

@@ -5,7 +5,6 @@ import {
   checkBaseUrl,
   compareVersions,
   envelopeErrorText,
-  errorText,
   fetchAuthSession,
   fetchManifest,
   fetchMySanctions,
@@ -16,6 +15,7 @@ import {
   isNewerVersion,
   toApiError,
 } from '.';
+import { errorText } from '../lib/errorText';
 import { json, stubFetch } from './testing/fetchStub';
 
 const MAINTENANCE = 'Le serveur Orvex Ulmar est en maintenance. Réessayez dans quelques minutes.';

@@ -45,18 +45,6 @@ export function toApiError(failure: unknown): Error {
   return new Error(apiMessages.unknownNetworkError);
 }
 
-// The one text a notice shows for a failure: its message, the text itself, else its JSON.
-export function errorText(failure: unknown, fallback: string): string {
-  if (failure instanceof Error) return failure.message || fallback;
-  if (typeof failure === 'string') return failure || fallback;
-  if (failure === undefined || failure === null) return fallback;
-  try {
-    return JSON.stringify(failure) ?? fallback;
-  } catch {
-    return fallback;
-  }
-}
-
 export interface EnvelopeRule {
   requireSuccess: boolean;
   fallback: string;

@@ -93,4 +93,3 @@ export async function fetchMetrics(staffKey: string): Promise<ApiMetrics> {
   );
   return data as ApiMetrics;
 }
-

@@ -1,5 +1,5 @@
 export { apiBaseUrl, checkBaseUrl, BACKEND_SETTING_NAME } from './baseUrl';
-export { apiUrl, apiGet, envelopeErrorText, toApiError, errorText, API_TIMEOUT_MS } from './client';
+export { apiUrl, apiGet, envelopeErrorText, toApiError, API_TIMEOUT_MS } from './client';
 export {
   fetchHealth,
   fetchManifest,

@@ -55,6 +55,8 @@ export async function loadSavedAccounts(): Promise<SavedAccount[]> {
 
 // Written only when every state has been encrypted: a token never reaches the file in clear.
 export async function saveSavedAccounts(list: readonly SavedAccount[]): Promise<void> {
-  const encrypted = await Promise.all(list.map(async (record) => ({ ...record, state: await encryptAuthState(record.state) })));
+  const encrypted = await Promise.all(
+    list.map(async (record) => ({ ...record, state: await encryptAuthState(record.state) })),
+  );
   await writeStoreValue(ACCOUNTS_KEY, encrypted);
 }

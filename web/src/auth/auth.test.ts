@@ -18,7 +18,13 @@ const steve: AuthState = {
   refreshToken: 'refresh-steve',
   userType: 'msa',
 };
-const alex: AuthState = { ...steve, username: 'Alex', uuid: 'uuid-alex', accessToken: 'access-alex', refreshToken: 'refresh-alex' };
+const alex: AuthState = {
+  ...steve,
+  username: 'Alex',
+  uuid: 'uuid-alex',
+  accessToken: 'access-alex',
+  refreshToken: 'refresh-alex',
+};
 
 let host: ReturnType<typeof installFakeHost>;
 beforeEach(() => {
@@ -161,7 +167,10 @@ describe('account store', () => {
   it('a sign-in and a removal started together both land', async () => {
     await store().setMicrosoft(steve);
     await store().setMicrosoft(alex);
-    await Promise.all([store().setMicrosoft({ ...steve, uuid: 'uuid-new', username: 'New' }), store().removeAccount('ms-uuid-steve')]);
+    await Promise.all([
+      store().setMicrosoft({ ...steve, uuid: 'uuid-new', username: 'New' }),
+      store().removeAccount('ms-uuid-steve'),
+    ]);
     const ids = ['ms-uuid-alex', 'ms-uuid-new'];
     expect(store().accounts.map((a) => a.id)).toEqual(ids);
     expect((host.file().ou_accounts as SavedAccount[]).map((a) => a.id)).toEqual(ids);
@@ -175,7 +184,10 @@ describe('sign-in loop', () => {
       add: false,
       cancelled: () => cancelled,
       started: () => undefined,
-      wait: async (ms) => void (clock += ms),
+      wait: (ms) => {
+        clock += ms;
+        return Promise.resolve();
+      },
       now: () => clock,
       cancel: () => void (cancelled = true),
       ...overrides,
@@ -238,7 +250,10 @@ describe('sign-in loop', () => {
   it('cancelling during the wait ends quietly', async () => {
     const log = polls([{ status: 'pending' }]);
     const c = control();
-    c.wait = async () => c.cancel();
+    c.wait = () => {
+      c.cancel();
+      return Promise.resolve();
+    };
     await expect(runMicrosoftSignIn(c)).resolves.toBeNull();
     expect(log).toHaveLength(0);
   });

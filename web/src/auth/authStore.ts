@@ -23,11 +23,11 @@ export interface AuthStoreState {
   initialized: boolean;
   state: AuthState;
   accounts: SavedAccount[];
-  hydrate(): Promise<void>;
-  setMicrosoft(session: AuthState): Promise<void>;
-  switchAccount(id: string): Promise<void>;
-  removeAccount(id: string): Promise<void>;
-  clear(): Promise<void>;
+  hydrate: () => Promise<void>;
+  setMicrosoft: (session: AuthState) => Promise<void>;
+  switchAccount: (id: string) => Promise<void>;
+  removeAccount: (id: string) => Promise<void>;
+  clear: () => Promise<void>;
 }
 
 // The actions run one after the other, each reading the list when it starts: a sign-in and a removal

@@ -52,7 +52,16 @@ function useFocusTrap(open: boolean, dialog: React.RefObject<HTMLDivElement | nu
   }, [open, dialog]);
 }
 
-export function Modal({ open, onClose, title, icon, children, footer, blocking = false, variant = 'default' }: ModalProps) {
+export function Modal({
+  open,
+  onClose,
+  title,
+  icon,
+  children,
+  footer,
+  blocking = false,
+  variant = 'default',
+}: ModalProps) {
   const dialog = useRef<HTMLDivElement>(null);
   const titleId = useId();
   useFocusTrap(open, dialog);

@@ -45,6 +45,8 @@ export const adminTexts = {
     http: 'VantorBridge HTTP',
   },
   ms: ' ms',
+  separator: ' · ',
+  portSeparator: ':',
   yes: 'Oui',
   no: 'Non',
   bridgeBase: 'Base bridge : ',

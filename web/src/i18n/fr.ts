@@ -16,8 +16,7 @@ export const commonTexts = {
 export const authTexts = {
   webCryptoMissing: 'Web Crypto indisponible : impossible de générer un flowId sécurisé.',
   customRefresh: 'Impossible de rafraîchir la session Orvex. Reconnectez-vous.',
-  expired:
-    'La connexion Microsoft a expiré (5 minutes). Vérifiez que le navigateur s’est ouvert et réessayez.',
+  expired: 'La connexion Microsoft a expiré (5 minutes). Vérifiez que le navigateur s’est ouvert et réessayez.',
   oauthError: 'Erreur OAuth Microsoft.',
   signInFailed: 'Connexion Microsoft impossible.',
   browserOpenedAdd: 'Navigateur ouvert. Choisissez le compte Microsoft à ajouter puis revenez.',
@@ -34,6 +33,7 @@ export const authTexts = {
   savedAccounts: 'Comptes enregistrés',
   microsoft: 'Microsoft',
   orvex: 'Orvex',
+  accountSeparator: ' · ',
   removeAccount: 'Supprimer ce compte',
   removeMark: '✕',
   eyebrow: 'Orvex Ulmar Pack',
@@ -45,6 +45,8 @@ export const authTexts = {
   signInTooltip: 'Connexion via votre compte Microsoft (Premium).',
   clearLocal: 'Effacer la session locale',
   footer: 'ORVEX ULMAR · NON AFFILIÉ À MOJANG/MICROSOFT',
+  // After each legal link's label: the document opens in the browser.
+  legalArrow: ' ↗',
   legal: {
     cgu: "Conditions d'utilisation",
     confidentialite: 'Politique de confidentialité',
@@ -58,6 +60,7 @@ export const shellTexts = {
   loadingConfig: 'Chargement de la configuration locale…',
   splashStart: 'Initialisation du launcher…',
   splashReady: 'Prêt.',
+  percentSign: '%',
   titlePrefix: 'Orvex Ulmar · ',
   minimize: 'Réduire',
   maximize: 'Agrandir / Restaurer',
@@ -72,6 +75,8 @@ export const shellTexts = {
   signOut: 'Se déconnecter',
   signOutFailed: 'Déconnexion échouée.',
   accountMenu: 'Compte',
+  menuOpenMark: '▴',
+  menuClosedMark: '▾',
   updateRequired: 'Mise à jour obligatoire',
   updateAvailable: 'Mise à jour disponible',
   updateVersion: (version: string) => `Orvex Ulmar Launcher v${version}`,
@@ -85,11 +90,14 @@ export const shellTexts = {
   installVersion: (version: string) => `Installer la v${version} & relancer`,
   placeholder: 'Cette page arrive bientôt.',
   navigation: 'Navigation',
+  pageFailed: 'Une erreur inattendue est survenue sur cette page.',
+  reloadPage: 'Recharger la page',
 } as const;
 
 export const shellLogs = {
   checkFailed: 'check_for_update failed:',
   showFallbackFailed: 'window show fallback failed',
+  pageRenderFailed: 'page render failed:',
   newModpack: (latest: string, current: string) =>
     `[ModpackUpdate] Nouvelle version disponible: ${latest} (actuelle: ${current})`,
 } as const;

@@ -75,8 +75,7 @@ export function launcherErrorTexts(javaDownloadSite: string, contactEmail: strin
       return {
         title: 'Modpack incomplet',
         message: `L’installation n’est pas prête : ${parts.join(' et ')}.`,
-        action:
-          'Cliquez sur Réparer dans l’onglet Modpack pour re-télécharger les fichiers endommagés ou manquants.',
+        action: 'Cliquez sur Réparer dans l’onglet Modpack pour re-télécharger les fichiers endommagés ou manquants.',
       };
     },
     VERSION_JSON_NOT_FOUND: (id: string) => ({
@@ -113,8 +112,7 @@ export function launcherErrorTexts(javaDownloadSite: string, contactEmail: strin
     MINECRAFT_ALREADY_RUNNING: {
       title: 'Minecraft est déjà lancé',
       message: 'Une instance de Minecraft semble déjà en cours d’exécution.',
-      action:
-        'Fermez Minecraft avant d’en lancer une nouvelle. Si le problème persiste, redémarrez votre ordinateur.',
+      action: 'Fermez Minecraft avant d’en lancer une nouvelle. Si le problème persiste, redémarrez votre ordinateur.',
     },
     LAUNCH_FAILED: (text: string) => ({
       title: 'Lancement de Minecraft échoué',

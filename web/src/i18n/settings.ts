@@ -48,8 +48,10 @@ export const settingsTexts = {
   downloads: 'Téléchargements parallèles ·',
   defaultJava: 'Java par défaut',
   javaConfigured: 'Java configuré',
+  javaPathSeparator: ' · ',
   runtimesDetected: (count: number) => `${count} runtime(s) détecté(s)`,
-  javaPlaceholder: '/usr/lib/jvm/java-21-openjdk-amd64/bin/java ou C:\\Program Files\\Eclipse Adoptium\\jdk-21\\bin\\javaw.exe',
+  javaPlaceholder:
+    '/usr/lib/jvm/java-21-openjdk-amd64/bin/java ou C:\\Program Files\\Eclipse Adoptium\\jdk-21\\bin\\javaw.exe',
   chooseDetected: 'Choisir un Java détecté…',
   recommended: '⭐ Recommandé',
   autoPicked: (version: string) => `Java ${version} sélectionné automatiquement.`,
@@ -73,8 +75,6 @@ export const settingsTexts = {
   legalText:
     'Documents officiels du projet Orvex Ulmar (ouverts dans votre navigateur). Pour exercer vos droits RGPD (accès, rectification, effacement, opposition) : ',
   legalEnd: '.',
-  legalArrow: ' ↗',
-  accepted: (version: string) =>
-    `Conditions acceptées (version ${version}) · âge déclaré ≥ 15 ans ou accord parental.`,
+  accepted: (version: string) => `Conditions acceptées (version ${version}) · âge déclaré ≥ 15 ans ou accord parental.`,
   acceptedUnknown: 'Conditions acceptées lors de l’utilisation du launcher.',
 } as const;

@@ -19,7 +19,8 @@ export const supportTexts = {
   noLatency: '?',
   retest: 'Retester',
   testing: 'Test en cours…',
-  allOk: '✅ Tous les services sont accessibles. Si vous avez un problème, il est probablement local (Java, RAM, fichiers).',
+  allOk:
+    '✅ Tous les services sont accessibles. Si vous avez un problème, il est probablement local (Java, RAM, fichiers).',
   someDown:
     '⚠️ Un ou plusieurs services sont indisponibles. Le problème peut venir du serveur. Réessayez dans quelques minutes ou contactez le staff.',
   lastErrorTitle: 'Dernière erreur détectée',

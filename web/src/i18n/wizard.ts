@@ -20,10 +20,13 @@ export const wizardTexts = {
   privacyHeadingTail: ' — Orvex Ulmar est un projet communautaire gratuit, respectueux du RGPD.',
   privacyPoint1:
     'La connexion Microsoft est requise pour vérifier votre licence Minecraft (données traitées par Microsoft).',
-  privacyPoint2: ['Les journaux de support ne sont transmis au staff ', 'que si vous cliquez vous-même', ' sur « Envoyer les logs ».'],
+  privacyPoint2: [
+    'Les journaux de support ne sont transmis au staff ',
+    'que si vous cliquez vous-même',
+    ' sur « Envoyer les logs ».',
+  ],
   privacyPoint3: ['Aucune télémétrie automatique', ', aucune publicité, aucune revente de données.'],
   privacyPoint4: ['Vos jetons de connexion sont ', 'chiffrés', ' (AES-256-GCM) sur votre machine.'],
-  legalArrow: ' ↗',
   acceptTerms: [
     "J'ai lu et j'accepte les ",
     "conditions d'utilisation",

@@ -25,7 +25,7 @@ function build(): LauncherErrors {
     out[key] =
       typeof entry === 'function'
         ? (...args: unknown[]) => new LauncherError((entry as (...a: unknown[]) => LauncherErrorTexts)(...args))
-        : new LauncherError(entry as LauncherErrorTexts);
+        : new LauncherError(entry);
   }
   return out as LauncherErrors;
 }

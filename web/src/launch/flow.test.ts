@@ -29,7 +29,9 @@ function setup(handlers: Record<string, Handler> = {}, manifest = manifestFixtur
 }
 
 const commands = () => host!.calls.map((c) => c.cmd).filter((c) => !c.startsWith('plugin:'));
-const callOf = (cmd: string) => host!.calls.find((c) => c.cmd === cmd)?.args as Record<string, any> | undefined;
+const callOf = (cmd: string) => host!.calls.find((c) => c.cmd === cmd)?.args;
+// The request a command was sent with, as the host received it.
+const requestOf = (cmd: string) => callOf(cmd)?.request as Record<string, unknown> | undefined;
 
 async function failureOf(run: Promise<unknown>): Promise<LauncherError> {
   try {
@@ -77,7 +79,7 @@ describe('runLaunchFlow', () => {
     (states[0]!.steps as string[]).length = 0;
     expect(states[1]!.steps).toHaveLength(8);
 
-    const request = callOf('launch_minecraft')!.request;
+    const request = requestOf('launch_minecraft')!;
     expect(Object.keys(request).sort()).toEqual(
       ['auth', 'extraJvmArgs', 'installPath', 'javaPath', 'jvmOptimized', 'manifest', 'manifestRaw', 'profile'].sort(),
     );
@@ -90,8 +92,15 @@ describe('runLaunchFlow', () => {
     // The built-in profile at 4096/6144 with default settings: the host sizes the memory.
     expect(request.minMemoryMb).toBeUndefined();
     expect(request.maxMemoryMb).toBeUndefined();
-    expect(request.profile).toMatchObject({ id: 'default', gameDir: '/data/modpacks/orvex/current', minMemoryMb: 4096, maxMemoryMb: 6144 });
-    expect(console.info).toHaveBeenCalledWith('[LaunchFlow] RAM auto active — le natif allouera clamp(RAM système/2, 4–8 Go).');
+    expect(request.profile).toMatchObject({
+      id: 'default',
+      gameDir: '/data/modpacks/orvex/current',
+      minMemoryMb: 4096,
+      maxMemoryMb: 6144,
+    });
+    expect(console.info).toHaveBeenCalledWith(
+      '[LaunchFlow] RAM auto active — le natif allouera clamp(RAM système/2, 4–8 Go).',
+    );
     expect(console.info).toHaveBeenCalledWith('[LaunchFlow] Java 21.0.4 retenu : /opt/jdk21/bin/java');
 
     const modpack = useModpackStore.getState();
@@ -100,7 +109,7 @@ describe('runLaunchFlow', () => {
     expect(modpack.installPath).toBe('/data/modpacks/orvex/current');
     expect(useSettingsStore.getState().settings.java.path).toBe('/opt/jdk21/bin/java');
     expect(useProfilesStore.getState().profiles[0]!.lastUsedAt).toBeTruthy();
-    expect(callOf('sync_modpack')!.request.deltaUpdates).toBe(true);
+    expect(requestOf('sync_modpack')!.deltaUpdates).toBe(true);
   });
 
   it('sends the memory figures when the player set them', async () => {
@@ -109,26 +118,38 @@ describe('runLaunchFlow', () => {
       profiles: [{ ...useProfilesStore.getState().profiles[0]!, maxMemoryMb: 8192 }],
     });
     await runLaunchFlow(() => undefined);
-    const request = callOf('launch_minecraft')!.request;
+    const request = requestOf('launch_minecraft')!;
     expect([request.minMemoryMb, request.maxMemoryMb]).toEqual([4096, 8192]);
     expect(console.info).not.toHaveBeenCalledWith(expect.stringContaining('RAM auto'));
   });
 
   it('installs Java 21 into the host folder when none is found, and keeps its path', async () => {
     setup({
-      detect_java_runtimes: () => ({ runtimes: [{ ...java21, major: 17 }], configuredPath: null, autoInstallSupported: true, message: null }),
-      install_java_runtime: () => ({ javaExecutable: '/data/java/21/bin/java', version: '21.0.5', provider: 'Adoptium', installDir: '/data/java/21' }),
+      detect_java_runtimes: () => ({
+        runtimes: [{ ...java21, major: 17 }],
+        configuredPath: null,
+        autoInstallSupported: true,
+        message: null,
+      }),
+      install_java_runtime: () => ({
+        javaExecutable: '/data/java/21/bin/java',
+        version: '21.0.5',
+        provider: 'Adoptium',
+        installDir: '/data/java/21',
+      }),
     });
     await useSettingsStore.getState().setJavaPath('/old/java');
     const states: number[] = [];
     await runLaunchFlow((s) => states.push(s.step));
     expect(callOf('install_java_runtime')).toEqual({ request: { targetDir: '/data/java/21' } });
     expect(states.slice(0, 3)).toEqual([0, 1, 2]);
-    expect(console.warn).toHaveBeenCalledWith('[LaunchFlow] Java configuré invalide ou incompatible (/old/java) — auto-réparation.');
+    expect(console.warn).toHaveBeenCalledWith(
+      '[LaunchFlow] Java configuré invalide ou incompatible (/old/java) — auto-réparation.',
+    );
     expect(console.info).toHaveBeenCalledWith('[LaunchFlow] Java 21.0.5 installed successfully from Adoptium');
     expect(useSettingsStore.getState().settings.java.path).toBe('/data/java/21/bin/java');
     expect((host!.file().settings as { java: { path: string } }).java.path).toBe('/data/java/21/bin/java');
-    expect(callOf('launch_minecraft')!.request.javaPath).toBe('/data/java/21/bin/java');
+    expect(requestOf('launch_minecraft')!.javaPath).toBe('/data/java/21/bin/java');
   });
 
   it('turns a failed Java install into its own error', async () => {
@@ -149,14 +170,54 @@ describe('runLaunchFlow', () => {
 
   const now = Date.parse('2026-12-16T12:00:00Z');
   it.each([
-    { name: 'Microsoft expiring in 30 s', state: { ...steve, expiresAt: new Date(now + 30_000).toISOString() }, title: 'Session Microsoft expirée' },
-    { name: 'Microsoft expired', state: { ...steve, expiresAt: new Date(now - 1000).toISOString() }, title: 'Session Microsoft expirée' },
+    {
+      name: 'Microsoft expiring in 30 s',
+      state: { ...steve, expiresAt: new Date(now + 30_000).toISOString() },
+      title: 'Session Microsoft expirée',
+    },
+    {
+      name: 'Microsoft expired',
+      state: { ...steve, expiresAt: new Date(now - 1000).toISOString() },
+      title: 'Session Microsoft expirée',
+    },
     { name: 'Microsoft with an unreadable date', state: { ...steve, expiresAt: 'bientôt' }, title: null },
-    { name: 'Microsoft expiring in 2 min', state: { ...steve, expiresAt: new Date(now + 120_000).toISOString() }, title: null },
-    { name: 'signed out', state: { mode: 'none', username: '', offlineUsername: '', uuid: '' }, title: 'Aucun compte connecté' },
-    { name: 'offline', state: { mode: 'offline', username: 'x', offlineUsername: 'x', uuid: '' }, title: 'Connexion requise' },
-    { name: 'custom expired', state: { mode: 'custom', username: 'c', offlineUsername: '', uuid: '', expiresAt: new Date(now - 1).toISOString() }, title: 'Session Orvex expirée' },
-    { name: 'custom expiring in 1 h', state: { mode: 'custom', username: 'c', offlineUsername: '', uuid: '', expiresAt: new Date(now + 3600_000).toISOString() }, title: null },
+    {
+      name: 'Microsoft expiring in 2 min',
+      state: { ...steve, expiresAt: new Date(now + 120_000).toISOString() },
+      title: null,
+    },
+    {
+      name: 'signed out',
+      state: { mode: 'none', username: '', offlineUsername: '', uuid: '' },
+      title: 'Aucun compte connecté',
+    },
+    {
+      name: 'offline',
+      state: { mode: 'offline', username: 'x', offlineUsername: 'x', uuid: '' },
+      title: 'Connexion requise',
+    },
+    {
+      name: 'custom expired',
+      state: {
+        mode: 'custom',
+        username: 'c',
+        offlineUsername: '',
+        uuid: '',
+        expiresAt: new Date(now - 1).toISOString(),
+      },
+      title: 'Session Orvex expirée',
+    },
+    {
+      name: 'custom expiring in 1 h',
+      state: {
+        mode: 'custom',
+        username: 'c',
+        offlineUsername: '',
+        uuid: '',
+        expiresAt: new Date(now + 3600_000).toISOString(),
+      },
+      title: null,
+    },
   ])('account check: $name', async ({ state, title }) => {
     vi.useFakeTimers({ toFake: ['Date'] });
     vi.setSystemTime(now);
@@ -170,7 +231,9 @@ describe('runLaunchFlow', () => {
       expect(commands()).toEqual([]);
     }
     if (state.mode === 'custom' && title === null) {
-      expect(console.warn).toHaveBeenCalledWith('Rafraîchissement automatique échoué, on continue avec le token existant.');
+      expect(console.warn).toHaveBeenCalledWith(
+        'Rafraîchissement automatique échoué, on continue avec le token existant.',
+      );
     }
   });
 
@@ -206,7 +269,12 @@ describe('runLaunchFlow', () => {
     const cachedRaw = '{"id":"orvex-pack","extra":9007199254740993}';
     setup(
       {
-        load_cached_signed_manifest: () => ({ manifest: manifestFixture(), manifestRaw: cachedRaw, platform: 'linux-x64', cachedAt: 'x' }),
+        load_cached_signed_manifest: () => ({
+          manifest: manifestFixture(),
+          manifestRaw: cachedRaw,
+          platform: 'linux-x64',
+          cachedAt: 'x',
+        }),
       },
       manifestFixture(),
       false,
@@ -217,7 +285,7 @@ describe('runLaunchFlow', () => {
     expect(commands()).not.toContain('sync_modpack');
     expect(states).not.toContain(3);
     expect(callOf('load_cached_signed_manifest')).toEqual({ platform: 'linux-x64' });
-    expect(callOf('launch_minecraft')!.request.manifestRaw).toBe(cachedRaw);
+    expect(requestOf('launch_minecraft')!.manifestRaw).toBe(cachedRaw);
   });
 
   it.each([
@@ -226,7 +294,12 @@ describe('runLaunchFlow', () => {
     { missing: 2, corrupted: 1, text: 'L’installation n’est pas prête : 2 fichier(s) manquant(s) et 1 corrompu(s).' },
   ])('an incomplete install ($missing/$corrupted) stops before the launch', async ({ missing, corrupted, text }) => {
     setup({
-      verify_modpack: () => ({ ...valid, valid: false, missing: Array(missing).fill('m'), corrupted: Array(corrupted).fill('c') }),
+      verify_modpack: () => ({
+        ...valid,
+        valid: false,
+        missing: Array(missing).fill('m'),
+        corrupted: Array(corrupted).fill('c'),
+      }),
     });
     const error = await failureOf(runLaunchFlow(() => undefined));
     expect(error.title).toBe('Modpack incomplet');
@@ -236,7 +309,11 @@ describe('runLaunchFlow', () => {
 
   it.each([
     { refusal: 'Autorisation launcher refusée par le backend (403)', title: 'Autorisation launcher refusée' },
-    { refusal: 'java: exec format error', title: 'Lancement de Minecraft échoué', message: 'Java n’a pas pu démarrer : java: exec format error' },
+    {
+      refusal: 'java: exec format error',
+      title: 'Lancement de Minecraft échoué',
+      message: 'Java n’a pas pu démarrer : java: exec format error',
+    },
   ])('maps the launch refusal "$refusal"', async ({ refusal, title, message }) => {
     setup({
       launch_minecraft: () => {
@@ -264,7 +341,14 @@ describe('runLaunchFlow', () => {
   it('refuses an unpublished pack and an unsupported platform', async () => {
     setup({}, manifestFixture({ pack: { label: '', expectedModsCount: 0, sourceAvailable: false, warnings: [] } }));
     expect((await failureOf(runLaunchFlow(() => undefined))).title).toBe('Modpack non disponible');
-    host!.handle('detect_platform', () => ({ os: 'linux', arch: 'arm64', platform: 'linux-arm64', version: '', name: '', supported: false }));
+    host!.handle('detect_platform', () => ({
+      os: 'linux',
+      arch: 'arm64',
+      platform: 'linux-arm64',
+      version: '',
+      name: '',
+      supported: false,
+    }));
     const error = await failureOf(runLaunchFlow(() => undefined));
     expect(error.message).toBe('Le launcher Orvex Ulmar n’est pas disponible pour linux-arm64.');
     expect(error.action).toBe(
@@ -276,9 +360,7 @@ describe('runLaunchFlow', () => {
 describe('withRetry', () => {
   it('waits 1000 then 2000 ms on network failures and ends with the third', async () => {
     vi.useFakeTimers();
-    const task = vi.fn(async () => {
-      throw new Error(`Request timeout #${task.mock.calls.length}`);
-    });
+    const task = vi.fn(() => Promise.reject(new Error(`Request timeout #${task.mock.calls.length}`)));
     const run = withRetry(task);
     const outcome = run.catch((e: Error) => e);
     await vi.advanceTimersByTimeAsync(0);
@@ -291,7 +373,7 @@ describe('withRetry', () => {
     expect(task).toHaveBeenCalledTimes(2);
     await vi.advanceTimersByTimeAsync(1);
     expect(task).toHaveBeenCalledTimes(3);
-    expect(((await outcome) as Error).message).toBe('Request timeout #3');
+    expect((await outcome).message).toBe('Request timeout #3');
     expect(vi.mocked(console.warn).mock.calls).toEqual([
       ['[LaunchFlow] Retry 1/2 after 1000ms: Request timeout #1'],
       ['[LaunchFlow] Retry 2/2 after 2000ms: Request timeout #2'],
@@ -300,14 +382,14 @@ describe('withRetry', () => {
 
   it('fails at once on a refusal that is not the network, and returns a later success', async () => {
     vi.useFakeTimers();
-    const refused = vi.fn(async () => {
-      throw new Error('Manifest en cache refusé');
-    });
+    const refused = vi.fn(() => Promise.reject(new Error('Manifest en cache refusé')));
     await expect(withRetry(refused)).rejects.toThrow('Manifest en cache refusé');
     expect(refused).toHaveBeenCalledTimes(1);
     expect(console.warn).not.toHaveBeenCalled();
 
     let n = 0;
+    // A bare text for a reason counts as well: withRetry reads it as the failure's message.
+    // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors -- the text itself is under test
     const flaky = () => (n++ === 0 ? Promise.reject('ECONNRESET') : Promise.resolve('ok'));
     const run = withRetry(flaky);
     await vi.advanceTimersByTimeAsync(1000);
@@ -346,10 +428,18 @@ describe('launcher errors', () => {
 
   it('applyProfileDefaults fills only what the profile lacks', () => {
     const base = useProfilesStore.getState().profiles[0]!;
-    expect(applyProfileDefaults({ ...base, gameDir: '' }, '/i', 7000, 3000)).toMatchObject({ gameDir: '/i', minMemoryMb: 4096, maxMemoryMb: 6144 });
+    expect(applyProfileDefaults({ ...base, gameDir: '' }, '/i', 7000, 3000)).toMatchObject({
+      gameDir: '/i',
+      minMemoryMb: 4096,
+      maxMemoryMb: 6144,
+    });
     const bare = { ...base, gameDir: '/g' } as Partial<typeof base>;
     delete bare.minMemoryMb;
     delete bare.maxMemoryMb;
-    expect(applyProfileDefaults(bare as typeof base, '/i', 7000, 3000)).toMatchObject({ gameDir: '/g', minMemoryMb: 3000, maxMemoryMb: 7000 });
+    expect(applyProfileDefaults(bare as typeof base, '/i', 7000, 3000)).toMatchObject({
+      gameDir: '/g',
+      minMemoryMb: 3000,
+      maxMemoryMb: 7000,
+    });
   });
 });

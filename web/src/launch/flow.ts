@@ -1,7 +1,14 @@
 import { authService } from '../auth/authService';
 import { useAuthStore } from '../auth/authStore';
 import { launchFlowErrorTexts, launchLogs, launchStepTexts, launchTexts } from '../i18n/launch';
-import { gameService, javaService, pickJavaRuntime, type LaunchProfile, type LaunchRequest, type LaunchResult } from '../native';
+import {
+  gameService,
+  javaService,
+  pickJavaRuntime,
+  type LaunchProfile,
+  type LaunchRequest,
+  type LaunchResult,
+} from '../native';
 import { useModpackStore } from '../stores/modpackStore';
 import { useProfilesStore } from '../stores/profilesStore';
 import { useSettingsStore } from '../stores/settingsStore';

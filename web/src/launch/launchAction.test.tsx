@@ -1,10 +1,11 @@
-import { configure, act, cleanup, render, screen, within } from '@testing-library/react';
+import { configure, cleanup, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { stubFetch } from '../api/testing/fetchStub';
 import { useAuthStore } from '../auth/authStore';
 import { NoticeArea } from '../components/notices';
 import { installFakeHost } from '../native/testing/installFakeHost';
+import { actAsync } from '../testing/actAsync';
 import { freshStores } from '../testing/resetStores';
 import { hostHandlers, manifestFixture, manifestReply, steve } from './testing/launchFixture';
 import { LaunchModals, useLaunchAction } from './useLaunchAction';
@@ -69,13 +70,16 @@ describe('the launch action', () => {
     await user.click(screen.getByRole('button', { name: 'Lancer le Jeu' }));
     const dialog = await screen.findByRole('dialog', { name: 'Lancement de Minecraft échoué' });
     expect(within(dialog).getByText('Java n’a pas pu démarrer : Java a quitté avec le code 1')).toBeTruthy();
-    expect(within(dialog).getByText('Vérifiez votre installation Java dans Paramètres. Essayez de réparer le modpack.').tagName).toBe('PRE');
+    expect(
+      within(dialog).getByText('Vérifiez votre installation Java dans Paramètres. Essayez de réparer le modpack.')
+        .tagName,
+    ).toBe('PRE');
     expect(screen.queryByRole('dialog', { name: 'Lancement de Minecraft' })).toBeNull();
     expect(presence()).toEqual(['set_discord_presence_launching', 'clear_discord_presence']);
     expect(launches()).toBe(1);
 
     await user.click(within(dialog).getByRole('button', { name: 'Réessayer' }));
-    await act(async () => undefined);
+    await actAsync();
     await screen.findByRole('dialog', { name: 'Lancement de Minecraft échoué' });
     expect(launches()).toBe(2);
     expect(presence()).toHaveLength(4);
@@ -106,8 +110,8 @@ describe('the launch action', () => {
 
     await user.click(within(modal).getByRole('button', { name: 'Annuler' }));
     expect(screen.queryByRole('dialog')).toBeNull();
-    expect((screen.getByRole('button', { name: 'Lancer le Jeu' }) as HTMLButtonElement).disabled).toBe(false);
-    await act(async () => started({ pid: 1, logPath: 'l' }));
+    expect(screen.getByRole<HTMLButtonElement>('button', { name: 'Lancer le Jeu' }).disabled).toBe(false);
+    await actAsync(() => started({ pid: 1, logPath: 'l' }));
     await screen.findByText('Minecraft est lancé.');
     expect(screen.queryByRole('dialog')).toBeNull();
   });

@@ -13,7 +13,8 @@ export function autoRamMb(systemMemoryMb: number): number {
   return Math.min(AUTO_MAX_MEMORY_MB, Math.max(AUTO_MIN_MEMORY_MB, Math.floor(systemMemoryMb / 2)));
 }
 
-type ProfileMemory = Pick<LaunchProfile, 'minMemoryMb' | 'maxMemoryMb'> | Partial<Pick<LaunchProfile, 'minMemoryMb' | 'maxMemoryMb'>>;
+type ProfileMemory =
+  Pick<LaunchProfile, 'minMemoryMb' | 'maxMemoryMb'> | Partial<Pick<LaunchProfile, 'minMemoryMb' | 'maxMemoryMb'>>;
 type JavaMemory = Pick<JavaSettings, 'memoryUserSet' | 'minMemoryMb' | 'maxMemoryMb'>;
 
 const present = (value: number | null | undefined): value is number => value !== null && value !== undefined;

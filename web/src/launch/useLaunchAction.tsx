@@ -1,4 +1,4 @@
-import { useCallback, useRef, useState } from 'react';
+import { useCallback, useState } from 'react';
 import { notify } from '../components/notices';
 import { launchTexts } from '../i18n/launch';
 import { setPresence } from '../stores/settingsStore';
@@ -11,9 +11,9 @@ export interface LaunchAction {
   state: LaunchFlowState;
   launching: boolean;
   shownError: string | null;
-  launch(): Promise<void>;
-  hideLaunch(): void;
-  clearError(): void;
+  launch: () => Promise<void>;
+  hideLaunch: () => void;
+  clearError: () => void;
 }
 
 // The launch button's action: the flow between its two modals, with the Discord activity around it.
@@ -21,11 +21,9 @@ export function useLaunchAction(criticalUpdate: boolean): LaunchAction {
   const [state, setState] = useState<LaunchFlowState>(initialLaunchFlowState);
   const [launching, setLaunching] = useState(false);
   const [shownError, setShownError] = useState<string | null>(null);
-  const critical = useRef(criticalUpdate);
-  critical.current = criticalUpdate;
 
   const launch = useCallback(async () => {
-    if (critical.current) {
+    if (criticalUpdate) {
       notify.error(launchTexts.criticalUpdate);
       return;
     }
@@ -44,7 +42,7 @@ export function useLaunchAction(criticalUpdate: boolean): LaunchAction {
       setShownError(error.message);
       setState((s) => ({ ...s, error: { title: error.title, message: error.message, action: error.action } }));
     }
-  }, []);
+  }, [criticalUpdate]);
 
   const hideLaunch = useCallback(() => setLaunching(false), []);
   const clearError = useCallback(() => setShownError(null), []);

@@ -1,4 +1,4 @@
-import { useEffect, useState, type ReactNode } from 'react';
+import { useState, type ReactNode } from 'react';
 import { notify } from '../components/notices';
 import { memoryTexts as t } from '../i18n/settings';
 import { memoryWrites, parseMemoryText, ramAdvice, type MemoryWrite, type RamRecommendation } from './memory';
@@ -29,7 +29,12 @@ export function MemoryEditor(props: MemoryEditorProps) {
   const maxAllowedGb = recommendation.maxAllowedMb / 1024;
   const advice = ramAdvice(maxGb, recommendation);
   const [text, setText] = useState(String(maxGb));
-  useEffect(() => setText(String(maxGb)), [maxGb]);
+  // A new maximum from outside shows in the text field from the render that brings it.
+  const [textFor, setTextFor] = useState(maxGb);
+  if (textFor !== maxGb) {
+    setTextFor(maxGb);
+    setText(String(maxGb));
+  }
 
   const takeText = () => {
     const value = parseMemoryText(text);

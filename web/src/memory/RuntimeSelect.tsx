@@ -13,7 +13,12 @@ export function RuntimeSelect({
   onPick: (path: string) => void;
 }) {
   return (
-    <select className="ou-select" aria-label={label} value="" onChange={(e) => e.target.value && onPick(e.target.value)}>
+    <select
+      className="ou-select"
+      aria-label={label}
+      value=""
+      onChange={(e) => e.target.value && onPick(e.target.value)}
+    >
       <option value="">{label}</option>
       {runtimes.map((r) => (
         <option key={r.path} value={r.path}>

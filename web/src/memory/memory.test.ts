@@ -30,7 +30,11 @@ describe('ramAdvice on 16 GB', () => {
   const rec = ramRecommendation(16384, 177);
   it.each([
     [4, 'low', '4 GB peut être juste pour un modpack de cette taille. Recommandé : 12 GB pour de bonnes performances.'],
-    [17, 'high', 'Allouer plus de 12 GB offre peu de gains et peut ralentir votre système (garbage collection Java plus long).'],
+    [
+      17,
+      'high',
+      'Allouer plus de 12 GB offre peu de gains et peut ralentir votre système (garbage collection Java plus long).',
+    ],
     [1, 'critical', '1 GB est insuffisant. Minecraft risque de ne pas démarrer. Minimum recommandé : 4 GB.'],
   ])('%d GB → %s', (gb, level, message) => {
     expect(ramAdvice(gb, rec)).toEqual({ level, message });

@@ -1,4 +1,4 @@
-import { invokeNative, isDesktopHost, type SystemInfo } from '../native';
+import { isDesktopHost, systemInfo, type SystemInfo } from '../native';
 
 export const FALLBACK_SYSTEM_INFO: SystemInfo = {
   totalMemoryMb: 16384,
@@ -30,7 +30,7 @@ let reading: Promise<SystemInfo> | undefined;
 
 export function readSystemInfo(): Promise<SystemInfo> {
   reading ??= isDesktopHost()
-    ? invokeNative<SystemInfo>('system_info').then(normalise, () => ({ ...FALLBACK_SYSTEM_INFO }))
+    ? systemInfo().then(normalise, () => ({ ...FALLBACK_SYSTEM_INFO }))
     : Promise.resolve({ ...FALLBACK_SYSTEM_INFO });
   return reading;
 }

@@ -30,7 +30,12 @@ describe('SyncProgress', () => {
   it('never goes back within a phase; a new phase starts where it is; completed is 100', () => {
     render(<SyncProgress />);
     const seen: [string | null, string | null, string][] = [];
-    const look = () => seen.push([bar().getAttribute('aria-valuenow'), bar().getAttribute('aria-label'), screen.getByText(/%$/).textContent!]);
+    const look = () =>
+      seen.push([
+        bar().getAttribute('aria-valuenow'),
+        bar().getAttribute('aria-label'),
+        screen.getByText(/%$/).textContent,
+      ]);
     for (const [status, percentage] of [
       ['downloading', 40],
       ['downloading', 35],

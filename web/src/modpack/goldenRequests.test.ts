@@ -18,7 +18,8 @@ import {
 
 // The page's tests run from web/.
 const dir = resolve(process.cwd(), '../tests/fixtures/golden-requests');
-const golden = (file: string) => JSON.parse(readFileSync(join(dir, file), 'utf8')) as { request: Record<string, unknown> };
+const golden = (file: string) =>
+  JSON.parse(readFileSync(join(dir, file), 'utf8')) as { request: Record<string, unknown> };
 
 let bridge: FakeBridge | undefined;
 afterEach(() => {
@@ -34,9 +35,18 @@ const loadedOf = (request: Record<string, unknown>): LoadedManifest => ({
 
 type Send = (request: Record<string, unknown>) => Promise<unknown>;
 const senders: Record<string, [command: string, send: Send]> = {
-  'sync_modpack.json': ['sync_modpack', (r) => syncModpack(loadedOf(r), r.installPath as string, r.platform as string, r.deltaUpdates as boolean)],
-  'repair_modpack.json': ['repair_modpack', (r) => repairModpack(loadedOf(r), r.installPath as string, r.platform as string, r.deltaUpdates as boolean)],
-  'verify_modpack.json': ['verify_modpack', (r) => verifyModpack(loadedOf(r), r.installPath as string, r.platform as string)],
+  'sync_modpack.json': [
+    'sync_modpack',
+    (r) => syncModpack(loadedOf(r), r.installPath as string, r.platform as string, r.deltaUpdates as boolean),
+  ],
+  'repair_modpack.json': [
+    'repair_modpack',
+    (r) => repairModpack(loadedOf(r), r.installPath as string, r.platform as string, r.deltaUpdates as boolean),
+  ],
+  'verify_modpack.json': [
+    'verify_modpack',
+    (r) => verifyModpack(loadedOf(r), r.installPath as string, r.platform as string),
+  ],
   'resolve_modpack_install_path.json': [
     'resolve_modpack_install_path',
     (r) =>
@@ -54,7 +64,10 @@ const senders: Record<string, [command: string, send: Send]> = {
   'detect_java_runtimes.json': ['detect_java_runtimes', (r) => javaService.detectRuntimes(r.configuredPath as string)],
   'install_java_runtime.json': ['install_java_runtime', (r) => javaService.installJavaRuntime(r.targetDir as string)],
   'launch_minecraft.json': ['launch_minecraft', (r) => gameService.launchMinecraft(r as unknown as LaunchRequest)],
-  'launch_minecraft.auto-memory.json': ['launch_minecraft', (r) => gameService.launchMinecraft(r as unknown as LaunchRequest)],
+  'launch_minecraft.auto-memory.json': [
+    'launch_minecraft',
+    (r) => gameService.launchMinecraft(r as unknown as LaunchRequest),
+  ],
 };
 
 describe('golden requests', () => {

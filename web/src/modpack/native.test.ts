@@ -75,7 +75,14 @@ describe('appPaths and detectPlatform', () => {
     };
     bridge = installFakeBridge({
       app_paths: () => paths,
-      detect_platform: () => ({ os: 'linux', arch: 'arm64', platform: 'linux-arm64', version: '6', name: 'Linux', supported: true }),
+      detect_platform: () => ({
+        os: 'linux',
+        arch: 'arm64',
+        platform: 'linux-arm64',
+        version: '6',
+        name: 'Linux',
+        supported: true,
+      }),
     });
     expect(await appPaths()).toEqual(paths);
     expect(await detectPlatform()).toMatchObject({ platform: 'linux-arm64', supported: false });

@@ -1,13 +1,13 @@
 // The page's calls to the host for the modpack, its folders and the platform. Inside the launcher each
-// goes through `invokeNative`; in a plain browser the few with a fallback answer fixed values.
+// goes through the host's modpack service; in a plain browser the few with a fallback answer fixed values.
 import { fetchManifest } from '../api';
 import {
-  invokeNative,
   isDesktopHost,
+  modpackService,
   type AppPaths,
-  type CachedManifestResult,
   type ModpackManifest,
   type PlatformInfo,
+  type SyncRequest,
   type SyncResult,
   type VerificationResult,
 } from '../native';
@@ -40,11 +40,13 @@ export const browserAppPaths: AppPaths = {
 
 export async function appPaths(): Promise<AppPaths> {
   if (!isDesktopHost()) return { ...browserAppPaths };
-  return invokeNative<AppPaths>('app_paths');
+  return modpackService.appPaths();
 }
 
 // The platform as the browser's user agent tells it.
-export function browserPlatform(userAgent: string = typeof navigator === 'undefined' ? '' : navigator.userAgent): PlatformInfo {
+export function browserPlatform(
+  userAgent: string = typeof navigator === 'undefined' ? '' : navigator.userAgent,
+): PlatformInfo {
   const ua = userAgent.toLowerCase();
   let info: Omit<PlatformInfo, 'version' | 'supported'>;
   if (ua.includes('mac')) {
@@ -65,7 +67,7 @@ export function browserPlatform(userAgent: string = typeof navigator === 'undefi
 export async function detectPlatform(): Promise<PlatformInfo> {
   if (!isDesktopHost()) return browserPlatform();
   try {
-    const info = await invokeNative<PlatformInfo>('detect_platform');
+    const info = await modpackService.detectPlatform();
     return { ...info, supported: isSupported(info.platform) };
   } catch {
     return browserPlatform();
@@ -104,9 +106,7 @@ export async function resolveInstallPath(
 ): Promise<string> {
   const preferredPath = joinPath(installRoot || paths.modpacksDir, manifest.slug, 'current');
   if (!isDesktopHost()) return preferredPath;
-  return invokeNative<string>('resolve_modpack_install_path', {
-    request: { preferredPath, manifestId: manifest.id, version: manifest.version },
-  });
+  return modpackService.resolveInstallPath({ preferredPath, manifestId: manifest.id, version: manifest.version });
 }
 
 // The backend's manifest, else (inside the host, with a platform key) the host's cached signed copy.
@@ -116,40 +116,55 @@ export async function loadManifest(platform: string, refresh = false): Promise<L
     return { manifest, manifestRaw, source: 'remote' };
   } catch (failure) {
     if (!isDesktopHost() || !platform) throw failure;
-    const cached = await invokeNative<CachedManifestResult>('load_cached_signed_manifest', { platform });
+    const cached = await modpackService.loadCachedSignedManifest(platform);
     return { manifest: cached.manifest, manifestRaw: cached.manifestRaw, source: 'cache', cachedAt: cached.cachedAt };
   }
 }
 
-function syncRequest(loaded: LoadedManifest, installPath: string, platform: string, deltaUpdates: boolean) {
-  return {
-    request: { manifest: loaded.manifest, manifestRaw: loaded.manifestRaw, installPath, platform, deltaUpdates },
-  };
+function syncRequest(
+  loaded: LoadedManifest,
+  installPath: string,
+  platform: string,
+  deltaUpdates: boolean,
+): SyncRequest {
+  return { manifest: loaded.manifest, manifestRaw: loaded.manifestRaw, installPath, platform, deltaUpdates };
 }
 
-export function syncModpack(loaded: LoadedManifest, installPath: string, platform: string, deltaUpdates: boolean): Promise<SyncResult> {
-  return invokeNative<SyncResult>('sync_modpack', syncRequest(loaded, installPath, platform, deltaUpdates));
+export function syncModpack(
+  loaded: LoadedManifest,
+  installPath: string,
+  platform: string,
+  deltaUpdates: boolean,
+): Promise<SyncResult> {
+  return modpackService.sync(syncRequest(loaded, installPath, platform, deltaUpdates));
 }
 
-export function repairModpack(loaded: LoadedManifest, installPath: string, platform: string, deltaUpdates: boolean): Promise<SyncResult> {
-  return invokeNative<SyncResult>('repair_modpack', syncRequest(loaded, installPath, platform, deltaUpdates));
+export function repairModpack(
+  loaded: LoadedManifest,
+  installPath: string,
+  platform: string,
+  deltaUpdates: boolean,
+): Promise<SyncResult> {
+  return modpackService.repair(syncRequest(loaded, installPath, platform, deltaUpdates));
 }
 
-export function verifyModpack(loaded: LoadedManifest, installPath: string, platform: string): Promise<VerificationResult> {
-  return invokeNative<VerificationResult>('verify_modpack', {
-    request: { manifest: loaded.manifest, manifestRaw: loaded.manifestRaw, installPath, platform },
-  });
+export function verifyModpack(
+  loaded: LoadedManifest,
+  installPath: string,
+  platform: string,
+): Promise<VerificationResult> {
+  return modpackService.verify({ manifest: loaded.manifest, manifestRaw: loaded.manifestRaw, installPath, platform });
 }
 
 export async function openModpackFolder(path: string): Promise<void> {
-  await invokeNative('open_directory', { request: { path } });
+  await modpackService.openDirectory(path);
 }
 
 // Free bytes of the volume holding `path`; unknown (null) outside the host or when the host cannot tell.
 export async function checkDiskSpace(path: string): Promise<number | null> {
   if (!isDesktopHost()) return null;
   try {
-    const free = await invokeNative<number>('check_disk_space', { request: { path } });
+    const free = await modpackService.checkDiskSpace(path);
     return typeof free === 'number' && Number.isFinite(free) ? free : null;
   } catch {
     return null;

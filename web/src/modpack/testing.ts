@@ -1,34 +1,43 @@
-// A small signed-looking manifest and its host answers, for the modpack's page tests.
+// The modpack's manifest and host answers, for the modpack's page tests.
+import { manifestFixture } from '../launch/testing/launchFixture';
 import type { ModpackManifest, SyncResult, VerificationResult } from '../native';
 
+// The shared test manifest as the Orvex Ulmar pack: its own names and version, a mod and its config file.
 export function testManifest(over: Partial<ModpackManifest> = {}): ModpackManifest {
-  return {
+  return manifestFixture({
     id: 'orvex-ulmar',
     slug: 'orvex-ulmar',
     name: 'Orvex Ulmar',
     version: '1.4.2',
-    channel: 'stable',
-    description: '',
-    baseUrl: 'https://cdn.orvex.test/p/',
-    minecraft: { version: '1.20.1', versionId: '1.20.1' },
     modLoader: { type: 'forge', version: '47.3.0', versionId: '1.20.1-forge-47.3.0' },
-    java: { major: 21 },
-    server: { host: 'play.orvex.test', port: 25565, dynamic: false },
-    launch: { minMemoryMb: 4096, maxMemoryMb: 6144, jvmArgs: [], gameArgs: [], versionId: '1.20.1-forge-47.3.0', mainClass: null },
-    pack: { label: 'Orvex Ulmar', expectedModsCount: 2, sourceAvailable: true, warnings: [] },
     files: [
-      { path: 'mods/jei-1.20.1-forge-15.2.0.27.jar', sha256: 'a'.repeat(64), size: 1536, url: 'https://cdn.orvex.test/p/jei.jar', platforms: null },
-      { path: 'config/jei.toml', sha256: 'b'.repeat(64), size: 100, url: 'https://cdn.orvex.test/p/jei.toml', platforms: null },
+      {
+        path: 'mods/jei-1.20.1-forge-15.2.0.27.jar',
+        sha256: 'a'.repeat(64),
+        size: 1536,
+        url: 'https://cdn.orvex.test/p/jei.jar',
+        platforms: null,
+      },
+      {
+        path: 'config/jei.toml',
+        sha256: 'b'.repeat(64),
+        size: 100,
+        url: 'https://cdn.orvex.test/p/jei.toml',
+        platforms: null,
+      },
     ],
-    generatedAt: '2026-03-10T08:00:00Z',
-    updatedAt: '2026-03-12T17:45:00Z',
-    signatures: [],
-    requireSignature: true,
     ...over,
-  };
+  });
 }
 
-export const linuxPlatform = { os: 'linux', arch: 'x64', platform: 'linux-x64', version: '6.8', name: 'Linux', supported: true };
+export const linuxPlatform = {
+  os: 'linux',
+  arch: 'x64',
+  platform: 'linux-x64',
+  version: '6.8',
+  name: 'Linux',
+  supported: true,
+};
 
 export const testPaths = {
   appDataDir: '/data',

@@ -74,7 +74,7 @@ describe('useModpack', () => {
     const cachedRaw = manifestText.replace('1.0', '2.50');
     hostWith({
       load_cached_signed_manifest: () => ({
-        manifest: JSON.parse(cachedRaw),
+        manifest: JSON.parse(cachedRaw) as unknown,
         manifestRaw: cachedRaw,
         platform: 'linux-x64',
         cachedAt: '2026-03-14T09:20:11Z',
@@ -113,7 +113,9 @@ describe('useModpack', () => {
       done = live.current.refreshManifest();
     });
     await waitFor(() => expect(host!.calls.map((c) => c.cmd)).toContain('resolve_modpack_install_path'));
-    useSettingsStore.setState((s) => ({ settings: { ...s.settings, general: { ...s.settings.general, installRoot: '/elsewhere' } } }));
+    useSettingsStore.setState((s) => ({
+      settings: { ...s.settings, general: { ...s.settings.general, installRoot: '/elsewhere' } },
+    }));
     await act(async () => {
       finish('/data/modpacks/orvex-ulmar/current');
       await done;
@@ -133,9 +135,15 @@ describe('useModpack', () => {
     backendServes(manifestText);
     mounted();
     await waitFor(() =>
-      expect(useModpackStore.getState().error).toBe('Dossier du modpack indisponible : Chemin hors des dossiers autorisés'),
+      expect(useModpackStore.getState().error).toBe(
+        'Dossier du modpack indisponible : Chemin hors des dossiers autorisés',
+      ),
     );
-    expect(useModpackStore.getState()).toMatchObject({ manifest: { id: 'orvex-ulmar' }, status: 'failed', installPath: null });
+    expect(useModpackStore.getState()).toMatchObject({
+      manifest: { id: 'orvex-ulmar' },
+      status: 'failed',
+      installPath: null,
+    });
   });
 
   it('a path kept for the same pack survives a failed resolution; a new pack does not inherit it', async () => {
@@ -192,9 +200,16 @@ describe('useModpack', () => {
     await act(async () => {
       await expect(result.current.sync()).rejects.toThrow('Un autre téléchargement est en cours');
     });
-    expect(useModpackStore.getState()).toMatchObject({ status: 'failed', error: 'Un autre téléchargement est en cours' });
+    expect(useModpackStore.getState()).toMatchObject({
+      status: 'failed',
+      error: 'Un autre téléchargement est en cours',
+    });
     await act(() => result.current.repair());
-    expect(useModpackStore.getState()).toMatchObject({ status: 'completed', error: null, lastSync: { downloadedFiles: 1 } });
+    expect(useModpackStore.getState()).toMatchObject({
+      status: 'completed',
+      error: null,
+      lastSync: { downloadedFiles: 1 },
+    });
   });
 
   it('actions fail without a platform; verify records the result and the path', async () => {
@@ -220,6 +235,8 @@ describe('useModpack', () => {
     });
     backendRefuses();
     mounted();
-    await waitFor(() => expect(useModpackStore.getState()).toMatchObject({ error: 'Cache illisible', status: 'failed' }));
+    await waitFor(() =>
+      expect(useModpackStore.getState()).toMatchObject({ error: 'Cache illisible', status: 'failed' }),
+    );
   });
 });

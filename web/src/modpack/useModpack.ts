@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { errorText } from '../api';
+import { errorText } from '../lib/errorText';
 import { modpackStateTexts } from '../i18n/modpack';
 import type { PlatformInfo, SyncResult, VerificationResult } from '../native';
 import { useModpackStore } from '../stores/modpackStore';
@@ -79,7 +79,12 @@ export function useModpack(platform: PlatformInfo | null) {
       } catch (failure) {
         const now = store();
         // A path found for the pack held before must not stay on a new pack that has none.
-        if (!samePackBefore && now.manifest?.id === id && now.manifest.slug === slug && now.installPath === pathBefore) {
+        if (
+          !samePackBefore &&
+          now.manifest?.id === id &&
+          now.manifest.slug === slug &&
+          now.installPath === pathBefore
+        ) {
           now.setInstallPath(null);
         }
         now.setError(modpackStateTexts.folderUnavailable(errorText(failure, '')));
@@ -90,9 +95,12 @@ export function useModpack(platform: PlatformInfo | null) {
   );
 
   // A failure anywhere in a sync or repair reaches the store, so that its progress modal always ends.
+  // The run's state is there at once, before any await: a modal opened with the call shows this run
+  // from its first frame, not the end of the one before.
   const runSync = useCallback(
     async (run: typeof syncModpack, fallback: string): Promise<SyncResult> => {
       try {
+        store().prepareSync();
         if (platformKey === null) throw new Error(modpackStateTexts.noPlatform);
         const loaded = await refreshManifest();
         if (!loaded) throw new Error(modpackStateTexts.noManifest);

@@ -32,7 +32,11 @@ describe('normalizeAuthState', () => {
     { name: 'missing state', input: undefined, expected: emptyAuthState },
     { name: 'not an object', input: 'microsoft', expected: emptyAuthState },
     { name: 'no mode', input: { username: 'x', accessToken: 't' }, expected: emptyAuthState },
-    { name: 'offline mode', input: { mode: 'offline', username: 'Bob', offlineUsername: 'Bob' }, expected: emptyAuthState },
+    {
+      name: 'offline mode',
+      input: { mode: 'offline', username: 'Bob', offlineUsername: 'Bob' },
+      expected: emptyAuthState,
+    },
     { name: 'legacy mode', input: { mode: 'legacy', username: 'Bob' }, expected: emptyAuthState },
     {
       name: 'microsoft: offline name cleared, user type forced, foreign fields dropped',
@@ -42,11 +46,27 @@ describe('normalizeAuthState', () => {
     {
       name: 'microsoft: encrypted flag copied',
       input: { mode: 'microsoft', username: 'S', uuid: 'u', accessToken: 'e', encrypted: true },
-      expected: { mode: 'microsoft', username: 'S', offlineUsername: '', uuid: 'u', accessToken: 'e', userType: 'msa', encrypted: true },
+      expected: {
+        mode: 'microsoft',
+        username: 'S',
+        offlineUsername: '',
+        uuid: 'u',
+        accessToken: 'e',
+        userType: 'msa',
+        encrypted: true,
+      },
     },
     {
       name: 'custom: uuid and offline name cleared, microsoft fields dropped',
-      input: { ...custom, uuid: 'u', offlineUsername: 'o', accessToken: 'a', xuid: '1', userType: 'msa', encrypted: false },
+      input: {
+        ...custom,
+        uuid: 'u',
+        offlineUsername: 'o',
+        accessToken: 'a',
+        xuid: '1',
+        userType: 'msa',
+        encrypted: false,
+      },
       expected: { ...custom, encrypted: false },
     },
   ];
@@ -63,7 +83,12 @@ describe('token protection', () => {
   afterEach(() => bridge.remove());
 
   const encryptCases: { name: string; input: AuthState; encryptedKeys: string[]; flag: boolean | undefined }[] = [
-    { name: 'microsoft with both tokens', input: microsoft, encryptedKeys: ['accessToken', 'refreshToken'], flag: true },
+    {
+      name: 'microsoft with both tokens',
+      input: microsoft,
+      encryptedKeys: ['accessToken', 'refreshToken'],
+      flag: true,
+    },
     {
       name: 'microsoft without refresh token',
       input: { ...microsoft, refreshToken: undefined },
@@ -100,8 +125,14 @@ describe('token protection', () => {
         expect(out[key]).toBe(before[key]);
       }
     }
-    expect(Object.keys(out).filter((k) => k !== 'encrypted').sort()).toEqual(
-      Object.keys(before).filter((k) => k !== 'encrypted').sort(),
+    expect(
+      Object.keys(out)
+        .filter((k) => k !== 'encrypted')
+        .sort(),
+    ).toEqual(
+      Object.keys(before)
+        .filter((k) => k !== 'encrypted')
+        .sort(),
     );
     expect(bridge.calls.filter((c) => c.cmd === 'encrypt_token').map((c) => c.args.token)).toEqual(
       encryptedKeys.map((k) => before[k]),
@@ -121,7 +152,7 @@ describe('token protection', () => {
     { name: 'encrypted flag missing', input: { ...microsoft, accessToken: '{"nonce":"1","ciphertext":"enc:a"}' } },
     { name: 'encrypted flag not exactly true', input: { ...custom, encrypted: 'true' as unknown as boolean } },
     { name: 'encrypted false', input: { ...microsoft, encrypted: false } },
-    { name: 'signed out', input: { ...emptyAuthState, encrypted: true } as AuthState },
+    { name: 'signed out', input: { ...emptyAuthState, encrypted: true } },
     {
       name: 'encrypted microsoft state without tokens',
       input: { ...microsoft, accessToken: undefined, refreshToken: undefined, encrypted: true },

@@ -1,6 +1,8 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { isDesktopHost } from './host';
-import { invokeNative, nativeErrorMessage } from './invoke';
+import { errorText } from '../lib/errorText';
+import { invokeNative } from './invoke';
+import { nativeMessages } from './messages';
 import { listenNative } from './listen';
 import { gameService } from './game';
 import { installFakeBridge } from './testing/fakeBridge';
@@ -48,7 +50,7 @@ describe('invokeNative', () => {
     { name: 'number', reason: 7, message: '7' },
   ];
   it.each(refusals)('turns a $name refusal into one message', async ({ reason, message }) => {
-    expect(nativeErrorMessage(reason)).toBe(message);
+    expect(errorText(reason, nativeMessages.unknownNativeError)).toBe(message);
     installFakeBridge({
       cmd: () => {
         throw reason;

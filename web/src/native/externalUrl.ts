@@ -21,8 +21,8 @@ export const externalHostAllowList: readonly string[] = [
 ].map((h) => h.toLowerCase());
 
 // Matched with every sub-domain.
-export const externalDomainAllowList: readonly string[] = [makerDomain, gameNetworkDomain, xboxLiveDomain].map(
-  (d) => d.toLowerCase(),
+export const externalDomainAllowList: readonly string[] = [makerDomain, gameNetworkDomain, xboxLiveDomain].map((d) =>
+  d.toLowerCase(),
 );
 
 export function isAllowedExternalUrl(url: URL): boolean {

@@ -26,7 +26,12 @@ describe('pickJavaRuntime', () => {
     { name: 'missing or unreadable runtimes are no candidates', runtimes: [missing21, unknownMajor], expected: null },
     { name: 'recommended wins without a configured path', runtimes: [path21, recommended21], expected: recommended21 },
     { name: 'first candidate when none is recommended', runtimes: [java17, path21, configured21], expected: path21 },
-    { name: 'configured path matches by path', runtimes: [recommended21, path21], configured: '/usr/bin/java', expected: path21 },
+    {
+      name: 'configured path matches by path',
+      runtimes: [recommended21, path21],
+      configured: '/usr/bin/java',
+      expected: path21,
+    },
     {
       name: 'configured source wins over recommended when a path is given',
       runtimes: [recommended21, configured21],

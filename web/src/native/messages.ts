@@ -6,8 +6,7 @@ export const nativeMessages = {
     'Le stockage sécurisé du launcher est indisponible. Redémarrez le launcher ; si le problème persiste, contactez le support.',
   secureStorageOutsideHost:
     'Le stockage sécurisé n’est pas disponible hors de l’application desktop (build de production).',
-  tokenVaultUnavailable:
-    'Stockage sécurisé indisponible. Reconnexion nécessaire après correction du coffre local.',
+  tokenVaultUnavailable: 'Stockage sécurisé indisponible. Reconnexion nécessaire après correction du coffre local.',
   directoryPrompt: 'Entrez un chemin de dossier',
 } as const;
 

@@ -8,7 +8,14 @@ import { installFakeHost } from '../native/testing/installFakeHost';
 import { freshStores } from '../testing/resetStores';
 import { LoginPage } from './LoginPage';
 
-const session = { mode: 'microsoft', username: 'Steve', offlineUsername: '', uuid: 'u-1', accessToken: 'tok', userType: 'msa' };
+const session = {
+  mode: 'microsoft',
+  username: 'Steve',
+  offlineUsername: '',
+  uuid: 'u-1',
+  accessToken: 'tok',
+  userType: 'msa',
+};
 const online = { online: true, ping: 23, players: { online: 3, max: 50 } };
 
 let host: ReturnType<typeof installFakeHost>;
@@ -78,18 +85,19 @@ describe('LoginPage', () => {
     await act(() => vi.advanceTimersByTimeAsync(30_000));
     expect(log.filter((r) => r.url.endsWith('/api/status'))).toHaveLength(2);
     expect(screen.getByText('Statut serveur en attente').className).toBe('tag mono');
-    expect(screen.getByText('Préparez votre aventure Orvex Ulmar. Connectez-vous pour accéder au serveur.')).toBeTruthy();
+    expect(
+      screen.getByText('Préparez votre aventure Orvex Ulmar. Connectez-vous pour accéder au serveur.'),
+    ).toBeTruthy();
     answer = json(200, { success: true, data: { online: false, players: {} } });
     await act(() => vi.advanceTimersByTimeAsync(30_000));
     expect(screen.getByText('Serveur injoignable').className).toBe('tag crimson dot');
   });
 
   it('pending, pending, success: signed in, told so, sent home', async () => {
-    const log = backend(() => json(200, { success: true, data: online }), [
-      { status: 'pending' },
-      { status: 'pending' },
-      { status: 'success', session },
-    ]);
+    const log = backend(
+      () => json(200, { success: true, data: online }),
+      [{ status: 'pending' }, { status: 'pending' }, { status: 'success', session }],
+    );
     await open();
     await click(screen.getByRole('button', { name: 'Se connecter avec Microsoft' }));
     expect(screen.getByRole('button', { name: /Annuler la connexion Microsoft/ })).toBeTruthy();

@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { useNavigate, useSearchParams } from 'react-router';
-import { errorText, fetchServerStatus, type ServerStatus } from '../api';
+import { fetchServerStatus, type ServerStatus } from '../api';
+import { errorText } from '../lib/errorText';
 import { runMicrosoftSignIn } from '../auth/authService';
 import { useAuthStore } from '../auth/authStore';
 import { isSignedIn } from '../auth/accounts';
@@ -77,7 +78,7 @@ export function LoginPage() {
       });
       if (name !== null) {
         notify.success(authTexts.signedInAs(name));
-        navigate('/home', { replace: true });
+        void navigate('/home', { replace: true });
       }
     } catch (failure) {
       setError(errorText(failure, authTexts.signInFailed));

@@ -10,12 +10,14 @@ export function SavedAccountsList() {
   const removeAccount = useAuthStore((s) => s.removeAccount);
   const navigate = useNavigate();
   if (accounts.length === 0) return null;
-  const newestFirst = [...accounts].sort((a, b) => (a.lastUsedAt < b.lastUsedAt ? 1 : a.lastUsedAt > b.lastUsedAt ? -1 : 0));
+  const newestFirst = [...accounts].sort((a, b) =>
+    a.lastUsedAt < b.lastUsedAt ? 1 : a.lastUsedAt > b.lastUsedAt ? -1 : 0,
+  );
 
   const choose = async (id: string) => {
     try {
       await switchAccount(id);
-      navigate('/home', { replace: true });
+      void navigate('/home', { replace: true });
     } catch {
       notify.error(authTexts.switchFailed);
     }
@@ -39,7 +41,9 @@ export function SavedAccountsList() {
             <button type="button" className="saved-account-main" onClick={() => void choose(account.id)}>
               <strong>{account.label}</strong>
               <span className="muted">
-                {account.state.mode === 'microsoft' ? authTexts.microsoft : authTexts.orvex} · {formatDate(account.lastUsedAt)}
+                {account.state.mode === 'microsoft' ? authTexts.microsoft : authTexts.orvex}
+                {authTexts.accountSeparator}
+                {formatDate(account.lastUsedAt)}
               </span>
             </button>
             <button

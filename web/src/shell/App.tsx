@@ -10,7 +10,8 @@ import { setPresence, useSettingsStore } from '../stores/settingsStore';
 import { BootSplash } from './BootSplash';
 import { LoadingScreen } from './LoadingScreen';
 import { hydrateStores } from './startup';
-import { installDragRegions, windowAction } from './windowControls';
+import { windowAction } from '../native';
+import { installDragRegions } from './windowControls';
 import { WindowButtons } from './WindowButtons';
 
 export const SPLASH_KEY = 'ou-splash-shown';

@@ -8,15 +8,19 @@ import { CriticalUpdateModal } from './CriticalUpdateModal';
 import { useLauncherUpdate, type LauncherUpdateState } from './launcherUpdate';
 import { useModpackUpdateWatcher } from './modpackWatcher';
 import { NAV_ITEMS, NAV_SECTIONS, pageTitleFor } from './navigation';
+import { PageErrorBoundary } from './PageErrorBoundary';
 import { UpdateBanner } from './UpdateBanner';
 
 export function TitleBar() {
   const { pathname } = useLocation();
   return (
     <div className="titlebar" data-drag-region="">
-      <span data-drag-region="">{shellTexts.titlePrefix}</span>
-      <span className="current" data-drag-region="">
-        {pageTitleFor(pathname)}
+      {/* One line of text: as a flex item of its own, the prefix would lose its closing space. */}
+      <span data-drag-region="">
+        {shellTexts.titlePrefix}
+        <span className="current" data-drag-region="">
+          {pageTitleFor(pathname)}
+        </span>
       </span>
     </div>
   );
@@ -35,6 +39,7 @@ function useBadges(update: LauncherUpdateState): Record<string, string | undefin
 }
 
 export function AppShell({ children }: { children: ReactNode }) {
+  const { pathname } = useLocation();
   const update = useLauncherUpdate();
   const badges = useBadges(update);
   return (
@@ -52,7 +57,11 @@ export function AppShell({ children }: { children: ReactNode }) {
               <div key={section} className="nav-section">
                 <div className="nav-section-label">{section}</div>
                 {items.map(({ path, label, icon: Icon }) => (
-                  <NavLink key={path} to={path} className={({ isActive }) => (isActive ? 'nav-item active' : 'nav-item')}>
+                  <NavLink
+                    key={path}
+                    to={path}
+                    className={({ isActive }) => (isActive ? 'nav-item active' : 'nav-item')}
+                  >
                     <Icon size={16} />
                     <span>{label}</span>
                     {badges[path] && <span className="badge">{badges[path]}</span>}
@@ -69,7 +78,9 @@ export function AppShell({ children }: { children: ReactNode }) {
       <div className="main">
         <UpdateBanner />
         <TitleBar />
-        <div className="scroll texture-stone">{children}</div>
+        <div className="scroll texture-stone">
+          <PageErrorBoundary resetKey={pathname}>{children}</PageErrorBoundary>
+        </div>
       </div>
       <CriticalUpdateModal update={update} />
     </div>

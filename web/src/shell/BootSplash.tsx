@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useEffectEvent, useState } from 'react';
 import { BrandCrest } from '../components/Brand';
 import { brandTexts, shellTexts } from '../i18n/fr';
 
@@ -9,9 +9,8 @@ const MIN_SHOWN_MS = 250;
 export function BootSplash({ onDone }: { onDone: () => void }) {
   const [percent, setPercent] = useState(0);
   const [text, setText] = useState<string>(shellTexts.splashStart);
-  const drawnAt = useRef(performance.now());
-  const done = useRef(onDone);
-  done.current = onDone;
+  const [drawnAt] = useState(() => performance.now());
+  const done = useEffectEvent(onDone);
 
   useEffect(() => {
     let finished = false;
@@ -20,18 +19,18 @@ export function BootSplash({ onDone }: { onDone: () => void }) {
       clearInterval(tick);
       setPercent(100);
       setText(shellTexts.splashReady);
-      const wait = Math.max(0, MIN_SHOWN_MS - (performance.now() - drawnAt.current)) + TICK_MS;
+      const wait = Math.max(0, MIN_SHOWN_MS - (performance.now() - drawnAt)) + TICK_MS;
       doneTimer = setTimeout(() => {
         if (finished) return;
         finished = true;
-        done.current();
+        done();
       }, wait);
     }, TICK_MS);
     return () => {
       clearInterval(tick);
       if (doneTimer) clearTimeout(doneTimer);
     };
-  }, []);
+  }, [drawnAt]);
 
   return (
     <main className="splash">
@@ -49,7 +48,10 @@ export function BootSplash({ onDone }: { onDone: () => void }) {
         </div>
         <div className="splash-progress-row">
           <span className="splash-progress-text">{text}</span>
-          <span className="splash-progress-value">{Math.floor(percent)}%</span>
+          <span className="splash-progress-value">
+            {Math.floor(percent)}
+            {shellTexts.percentSign}
+          </span>
         </div>
       </div>
     </main>

@@ -1,8 +1,9 @@
 import { lazy, Suspense, type ComponentType, type ReactNode } from 'react';
-import { HashRouter, Navigate, Route, Routes } from 'react-router';
+import { HashRouter, Navigate, Route, Routes, useLocation } from 'react-router';
 import { LoginPage } from '../pages/LoginPage';
 import { automation } from '../config/build';
 import { LoginGuard, RequireSession } from './guards';
+import { PageErrorBoundary } from './PageErrorBoundary';
 
 type PageName =
   | 'HomePage'
@@ -82,11 +83,22 @@ export function AppRoutes() {
   );
 }
 
+// The pages outside the frame (sign-in, wizard) and the frame itself: a failure there keeps the
+// window buttons. A page inside the frame has a boundary of its own, under the title bar.
+function GuardedRoutes() {
+  const { pathname } = useLocation();
+  return (
+    <PageErrorBoundary resetKey={pathname}>
+      <AppRoutes />
+    </PageErrorBoundary>
+  );
+}
+
 export default function RoutedApp({ chrome }: { chrome: ReactNode }) {
   return (
     <HashRouter>
       {chrome}
-      <AppRoutes />
+      <GuardedRoutes />
     </HashRouter>
   );
 }

@@ -1,10 +1,10 @@
 import { useEffect, useState } from 'react';
-import { errorText } from '../api';
+import { errorText } from '../lib/errorText';
 import { IconDownload, IconRefresh } from '../components/icons';
 import { notify } from '../components/notices';
 import { shellTexts } from '../i18n/fr';
-import { isDesktopHost, type UpdateCheckResult } from '../native';
-import { checkLauncherUpdate, installLauncherUpdate } from './launcherUpdate';
+import { installUpdate, isDesktopHost, type UpdateCheckResult } from '../native';
+import { checkLauncherUpdate } from './launcherUpdate';
 
 // Shared by the banner and the critical modal: "Installation…" while it runs, usable again after a failure.
 export function useInstallUpdate(onFailure: (message: string) => void) {
@@ -13,7 +13,7 @@ export function useInstallUpdate(onFailure: (message: string) => void) {
     if (!isDesktopHost() || installing) return;
     setInstalling(true);
     try {
-      await installLauncherUpdate();
+      await installUpdate();
     } catch (failure) {
       onFailure(errorText(failure, ''));
     } finally {
@@ -37,13 +37,20 @@ export function UpdateBanner() {
   const critical = result.critical === true;
   return (
     <div className="update-banner" data-critical={critical ? 'true' : undefined}>
-      <strong className="update-banner-label">{critical ? shellTexts.updateRequired : shellTexts.updateAvailable}</strong>
+      <strong className="update-banner-label">
+        {critical ? shellTexts.updateRequired : shellTexts.updateAvailable}
+      </strong>
       <span className="update-banner-text">
         {shellTexts.updateVersion(result.version ?? '')}
         {critical && shellTexts.updateRequiredSuffix}
         {result.notes ? ` · ${result.notes}` : ''}
       </span>
-      <button type="button" className="ou-btn ou-btn-primary ou-btn-sm" disabled={installing} onClick={() => void install()}>
+      <button
+        type="button"
+        className="ou-btn ou-btn-primary ou-btn-sm"
+        disabled={installing}
+        onClick={() => void install()}
+      >
         {installing ? <IconRefresh size={14} /> : <IconDownload size={14} />}
         {installing ? shellTexts.installing : shellTexts.install}
       </button>

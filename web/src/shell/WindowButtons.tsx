@@ -1,6 +1,6 @@
 import { IconClose, IconMaximize, IconMinimize } from '../components/icons';
 import { shellTexts } from '../i18n/fr';
-import { windowAction, type WindowAction } from './windowControls';
+import { windowAction, type WindowAction } from '../native';
 
 const run = (action: WindowAction) => () => void windowAction(action).catch(() => undefined);
 
@@ -8,7 +8,13 @@ const run = (action: WindowAction) => () => void windowAction(action).catch(() =
 export function WindowButtons() {
   return (
     <div className="window-chrome win-btns">
-      <button type="button" className="win-btn" title={shellTexts.minimize} aria-label="minimize" onClick={run('minimize')}>
+      <button
+        type="button"
+        className="win-btn"
+        title={shellTexts.minimize}
+        aria-label="minimize"
+        onClick={run('minimize')}
+      >
         <IconMinimize size={12} />
       </button>
       <button
@@ -20,7 +26,13 @@ export function WindowButtons() {
       >
         <IconMaximize size={12} />
       </button>
-      <button type="button" className="win-btn close" title={shellTexts.close} aria-label="close" onClick={run('close')}>
+      <button
+        type="button"
+        className="win-btn close"
+        title={shellTexts.close}
+        aria-label="close"
+        onClick={run('close')}
+      >
         <IconClose size={12} />
       </button>
     </div>

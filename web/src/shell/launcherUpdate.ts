@@ -1,14 +1,13 @@
 import { useEffect, useState } from 'react';
 import { isNewerVersion } from '../api';
 import { shellLogs } from '../i18n/fr';
-import { invokeNative, isDesktopHost, type UpdateCheckResult } from '../native';
-import { appVersion } from './windowControls';
+import { appVersion, checkForUpdate, isDesktopHost, type UpdateCheckResult } from '../native';
 
 // One update check inside the host: the result when it offers a version newer than the running one.
 export async function checkLauncherUpdate(): Promise<UpdateCheckResult | null> {
   if (!isDesktopHost()) return null;
   try {
-    const [result, current] = await Promise.all([invokeNative<UpdateCheckResult>('check_for_update'), appVersion()]);
+    const [result, current] = await Promise.all([checkForUpdate(), appVersion()]);
     return result && result.available && isNewerVersion(result.version, current) ? result : null;
   } catch (error) {
     console.debug(shellLogs.checkFailed, error);
@@ -27,16 +26,12 @@ export function useLauncherUpdate(): LauncherUpdateState {
   useEffect(() => {
     let mounted = true;
     void checkLauncherUpdate().then((result) => {
-      if (mounted && result) setState({ available: true, version: result.version ?? null, critical: result.critical === true });
+      if (mounted && result)
+        setState({ available: true, version: result.version ?? null, critical: result.critical === true });
     });
     return () => {
       mounted = false;
     };
   }, []);
   return state;
-}
-
-// Runs the installation; the host restarts the launcher on success. Rejects with the host's text.
-export async function installLauncherUpdate(): Promise<void> {
-  await invokeNative('install_update_and_restart');
 }

@@ -29,7 +29,12 @@ const BASE_ITEMS: NavItem[] = [
   { path: '/updates', label: navTexts.updates, icon: IconAnvil, section: navTexts.sections.java },
   { path: '/settings', label: navTexts.settings, icon: IconSun, section: navTexts.sections.java },
 ];
-const ADMIN_ITEM: NavItem = { path: '/admin', label: navTexts.admin, icon: IconShield, section: navTexts.sections.staff };
+const ADMIN_ITEM: NavItem = {
+  path: '/admin',
+  label: navTexts.admin,
+  icon: IconShield,
+  section: navTexts.sections.staff,
+};
 
 function adminNavEnabled(): boolean {
   try {
@@ -42,7 +47,11 @@ function adminNavEnabled(): boolean {
 // Read once, when the page loads.
 export const NAV_ITEMS: readonly NavItem[] = adminNavEnabled() ? [...BASE_ITEMS, ADMIN_ITEM] : BASE_ITEMS;
 
-export const NAV_SECTIONS: readonly string[] = [navTexts.sections.royaume, navTexts.sections.java, navTexts.sections.staff];
+export const NAV_SECTIONS: readonly string[] = [
+  navTexts.sections.royaume,
+  navTexts.sections.java,
+  navTexts.sections.staff,
+];
 
 export const PAGE_TITLES = pageTitleTexts;
 

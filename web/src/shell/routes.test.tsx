@@ -18,7 +18,11 @@ vi.mock('../config/build', async (original) => ({
 
 beforeEach(() => {
   freshStores();
-  useAuthStore.setState({ initialized: true, state: { ...emptyAuthState, mode: 'microsoft', username: 'Steve', uuid: 'u' }, accounts: [] });
+  useAuthStore.setState({
+    initialized: true,
+    state: { ...emptyAuthState, mode: 'microsoft', username: 'Steve', uuid: 'u' },
+    accounts: [],
+  });
   useSettingsStore.setState((s) => ({ initialized: true, settings: { ...s.settings, setupCompleted: true } }));
 });
 afterEach(cleanup);

@@ -7,6 +7,7 @@ import { installFakeHost } from '../native/testing/installFakeHost';
 import type { AuthState, UpdateCheckResult } from '../native';
 import { useModpackStore } from '../stores/modpackStore';
 import { useSettingsStore } from '../stores/settingsStore';
+import { actAsync } from '../testing/actAsync';
 import { freshStores } from '../testing/resetStores';
 import { App, SPLASH_KEY } from './App';
 import { CHECK_EVERY_MS, FIRST_CHECK_MS, useModpackUpdateWatcher } from './modpackWatcher';
@@ -16,7 +17,14 @@ import { AppRoutes } from './RoutedApp';
 import { json, stubFetch } from '../api/testing/fetchStub';
 import { NoticeArea } from '../components/notices';
 
-const steve: AuthState = { mode: 'microsoft', username: 'Steve', offlineUsername: '', uuid: 'u-1', accessToken: 'a', userType: 'msa' };
+const steve: AuthState = {
+  mode: 'microsoft',
+  username: 'Steve',
+  offlineUsername: '',
+  uuid: 'u-1',
+  accessToken: 'a',
+  userType: 'msa',
+};
 
 let host: ReturnType<typeof installFakeHost> | undefined;
 beforeEach(() => {
@@ -49,7 +57,7 @@ async function routeTo(path: string) {
       <NoticeArea />
     </MemoryRouter>,
   );
-  await act(async () => undefined);
+  await actAsync();
   return screen.getByTestId('where').textContent;
 }
 
@@ -94,15 +102,11 @@ describe('routes and guards', () => {
     signIn();
     await routeTo('/support');
     const nav = screen.getByRole('navigation');
-    expect(within(nav).getAllByRole('link').map((a) => a.textContent)).toEqual([
-      'Accueil',
-      'Modpack',
-      'Serveur',
-      'Patch Notes',
-      'Instances',
-      'Mises à jour',
-      'Paramètres',
-    ]);
+    expect(
+      within(nav)
+        .getAllByRole('link')
+        .map((a) => a.textContent),
+    ).toEqual(['Accueil', 'Modpack', 'Serveur', 'Patch Notes', 'Instances', 'Mises à jour', 'Paramètres']);
     expect(document.querySelector('.titlebar')!.textContent).toBe('Orvex Ulmar · Accueil');
   });
 
@@ -133,9 +137,10 @@ describe('badges and updates', () => {
     }
     signIn();
     await routeTo('/home');
-    await act(async () => undefined);
+    await actAsync();
   }
-  const badge = (label: string) => screen.getByRole('link', { name: new RegExp(`^${label}`) }).querySelector('.badge')?.textContent;
+  const badge = (label: string) =>
+    screen.getByRole('link', { name: new RegExp(`^${label}`) }).querySelector('.badge')?.textContent;
 
   it.each([
     ['an update that is not newer', update({ version: '2.0.10' })],
@@ -174,7 +179,11 @@ describe('badges and updates', () => {
     const install = within(dialog).getByRole('button', { name: 'Installer la v2.1.0 & relancer' });
     await user.click(install);
     expect(await within(dialog).findByText('Mise à jour impossible: Signature invalide')).toBeTruthy();
-    expect(within(dialog).getAllByRole('alert').map((a) => a.textContent)).toContain('Mise à jour impossible: Signature invalide');
+    expect(
+      within(dialog)
+        .getAllByRole('alert')
+        .map((a) => a.textContent),
+    ).toContain('Mise à jour impossible: Signature invalide');
     expect((install as HTMLButtonElement).disabled).toBe(false);
     await user.keyboard('{Escape}');
     expect(screen.getByRole('dialog')).toBeTruthy();
@@ -183,9 +192,15 @@ describe('badges and updates', () => {
   it('the modpack badge follows a damaged verification or a failed run', async () => {
     await frameWith('unknown');
     expect(badge('Modpack')).toBeUndefined();
-    act(() => useModpackStore.getState().setVerification({ valid: false, missing: ['a'], corrupted: [], stale: [], checkedAt: '' }));
+    act(() =>
+      useModpackStore
+        .getState()
+        .setVerification({ valid: false, missing: ['a'], corrupted: [], stale: [], checkedAt: '' }),
+    );
     expect(badge('Modpack')).toBe('!');
-    act(() => useModpackStore.getState().setVerification({ valid: true, missing: [], corrupted: [], stale: [], checkedAt: '' }));
+    act(() =>
+      useModpackStore.getState().setVerification({ valid: true, missing: [], corrupted: [], stale: [], checkedAt: '' }),
+    );
     expect(badge('Modpack')).toBeUndefined();
     act(() => useModpackStore.getState().setError('échec'));
     expect(badge('Modpack')).toBe('!');
@@ -264,7 +279,9 @@ describe('App', () => {
     // Loading the stores takes real turns of the event loop (module loads), not fake time.
     await untilLoaded(() => screen.queryByText('Initialisation du launcher…') !== null && host!.windowLog.length === 2);
     expect(host.windowLog).toEqual(['show', 'show']);
-    expect(host.calls.filter((c) => c.cmd === 'set_discord_presence_enabled').map((c) => c.args)).toEqual([{ enabled: true }]);
+    expect(host.calls.filter((c) => c.cmd === 'set_discord_presence_enabled').map((c) => c.args)).toEqual([
+      { enabled: true },
+    ]);
     await act(async () => {
       await vi.advanceTimersByTimeAsync(120);
     });
@@ -341,7 +358,7 @@ describe('modpack update watcher', () => {
     expect(log).toHaveLength(0);
     await act(() => vi.advanceTimersByTimeAsync(1));
     expect(log).toHaveLength(1);
-    expect(JSON.parse(screen.getByTestId('watch').textContent!)).toMatchObject({
+    expect(JSON.parse(screen.getByTestId('watch').textContent)).toMatchObject({
       updateAvailable: true,
       latestVersion: '1.1.0',
       currentVersion: '1.0.0',
@@ -356,7 +373,8 @@ describe('window drag regions', () => {
   it('a left press on a drag region moves the window, a double press maximises, controls do not', async () => {
     host = installFakeHost();
     const end = installDragRegions();
-    document.body.innerHTML = '<div data-drag-region=""><span id="title">t</span><button id="b">x</button></div><p id="off">o</p>';
+    document.body.innerHTML =
+      '<div data-drag-region=""><span id="title">t</span><button id="b">x</button></div><p id="off">o</p>';
     const press = (id: string, detail = 1, button = 0) =>
       document.getElementById(id)!.dispatchEvent(new MouseEvent('mousedown', { bubbles: true, detail, button }));
     press('title');

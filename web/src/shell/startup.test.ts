@@ -2,6 +2,7 @@ import { act, cleanup, render } from '@testing-library/react';
 import { createElement } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeHost } from '../native/testing/installFakeHost';
+import { actAsync } from '../testing/actAsync';
 import { freshStores } from '../testing/resetStores';
 import { App } from './App';
 import { hydrateStores, startBeforeFirstRender } from './startup';
@@ -40,7 +41,7 @@ describe('the page start', () => {
 
     render(createElement(App));
     await vi.waitFor(() => expect(host!.windowLog).toEqual(['show', 'show']));
-    await act(async () => undefined);
+    await actAsync();
     expect(['settings', 'profiles', 'auth', 'ou_accounts'].map(reads)).toEqual([1, 1, 1, 1]);
     // App starts loading the router and the sign-in page as soon as it renders; on a busy machine
     // that load can outlast the test, and the file's environment must not be torn down under it.

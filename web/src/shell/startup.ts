@@ -6,7 +6,11 @@ import { useSettingsStore } from '../stores/settingsStore';
 // The settings, profiles and account stores, hydrated side by side; a store already hydrated, or
 // being hydrated, is not read again.
 export function hydrateStores(): Promise<void>[] {
-  return [useSettingsStore.getState().hydrate(), useProfilesStore.getState().hydrate(), useAuthStore.getState().hydrate()];
+  return [
+    useSettingsStore.getState().hydrate(),
+    useProfilesStore.getState().hydrate(),
+    useAuthStore.getState().hydrate(),
+  ];
 }
 
 // Inside the host, the page's start asks for what the first screen waits on before the first render:

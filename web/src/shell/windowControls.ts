@@ -1,18 +1,4 @@
-import { isDesktopHost } from '../native';
-
-export type WindowAction = 'show' | 'minimize' | 'toggleMaximize' | 'internalToggleMaximize' | 'close' | 'startDragging';
-
-// The host window's own operations; outside the host there is no window to move.
-export async function windowAction(action: WindowAction): Promise<void> {
-  if (!isDesktopHost()) return;
-  const { currentWindow } = await import('../native/framework/window');
-  await currentWindow[action]();
-}
-
-export async function appVersion(): Promise<string> {
-  const { getVersion } = await import('../native/framework/app');
-  return getVersion();
-}
+import { windowAction } from '../native';
 
 const CONTROLS = 'button, a, input, select, textarea, label, [role="menu"], [role="menuitem"], [role="dialog"]';
 

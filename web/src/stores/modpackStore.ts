@@ -6,7 +6,8 @@ export type SyncPhase = 'idle' | 'preparing' | 'verifying' | 'downloading' | 'ap
 // The modpack's run-time state, shared by every page and held in memory only.
 export interface ModpackState {
   manifest: ModpackManifest | null;
-  status: SyncPhase | string;
+  // A SyncPhase, or the status the host's progress reports, whatever it names.
+  status: string;
   progress: DownloadProgress | null;
   verification: VerificationResult | null;
   lastSync: SyncResult | null;
@@ -15,6 +16,8 @@ export interface ModpackState {
 
   setManifest(manifest: ModpackManifest): void;
   setInstallPath(path: string | null): void;
+  // A run has started, its install path not yet known: the previous run's outcome is gone.
+  prepareSync(): void;
   beginSync(installPath: string): void;
   setProgress(progress: DownloadProgress): void;
   setVerification(result: VerificationResult): void;
@@ -51,6 +54,7 @@ export const useModpackStore = create<ModpackState>()((set) => ({
   ...initialModpackState,
   setManifest: (manifest) => set({ manifest }),
   setInstallPath: (installPath) => set({ installPath }),
+  prepareSync: () => set({ status: 'preparing', error: null, progress: freshProgress() }),
   beginSync: (installPath) => set({ installPath, status: 'preparing', error: null, progress: freshProgress() }),
   setProgress: (progress) => set({ progress, status: progress.status, error: null }),
   setVerification: (verification) => set({ verification }),

@@ -1,12 +1,13 @@
 import { create } from 'zustand';
-import { invokeNative, isDesktopHost, readStoreValue, writeStoreValue } from '../native';
+import { isDesktopHost, presenceService, readStoreValue, writeStoreValue } from '../native';
 import { sharedHydration } from './hydration';
 import { useModpackStore } from './modpackStore';
 
 export const SETTINGS_KEY = 'settings';
 
 export interface GeneralSettings {
-  language: 'fr' | 'en' | string;
+  // 'fr' or 'en'; a stored value is kept as it is.
+  language: string;
   theme: string;
   installRoot: string;
   autoSyncBeforeLaunch: boolean;
@@ -79,8 +80,8 @@ export function overlaySettings(stored: Stored): LauncherSettings {
   const flag = <K extends keyof LauncherSettings>(key: K): LauncherSettings[K] =>
     stored[key] === undefined || stored[key] === null ? d[key] : (stored[key] as LauncherSettings[K]);
   return {
-    general: { ...d.general, ...objectOrEmpty(stored.general) } as GeneralSettings,
-    java: { ...d.java, ...objectOrEmpty(stored.java) } as JavaSettings,
+    general: { ...d.general, ...objectOrEmpty(stored.general) },
+    java: { ...d.java, ...objectOrEmpty(stored.java) },
     lastProfileId: flag('lastProfileId'),
     setupCompleted: flag('setupCompleted'),
     privacyAccepted: flag('privacyAccepted'),
@@ -129,9 +130,9 @@ export const useSettingsStore = create<SettingsState>()((set, get) => {
       if ('installRoot' in patch && patch.installRoot !== current.installRoot) {
         useModpackStore.getState().setInstallPath(null);
       }
-      return update((s) => ({ general: { ...s.general, ...patch } as GeneralSettings }));
+      return update((s) => ({ general: { ...s.general, ...patch } }));
     },
-    patchJava: (patch) => update((s) => ({ java: { ...s.java, ...patch } as JavaSettings })),
+    patchJava: (patch) => update((s) => ({ java: { ...s.java, ...patch } })),
     setJavaPath: (path) => update((s) => ({ java: { ...s.java, path } })),
     setLastProfileId: (id) => update(() => ({ lastProfileId: id })),
     markSetupCompleted: () => update(() => ({ setupCompleted: true })),
@@ -144,15 +145,16 @@ export const useSettingsStore = create<SettingsState>()((set, get) => {
   };
 });
 
-export type PresenceRequest = 'launching' | string | { enabled: boolean };
+// 'launching' for the activity of a launch; any other text clears it.
+export type PresenceRequest = string | { enabled: boolean };
 
 // The Discord activity switch; it never fails and does nothing outside the host.
 export async function setPresence(request: PresenceRequest): Promise<void> {
   if (!isDesktopHost()) return;
   try {
-    if (typeof request === 'object') await invokeNative('set_discord_presence_enabled', { enabled: request.enabled });
-    else if (request === 'launching') await invokeNative('set_discord_presence_launching');
-    else await invokeNative('clear_discord_presence');
+    if (typeof request === 'object') await presenceService.setEnabled(request.enabled);
+    else if (request === 'launching') await presenceService.setLaunching();
+    else await presenceService.clear();
   } catch {
     // The activity is a courtesy; a refused call changes nothing the player relies on.
   }

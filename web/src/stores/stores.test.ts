@@ -105,7 +105,10 @@ describe('profiles store', () => {
   });
 
   it('takes a stored list and falls back to its first profile when the selection is empty', async () => {
-    const stored = [{ id: 'profile-1', name: 'A' }, { id: 'profile-2', name: 'B' }];
+    const stored = [
+      { id: 'profile-1', name: 'A' },
+      { id: 'profile-2', name: 'B' },
+    ];
     startHost({ profiles: { profiles: stored, selectedProfileId: '' } });
     await useProfilesStore.getState().hydrate();
     expect(useProfilesStore.getState().selectedProfileId).toBe('profile-1');
@@ -161,16 +164,32 @@ describe('modpack store', () => {
     totalFiles: 1,
     status,
   });
-  const result: SyncResult = { installedPath: '/p', downloadedFiles: 1, skippedFiles: 0, removedFiles: 0, manifestPath: '/m' };
+  const result: SyncResult = {
+    installedPath: '/p',
+    downloadedFiles: 1,
+    skippedFiles: 0,
+    removedFiles: 0,
+    manifestPath: '/m',
+  };
 
   it('runs through a synchronisation', () => {
     const s = useModpackStore.getState;
     s().beginSync('/games/pack');
-    expect(s()).toMatchObject({ status: 'preparing', installPath: '/games/pack', error: null, progress: { percentage: 0, status: 'preparing', currentFile: '' } });
+    expect(s()).toMatchObject({
+      status: 'preparing',
+      installPath: '/games/pack',
+      error: null,
+      progress: { percentage: 0, status: 'preparing', currentFile: '' },
+    });
     s().setProgress(progress('downloading', 40));
     expect(s().status).toBe('downloading');
     s().completeSync(result);
-    expect(s()).toMatchObject({ status: 'completed', lastSync: result, installPath: '/p', progress: { percentage: 100, status: 'completed' } });
+    expect(s()).toMatchObject({
+      status: 'completed',
+      lastSync: result,
+      installPath: '/p',
+      progress: { percentage: 100, status: 'completed' },
+    });
   });
 
   it('an error marks the run failed; clearing it leaves the phase', () => {

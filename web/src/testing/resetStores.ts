@@ -10,6 +10,10 @@ import { emptyAuthState } from '../native';
 export function freshStores(): void {
   useAuthStore.setState({ initialized: false, state: { ...emptyAuthState }, accounts: [] });
   useSettingsStore.setState({ initialized: false, settings: defaultSettings() });
-  useProfilesStore.setState({ initialized: false, profiles: [builtInProfile()], selectedProfileId: DEFAULT_PROFILE_ID });
+  useProfilesStore.setState({
+    initialized: false,
+    profiles: [builtInProfile()],
+    selectedProfileId: DEFAULT_PROFILE_ID,
+  });
   useModpackStore.setState({ ...initialModpackState });
 }

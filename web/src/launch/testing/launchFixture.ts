@@ -38,9 +38,22 @@ export const steve: AuthState = {
   userType: 'msa',
 };
 
-export const java21 = { path: '/opt/jdk21/bin/java', version: '21.0.4', major: 21, source: 'path', exists: true, recommended: true };
+export const java21 = {
+  path: '/opt/jdk21/bin/java',
+  version: '21.0.4',
+  major: 21,
+  source: 'path',
+  exists: true,
+  recommended: true,
+};
 export const valid = { valid: true, missing: [], corrupted: [], stale: [], checkedAt: 'now' };
-export const synced = { installedPath: '/data/modpacks/orvex/current', downloadedFiles: 1, skippedFiles: 0, removedFiles: 0, manifestPath: 'm' };
+export const synced = {
+  installedPath: '/data/modpacks/orvex/current',
+  downloadedFiles: 1,
+  skippedFiles: 0,
+  removedFiles: 0,
+  manifestPath: 'm',
+};
 
 // The reply text with a member whose number form JSON.stringify would not keep.
 export function manifestReply(manifest: ModpackManifest): { body: string; raw: string } {
@@ -50,8 +63,20 @@ export function manifestReply(manifest: ModpackManifest): { body: string; raw: s
 
 export function hostHandlers(over: Record<string, Handler> = {}): Record<string, Handler> {
   return {
-    detect_java_runtimes: () => ({ runtimes: [java21], configuredPath: null, autoInstallSupported: true, message: null }),
-    detect_platform: () => ({ os: 'linux', arch: 'x64', platform: 'linux-x64', version: '6', name: 'Linux', supported: true }),
+    detect_java_runtimes: () => ({
+      runtimes: [java21],
+      configuredPath: null,
+      autoInstallSupported: true,
+      message: null,
+    }),
+    detect_platform: () => ({
+      os: 'linux',
+      arch: 'x64',
+      platform: 'linux-x64',
+      version: '6',
+      name: 'Linux',
+      supported: true,
+    }),
     app_paths: () => ({
       appDataDir: '/data',
       cacheDir: '/data/cache',
@@ -68,4 +93,3 @@ export function hostHandlers(over: Record<string, Handler> = {}): Record<string,
     ...over,
   };
 }
-

@@ -6,9 +6,9 @@ export type { Handler };
 
 export interface FakeBridge {
   calls: { cmd: string; args: Record<string, unknown> }[];
-  handle(cmd: string, handler: Handler): void;
-  emit(event: string, payload: unknown): void;
-  remove(): void;
+  handle: (cmd: string, handler: Handler) => void;
+  emit: (event: string, payload: unknown) => void;
+  remove: () => void;
 }
 
 // Commands without a handler are refused the way the host refuses an ungranted one.

@@ -21,18 +21,18 @@ export interface FakeHost {
   windowLog: string[];
   openerLog: string[];
   // The store file as the host would write it: a deep copy of every value set so far.
-  file(): Record<string, unknown>;
+  file: () => Record<string, unknown>;
   vault: {
     // After this, every blob made before fails to decrypt, as with a new device key.
-    replaceKey(): void;
+    replaceKey: () => void;
     failEncrypt: boolean;
   };
-  handle(cmd: string, handler: Handler): void;
-  invoke(cmd: string, args?: Record<string, unknown>): Promise<unknown>;
-  emit(event: string, payload: unknown): void;
+  handle: (cmd: string, handler: Handler) => void;
+  invoke: (cmd: string, args?: Record<string, unknown>) => Promise<unknown>;
+  emit: (event: string, payload: unknown) => void;
   // Where emitted events go: set by whoever installs the host in a page.
   deliver: (event: string, payload: unknown) => void;
-  listeners(event: string): number;
+  listeners: (event: string) => number;
 }
 
 const clone = <T>(value: T): T => (value === undefined ? value : (JSON.parse(JSON.stringify(value)) as T));

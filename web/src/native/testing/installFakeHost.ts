@@ -2,7 +2,7 @@
 import { HOST_EVENT_NAME, type OrvexIpc } from '../host';
 import { createFakeHost, type FakeHost, type FakeHostOptions } from './fakeHost';
 
-export function installFakeHost(options: FakeHostOptions = {}): FakeHost & { remove(): void } {
+export function installFakeHost(options: FakeHostOptions = {}): FakeHost & { remove: () => void } {
   const host = createFakeHost(options);
   const ipc: OrvexIpc = {
     invoke: (cmd, args) => host.invoke(cmd, args),

@@ -15,7 +15,14 @@ const report = {
   checks: { feed: 'ok', bridge: 'mystery' },
   vantorBridge: { reachable: true, configured: true, httpStatus: 200 },
 };
-const metrics = { totalRequests: 12, totalErrors: 1, errorRate: 0.083, avgResponseMs: 40, activeAuthFlows: 0, routes: [] };
+const metrics = {
+  totalRequests: 12,
+  totalErrors: 1,
+  errorRate: 0.083,
+  avgResponseMs: 40,
+  activeAuthFlows: 0,
+  routes: [],
+};
 
 let host: ReturnType<typeof installFakeHost>;
 beforeEach(() => {
@@ -30,8 +37,10 @@ afterEach(() => {
   vi.unstubAllGlobals();
 });
 
-function backend(answer: (r: LoggedRequest) => Answer = (r) =>
-  json(200, { success: true, data: r.url.includes('readiness') ? report : metrics })) {
+function backend(
+  answer: (r: LoggedRequest) => Answer = (r) =>
+    json(200, { success: true, data: r.url.includes('readiness') ? report : metrics }),
+) {
   return stubFetch(answer);
 }
 
@@ -49,7 +58,7 @@ async function refreshWith(key: string) {
 const card = (title: string) => screen.getByRole('region', { name: title });
 
 describe('the staff key at rest', () => {
-  it.each([
+  it.each<[string, () => Promise<unknown> | void]>([
     ['the store file', () => host.invoke('plugin:store|set', { key: ADMIN_KEY_STORE_KEY, value: 'plain-key' })],
     ['local storage', () => localStorage.setItem(ADMIN_KEY_STORE_KEY, 'plain-key')],
   ])('a plain key left in %s is stored encrypted, removed from local storage, and used', async (_where, arrange) => {
@@ -65,6 +74,23 @@ describe('the staff key at rest', () => {
     expect(within(card('État global')).getByText('READY').className).toBe('status-pill success');
   });
 
+  // A vault that would answer a key for anything: only a record marked encrypted (the boolean) is
+  // ever given to it.
+  it.each([
+    ['no encrypted mark', { value: 'enc:abc' }, false],
+    ['the mark as a text', { value: 'enc:abc', encrypted: 'true' }, false],
+    ['the mark', { value: 'enc:abc', encrypted: true }, true],
+  ])('a stored record with %s: decrypted and used %s', async (_case, record, used) => {
+    host.handle('decrypt_token', () => 'staff-key');
+    await host.invoke('plugin:store|set', { key: ADMIN_KEY_STORE_KEY, value: record });
+    const log = backend();
+    await open();
+    const decrypts = host.calls.filter((c) => c.cmd === 'decrypt_token');
+    expect(decrypts.length).toBe(used ? 1 : 0);
+    expect(screen.getByLabelText<HTMLInputElement>('API key backend').value).toBe(used ? 'staff-key' : '');
+    expect(log.map((r) => r.headers.Authorization)).toEqual(used ? ['staff-key', 'staff-key'] : []);
+  });
+
   it('a key that no longer decrypts opens an empty console and calls nothing', async () => {
     const value = await host.invoke('encrypt_token', { token: 'k' });
     await host.invoke('plugin:store|set', { key: ADMIN_KEY_STORE_KEY, value: { value, encrypted: true } });
@@ -72,7 +98,7 @@ describe('the staff key at rest', () => {
     const log = backend();
     await open();
     expect(log).toHaveLength(0);
-    expect((screen.getByLabelText('API key backend') as HTMLInputElement).value).toBe('');
+    expect(screen.getByLabelText<HTMLInputElement>('API key backend').value).toBe('');
     expect(screen.getByText('Renseigne la clé admin puis lance une vérification.')).toBeTruthy();
   });
 
@@ -110,12 +136,18 @@ describe('refresh', () => {
   it('deep off: no deep parameter, 20 s, and the downloads card asks for the deep mode', async () => {
     vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'Date'] });
     let hang = false;
-    const log = backend((r) => (hang && r.url.includes('readiness') ? 'hang' : json(200, { success: true, data: r.url.includes('readiness') ? report : metrics })));
+    const log = backend((r) =>
+      hang && r.url.includes('readiness')
+        ? 'hang'
+        : json(200, { success: true, data: r.url.includes('readiness') ? report : metrics }),
+    );
     await open();
     fireEvent.click(screen.getByLabelText('Vérification profonde des URLs de téléchargement'));
     await refreshWith('k');
     expect(new URL(log[0]!.url).search).toBe('');
-    expect(within(card('Téléchargements publics')).getByText('Active le mode profond pour contrôler les URLs.')).toBeTruthy();
+    expect(
+      within(card('Téléchargements publics')).getByText('Active le mode profond pour contrôler les URLs.'),
+    ).toBeTruthy();
 
     // The time-outs: 20 s without deep, 30 s with it.
     hang = true;
@@ -135,7 +167,8 @@ describe('refresh', () => {
   it('a failing metrics call leaves both cards as they were', async () => {
     let failMetrics = false;
     backend((r) => {
-      if (r.url.includes('readiness')) return json(200, { success: true, data: { ...report, overall: failMetrics ? 'down' : 'ready' } });
+      if (r.url.includes('readiness'))
+        return json(200, { success: true, data: { ...report, overall: failMetrics ? 'down' : 'ready' } });
       return failMetrics ? json(401, { message: 'Clé refusée' }) : json(200, { success: true, data: metrics });
     });
     await open();

@@ -1,5 +1,12 @@
 import { adminLogs, adminTexts } from '../../i18n/admin';
-import { decryptToken, encryptToken, isDesktopHost, openPersistentStore, readStoreValue, writeStoreValue } from '../../native';
+import {
+  decryptToken,
+  encryptToken,
+  isDesktopHost,
+  openPersistentStore,
+  readStoreValue,
+  writeStoreValue,
+} from '../../native';
 
 export const ADMIN_KEY_STORE_KEY = 'ou-admin-api-key';
 

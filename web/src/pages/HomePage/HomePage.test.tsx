@@ -11,6 +11,7 @@ import type { AuthState, DownloadProgress, ModpackManifest } from '../../native'
 import type { Handler } from '../../native/testing/fakeHost';
 import { installFakeHost } from '../../native/testing/installFakeHost';
 import { useModpackStore } from '../../stores/modpackStore';
+import { actAsync } from '../../testing/actAsync';
 import { freshStores } from '../../testing/resetStores';
 import HomePage from './index';
 
@@ -31,7 +32,17 @@ vi.mock('../../components/PageHeader', async (original) => {
 });
 
 const ok = (data: unknown) => json(200, { success: true, data });
-const release = { version: '2.0.10', url: 'u', changelog: '', publishedAt: '2026-12-01T10:00:00Z', size: 1, sha256: 'x', platforms: [], critical: false, platformBuilds: {} };
+const release = {
+  version: '2.0.10',
+  url: 'u',
+  changelog: '',
+  publishedAt: '2026-12-01T10:00:00Z',
+  size: 1,
+  sha256: 'x',
+  platforms: [],
+  critical: false,
+  platformBuilds: {},
+};
 
 interface World {
   manifest?: ModpackManifest | null;
@@ -40,7 +51,6 @@ interface World {
 }
 
 let host: ReturnType<typeof installFakeHost> | undefined;
-
 
 function openHome({ manifest = manifestFixture(), handlers = {}, auth = steve }: World = {}) {
   const reply = manifest ? manifestReply(manifest) : null;
@@ -54,7 +64,15 @@ function openHome({ manifest = manifestFixture(), handlers = {}, auth = steve }:
   });
   host = installFakeHost({
     handlers: hostHandlers({
-      get_detailed_system_info: () => ({ totalRamMb: 16384, availableRamMb: 8192, usedRamMb: 0, cpuCores: 8, cpuName: 'Ryzen', osName: 'Linux', osArch: 'x64' }),
+      get_detailed_system_info: () => ({
+        totalRamMb: 16384,
+        availableRamMb: 8192,
+        usedRamMb: 0,
+        cpuCores: 8,
+        cpuName: 'Ryzen',
+        osName: 'Linux',
+        osArch: 'x64',
+      }),
       check_for_update: () => ({ available: false, size: 0, critical: false }),
       is_minecraft_running: () => false,
       load_cached_signed_manifest: () => {
@@ -76,7 +94,7 @@ function openHome({ manifest = manifestFixture(), handlers = {}, auth = steve }:
   return { ...view, commits: () => commits };
 }
 
-const button = (name: string) => screen.getByRole('button', { name }) as HTMLButtonElement;
+const button = (name: string) => screen.getByRole<HTMLButtonElement>('button', { name });
 const commands = () => host!.calls.map((c) => c.cmd).filter((c) => !c.startsWith('plugin:'));
 
 beforeEach(() => {
@@ -100,7 +118,8 @@ describe('HomePage', () => {
     expect(launch.disabled).toBe(true);
     expect(launch.title).toBe('Manifest non chargé. Cliquez sur Vérifier ou attendez quelques secondes.');
     expect(document.getElementById(launch.getAttribute('aria-describedby')!)!.textContent).toBe(launch.title);
-    for (const name of ['Vérifier les fichiers', 'Réparer le jeu', 'Synchroniser']) expect(button(name).disabled).toBe(true);
+    for (const name of ['Vérifier les fichiers', 'Réparer le jeu', 'Synchroniser'])
+      expect(button(name).disabled).toBe(true);
     expect(screen.getByRole('heading', { level: 2, name: 'Orvex Ulmar' })).toBeTruthy();
   });
 
@@ -111,7 +130,10 @@ describe('HomePage', () => {
         { path: 'mods/readme.txt', sha256: 'b', size: 512, url: 'u', platforms: null },
       ],
     });
-    openHome({ manifest, handlers: { check_for_update: () => ({ available: true, version: '2.0.10', size: 1, critical: false }) } });
+    openHome({
+      manifest,
+      handlers: { check_for_update: () => ({ available: true, version: '2.0.10', size: 1, critical: false }) },
+    });
     await screen.findByText('Orvex Pack · Java 21 · 6144 Mo alloués · 2 fichiers (1.50 Ko). Serveur en ligne.');
     expect(button('Lancer le Jeu').disabled).toBe(false);
     expect(button('Lancer le Jeu').title).toBe('Lancer le jeu.');
@@ -121,13 +143,17 @@ describe('HomePage', () => {
     expect(screen.getByText('8.0 GB / 16 GB')).toBeTruthy();
     await waitFor(() => expect(commands()).toContain('check_for_update'));
     await screen.findByText(/ · installé v2\.0\.10$/);
-    expect(screen.getByText(/^Launcher v2\.0\.10 publié le /).textContent).toMatch(/publié le 01\/12\/2026 · installé v2\.0\.10$/);
+    expect(screen.getByText(/^Launcher v2\.0\.10 publié le /).textContent).toMatch(
+      /publié le 01\/12\/2026 · installé v2\.0\.10$/,
+    );
     expect(screen.queryByRole('button', { name: /Mettre à jour vers/ })).toBeNull();
     expect(screen.getByText('Bienvenue, Steve')).toBeTruthy();
   });
 
   it('offers a newer launcher update', async () => {
-    openHome({ handlers: { check_for_update: () => ({ available: true, version: '2.1.0', size: 1, critical: true }) } });
+    openHome({
+      handlers: { check_for_update: () => ({ available: true, version: '2.1.0', size: 1, critical: true }) },
+    });
     await screen.findByRole('button', { name: 'Mettre à jour vers v2.1.0' });
     expect(screen.getByText('Mise à jour de sécurité critique — installe-la maintenant.')).toBeTruthy();
   });
@@ -138,7 +164,9 @@ describe('HomePage', () => {
     openHome({
       handlers: {
         check_for_update: () =>
-          critical ? { available: true, version: '2.1.0', size: 1, critical: true } : { available: false, size: 0, critical: false },
+          critical
+            ? { available: true, version: '2.1.0', size: 1, critical: true }
+            : { available: false, size: 0, critical: false },
       },
     });
     await waitFor(() => expect(button('Lancer le Jeu').disabled).toBe(false));
@@ -161,7 +189,9 @@ describe('HomePage', () => {
     openHome({ handlers: { is_minecraft_running: () => true } });
     await waitFor(() => expect(button('Réparer le jeu').disabled).toBe(false));
     await userEvent.click(button('Réparer le jeu'));
-    await screen.findAllByText('Minecraft est encore en cours d’exécution. Fermez complètement le jeu avant de réparer le modpack.');
+    await screen.findAllByText(
+      'Minecraft est encore en cours d’exécution. Fermez complètement le jeu avant de réparer le modpack.',
+    );
     expect(commands()).toContain('is_minecraft_running');
     expect(commands()).not.toContain('repair_modpack');
     expect(useModpackStore.getState().error).toBe(
@@ -184,7 +214,11 @@ describe('HomePage', () => {
   });
 
   it('verifies and reports the counts', async () => {
-    openHome({ handlers: { verify_modpack: () => ({ valid: false, missing: ['a'], corrupted: ['b', 'c'], stale: [], checkedAt: 'x' }) } });
+    openHome({
+      handlers: {
+        verify_modpack: () => ({ valid: false, missing: ['a'], corrupted: ['b', 'c'], stale: [], checkedAt: 'x' }),
+      },
+    });
     await waitFor(() => expect(button('Vérifier les fichiers').disabled).toBe(false));
     await userEvent.click(button('Vérifier les fichiers'));
     await screen.findByText('1 manquant(s) · 2 corrompu(s)');
@@ -196,7 +230,7 @@ describe('HomePage', () => {
     const { commits } = openHome({ handlers: { sync_modpack: () => new Promise((resolve) => (finish = resolve)) } });
     await waitFor(() => expect(button('Synchroniser').disabled).toBe(false));
     await waitFor(() => expect(commands()).toContain('check_for_update'));
-    await act(async () => undefined);
+    await actAsync();
 
     const progress = (i: number): DownloadProgress => ({
       currentFile: `mods/${i}.jar`,
@@ -213,24 +247,32 @@ describe('HomePage', () => {
     // Ten events a second for three seconds, as the host sends them during a download.
     const burst = async () => {
       for (let i = 1; i <= 30; i++) act(() => useModpackStore.getState().setProgress(progress(i)));
-      await act(async () => undefined);
+      await actAsync();
     };
 
     useModpackStore.setState({ status: 'downloading' });
-    await act(async () => undefined);
+    await actAsync();
     const before = commits();
     await burst();
     expect(commits()).toBe(before);
 
     await userEvent.click(button('Synchroniser'));
     const dialog = await screen.findByRole('dialog');
-    await act(async () => useModpackStore.getState().setProgress(progress(0)));
+    await actAsync(() => useModpackStore.getState().setProgress(progress(0)));
     const renders = headerRenders.count;
     await burst();
     expect(headerRenders.count).toBe(renders);
     expect(within(dialog).getByText('90%')).toBeTruthy();
     expect(within(dialog).queryByRole('button', { name: 'Fermer' })).toBeNull();
-    await act(async () => finish({ installedPath: '/data/modpacks/orvex/current', downloadedFiles: 30, skippedFiles: 0, removedFiles: 0, manifestPath: 'm' }));
+    await actAsync(() =>
+      finish({
+        installedPath: '/data/modpacks/orvex/current',
+        downloadedFiles: 30,
+        skippedFiles: 0,
+        removedFiles: 0,
+        manifestPath: 'm',
+      }),
+    );
     await screen.findByText('Sync terminé · 30 téléchargés, 0 ignorés.');
   });
 });

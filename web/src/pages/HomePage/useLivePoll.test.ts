@@ -7,7 +7,14 @@ import { nextServerStatus, useLivePoll, type ServerTrack } from './useLivePoll';
 
 const good: ServerStatus = { online: true, ping: 20, players: { online: 3, max: 50 }, lastChecked: 't0', motd: 'hi' };
 const bad = (n: number): ServerStatus => ({ online: false, players: { max: 0 }, lastChecked: `bad-${n}` });
-const partial: ServerStatus = { online: true, partial: true, probe: 'tcp', players: { max: 0 }, lastChecked: 'p', motd: 'tcp only' };
+const partial: ServerStatus = {
+  online: true,
+  partial: true,
+  probe: 'tcp',
+  players: { max: 0 },
+  lastChecked: 'p',
+  motd: 'tcp only',
+};
 
 describe('nextServerStatus', () => {
   it('keeps a good status through two bad answers, marked stale, and takes the third', () => {
@@ -31,7 +38,9 @@ describe('nextServerStatus', () => {
     });
     expect(nextServerStatus({ server: null, misses: 0 }, partial).server).toBe(partial);
     // A TCP probe with no player count counts as partial too.
-    expect(nextServerStatus({ server: good, misses: 0 }, { online: true, probe: 'tcp', players: { max: 0 } }).server).toMatchObject({ ping: 20, partial: true });
+    expect(
+      nextServerStatus({ server: good, misses: 0 }, { online: true, probe: 'tcp', players: { max: 0 } }).server,
+    ).toMatchObject({ ping: 20, partial: true });
   });
 
   it('takes a bad first answer as it is', () => {
@@ -64,7 +73,19 @@ describe('useLivePoll', () => {
   it('makes no poll while hidden and polls at once when shown again', async () => {
     vi.useFakeTimers();
     Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => visibility });
-    const host = installFakeHost({ handlers: { get_detailed_system_info: () => ({ cpuCores: 8, cpuName: 'x', totalRamMb: 1, availableRamMb: 1, usedRamMb: 0, osName: 'L', osArch: 'x64' }) } });
+    const host = installFakeHost({
+      handlers: {
+        get_detailed_system_info: () => ({
+          cpuCores: 8,
+          cpuName: 'x',
+          totalRamMb: 1,
+          availableRamMb: 1,
+          usedRamMb: 0,
+          osName: 'L',
+          osArch: 'x64',
+        }),
+      },
+    });
     const log = stubFetch(() => json(200, { success: true, data: good }));
     const polls = () => log.filter((r) => r.url.includes('/api/status')).length;
 

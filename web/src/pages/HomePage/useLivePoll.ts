@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from 'react';
 import { fetchServerStatus, type ServerStatus } from '../../api';
-import { invokeNative, type DetailedSystemInfo } from '../../native';
+import { detailedSystemInfo, type DetailedSystemInfo } from '../../native';
 
 export const LIVE_POLL_MS = 30_000;
 // A good status outlives this many bad answers in a row, minus one.
@@ -27,11 +27,19 @@ export function nextServerStatus(track: ServerTrack, answer: ServerStatus): Serv
   if (isPartial(answer)) {
     if (!previous) return { server: answer, misses };
     return {
-      server: { ...previous, partial: true, stale: true, probe: answer.probe, lastChecked: answer.lastChecked, motd: answer.motd },
+      server: {
+        ...previous,
+        partial: true,
+        stale: true,
+        probe: answer.probe,
+        lastChecked: answer.lastChecked,
+        motd: answer.motd,
+      },
       misses,
     };
   }
-  if (previous && misses < BAD_ANSWERS_KEPT) return { server: { ...previous, stale: true, lastChecked: answer.lastChecked }, misses };
+  if (previous && misses < BAD_ANSWERS_KEPT)
+    return { server: { ...previous, stale: true, lastChecked: answer.lastChecked }, misses };
   return { server: answer, misses };
 }
 
@@ -51,10 +59,7 @@ export function useLivePoll(intervalMs = LIVE_POLL_MS): LivePoll {
     let timer: ReturnType<typeof setInterval> | undefined;
 
     const poll = async () => {
-      const [sys, status] = await Promise.allSettled([
-        invokeNative<DetailedSystemInfo>('get_detailed_system_info'),
-        fetchServerStatus(),
-      ]);
+      const [sys, status] = await Promise.allSettled([detailedSystemInfo(), fetchServerStatus()]);
       if (stopped) return;
       if (sys.status === 'fulfilled') setSystem(sys.value);
       if (status.status === 'fulfilled' && status.value) {

@@ -8,6 +8,7 @@ import type { FakeHost } from '../../native/testing/fakeHost';
 import { installFakeHost } from '../../native/testing/installFakeHost';
 import { linuxPlatform, manifestReply, syncResult, testManifest, testPaths, verification } from '../../modpack/testing';
 import { useModpackStore } from '../../stores/modpackStore';
+import { actAsync } from '../../testing/actAsync';
 import { freshStores } from '../../testing/resetStores';
 import ModpackPage from './index';
 
@@ -69,7 +70,9 @@ function open(manifest: ModpackManifest, handlers: Record<string, (args: Record<
 }
 
 const buttons = () =>
-  ['Rafraîchir', 'Vérifier', 'Réparer', 'Synchroniser'].map((name) => screen.getByRole('button', { name }) as HTMLButtonElement);
+  ['Rafraîchir', 'Vérifier', 'Réparer', 'Synchroniser'].map((name) =>
+    screen.getByRole<HTMLButtonElement>('button', { name }),
+  );
 
 describe('ModpackPage', () => {
   it('lists 80 of 81 mods and counts the one left out; config files are no rows', async () => {
@@ -91,8 +94,10 @@ describe('ModpackPage', () => {
     act(() => buttons()[1]!.click());
     await waitFor(() => expect(host!.calls.map((c) => c.cmd)).toContain('verify_modpack'));
     expect(buttons().map((b) => b.disabled)).toEqual([true, true, true, true]);
-    await act(async () => answer(verification({ stale: ['mods/old.jar'] })));
-    await screen.findByText('Installation jouable — 1 ancien(s) fichier(s) nettoyable(s) à la prochaine synchronisation.');
+    await actAsync(() => answer(verification({ stale: ['mods/old.jar'] })));
+    await screen.findByText(
+      'Installation jouable — 1 ancien(s) fichier(s) nettoyable(s) à la prochaine synchronisation.',
+    );
     expect(buttons().map((b) => b.disabled)).toEqual([false, false, false, false]);
   });
 
@@ -127,14 +132,18 @@ describe('ModpackPage', () => {
     });
     await screen.findByText(/^2 fichier\(s\)/);
     act(() => buttons()[3]!.click());
-    await screen.findByText('Minecraft est encore en cours d’exécution. Fermez complètement le jeu avant de modifier le modpack.');
+    await screen.findByText(
+      'Minecraft est encore en cours d’exécution. Fermez complètement le jeu avant de modifier le modpack.',
+    );
     expect(screen.queryByRole('dialog')).toBeNull();
     running = new Error('command is_minecraft_running not found');
     act(() => buttons()[3]!.click());
     await screen.findByText('Sync terminé · 3 téléchargés, 5 ignorés.');
     const dialog = screen.getByRole('dialog');
     expect(within(dialog).getByText(/Synchronisation terminée\./)).toBeTruthy();
-    expect(document.querySelector('.modpack-console')!.textContent).toContain('[LAST] [OK] 3 téléchargé(s), 5 ignoré(s), 1 supprimé(s).');
+    expect(document.querySelector('.modpack-console')!.textContent).toContain(
+      '[LAST] [OK] 3 téléchargé(s), 5 ignoré(s), 1 supprimé(s).',
+    );
   });
 
   it('progress events re-render the progress block, never the page (10 a second for 3 s)', async () => {

@@ -17,12 +17,15 @@ describe('mod rows', () => {
     expect(row).toMatchObject({ name, version, category: 'Mod', loader: 'Forge', state: 'ok', path });
   });
 
-  it.each([['config/jei.toml'], ['resourcepacks/pack.zip'], ['mods/readme.txt'], ['config/mods/x.jar'], ['mods/Upper.JAR']])(
-    '%s is no row',
-    (path) => {
-      expect(modRows({ files: [file(path)] }, null, texts)).toEqual([]);
-    },
-  );
+  it.each([
+    ['config/jei.toml'],
+    ['resourcepacks/pack.zip'],
+    ['mods/readme.txt'],
+    ['config/mods/x.jar'],
+    ['mods/Upper.JAR'],
+  ])('%s is no row', (path) => {
+    expect(modRows({ files: [file(path)] }, null, texts)).toEqual([]);
+  });
 
   it('takes the state from the last verification, in manifest order', () => {
     const rows = modRows(
@@ -46,7 +49,13 @@ describe('mod rows', () => {
     ['nothing', 0],
   ])('search %j keeps %i rows', (search, count) => {
     const rows = modRows(
-      { files: [file('mods/jei-1.20.1-forge-15.2.0.27.jar'), file('mods/create-1.20.1-0.5.1.f.jar'), file('mods/my_mod.jar')] },
+      {
+        files: [
+          file('mods/jei-1.20.1-forge-15.2.0.27.jar'),
+          file('mods/create-1.20.1-0.5.1.f.jar'),
+          file('mods/my_mod.jar'),
+        ],
+      },
       null,
       texts,
     );

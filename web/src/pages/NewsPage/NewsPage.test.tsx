@@ -42,7 +42,10 @@ async function open(answer: () => Answer) {
 describe('NewsPage', () => {
   it('asks for every article, lists them in order and shows the first', async () => {
     const log = await open(() =>
-      ok([article('a', { pinned: true }), article('b', { fullContent: '<p>Texte <a href="https://www.network.test/x">complet</a></p>' })]),
+      ok([
+        article('a', { pinned: true }),
+        article('b', { fullContent: '<p>Texte <a href="https://www.network.test/x">complet</a></p>' }),
+      ]),
     );
     expect(new URL(log[0]!.url).search).toBe('');
     expect([...document.querySelectorAll('.news-row-title')].map((e) => e.textContent)).toEqual(['Titre a', 'Titre b']);

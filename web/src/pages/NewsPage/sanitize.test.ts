@@ -44,6 +44,12 @@ describe('sanitizeNewsHtml', () => {
       '<p>reste</p>',
     ],
     ['a javascript link loses its target', '<a href="javascript:alert(1)">x</a>', '<a>x</a>'],
+    ['event handlers go', '<img src="a.png" onerror="alert(1)"><p onclick="x()">t</p>', '<img src="a.png"><p>t</p>'],
+    [
+      'a link keeps its target and loses its handler',
+      `<a href="${URL_A}" onmouseover="steal()">lien</a>`,
+      `<a data-href="${URL_A}" tabindex="0" role="link">lien</a>`,
+    ],
   ])('%s', (_name, html, expected) => {
     expect(sanitizeNewsHtml(html)).toBe(expected);
   });

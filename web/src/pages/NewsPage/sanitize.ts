@@ -8,9 +8,8 @@ const purifier = DOMPurify(window);
 
 // No link of an article may navigate the window: its target survives only as `data-href`, which the
 // article's click handler hands to the external opener.
-purifier.addHook('afterSanitizeAttributes', (node) => {
-  if (node.nodeType !== 1) return;
-  const element = node as Element;
+purifier.addHook('afterSanitizeAttributes', (element) => {
+  if (element.nodeType !== 1) return;
   const href = element.getAttribute('href');
   const xlink = element.getAttributeNS(XLINK_NS, 'href') ?? element.getAttribute('xlink:href');
   const target = href ? href : (xlink ?? '');

@@ -1,9 +1,10 @@
-import { act, cleanup, fireEvent, screen, within } from '@testing-library/react';
+import { cleanup, fireEvent, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { resetSystemInfoForTests } from '../../memory/systemInfo';
 import type { LaunchProfile } from '../../native';
 import { installFakeHost } from '../../native/testing/installFakeHost';
 import { useProfilesStore } from '../../stores/profilesStore';
+import { actAsync } from '../../testing/actAsync';
 import { freshStores } from '../../testing/resetStores';
 import { flush, renderPage } from '../../testing/renderPage';
 import ProfilesPage from './index';
@@ -26,11 +27,32 @@ beforeEach(() => {
   resetSystemInfoForTests();
   host = installFakeHost({
     handlers: {
-      system_info: () => ({ totalMemoryMb: 16384, availableMemoryMb: 8000, cpuCount: 8, cpuName: 'x', osName: 'Linux', osVersion: '6' }),
+      system_info: () => ({
+        totalMemoryMb: 16384,
+        availableMemoryMb: 8000,
+        cpuCount: 8,
+        cpuName: 'x',
+        osName: 'Linux',
+        osVersion: '6',
+      }),
       detect_java_runtimes: () => ({
         runtimes: [
-          { path: '/usr/lib/jvm/java-21/bin/java', version: '21.0.5', major: 21, source: 'path', exists: true, recommended: true },
-          { path: '/usr/lib/jvm/java-17/bin/java', version: '17.0.1', major: 17, source: 'path', exists: true, recommended: false },
+          {
+            path: '/usr/lib/jvm/java-21/bin/java',
+            version: '21.0.5',
+            major: 21,
+            source: 'path',
+            exists: true,
+            recommended: true,
+          },
+          {
+            path: '/usr/lib/jvm/java-17/bin/java',
+            version: '17.0.1',
+            major: 17,
+            source: 'path',
+            exists: true,
+            recommended: false,
+          },
         ],
         configuredPath: null,
         autoInstallSupported: true,
@@ -45,7 +67,8 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-const selected = () => useProfilesStore.getState().profiles.find((p) => p.id === useProfilesStore.getState().selectedProfileId)!;
+const selected = () =>
+  useProfilesStore.getState().profiles.find((p) => p.id === useProfilesStore.getState().selectedProfileId)!;
 const card = (name: string) => screen.getByRole('article', { name });
 
 async function open() {
@@ -57,20 +80,32 @@ describe('ProfilesPage', () => {
   it('header, cards and the only profile that cannot be deleted', async () => {
     await open();
     expect(screen.getByText('1 instance configurée · Java 21.0.5 détecté · 16 GB RAM système.')).toBeTruthy();
-    expect((within(card('Profil principal')).getByRole('button', { name: 'Supprimer' }) as HTMLButtonElement).disabled).toBe(true);
+    expect(
+      within(card('Profil principal')).getByRole<HTMLButtonElement>('button', { name: 'Supprimer' }).disabled,
+    ).toBe(true);
     expect(screen.getByText('Mémoire allouée · 6 GB (recommandé 12 GB / max 12 GB)')).toBeTruthy();
-    expect(screen.getAllByRole('button', { name: /^\d+ GB$/ }).map((b) => b.textContent)).toEqual(['2 GB', '4 GB', '6 GB', '8 GB', '12 GB']);
+    expect(screen.getAllByRole('button', { name: /^\d+ GB$/ }).map((b) => b.textContent)).toEqual([
+      '2 GB',
+      '4 GB',
+      '6 GB',
+      '8 GB',
+      '12 GB',
+    ]);
     expect(screen.getByLabelText('Mémoire maximale').getAttribute('max')).toBe('12');
     // Only the Java 21 runtime is offered.
-    expect(within(screen.getByLabelText('Choisir un Java détecté…')).getAllByRole('option').map((o) => o.textContent)).toEqual([
-      'Choisir un Java détecté…',
-      '21.0.5 ⭐ Recommandé — /usr/lib/jvm/java-21/bin/java',
-    ]);
+    expect(
+      within(screen.getByLabelText('Choisir un Java détecté…'))
+        .getAllByRole('option')
+        .map((o) => o.textContent),
+    ).toEqual(['Choisir un Java détecté…', '21.0.5 ⭐ Recommandé — /usr/lib/jvm/java-21/bin/java']);
   });
 
   it('Annuler within 5,000 ms puts the profile back at the end, selected; the notice is gone after', async () => {
     vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval'] });
-    useProfilesStore.setState({ profiles: [profile('a', 'Alpha'), profile('b', 'Beta'), profile('c', 'Gamma')], selectedProfileId: 'a' });
+    useProfilesStore.setState({
+      profiles: [profile('a', 'Alpha'), profile('b', 'Beta'), profile('c', 'Gamma')],
+      selectedProfileId: 'a',
+    });
     await open();
     fireEvent.click(within(card('Alpha')).getByRole('button', { name: 'Supprimer' }));
     await flush();
@@ -92,7 +127,17 @@ describe('ProfilesPage', () => {
   });
 
   it('a card is selected by click and by Enter', async () => {
-    useProfilesStore.setState({ profiles: [profile('a', 'Alpha'), profile('b', 'Beta', { javaPath: '/opt/jdk/21/bin/java', maxMemoryMb: 8192, lastUsedAt: '2026-03-04T12:00:00Z' })], selectedProfileId: 'a' });
+    useProfilesStore.setState({
+      profiles: [
+        profile('a', 'Alpha'),
+        profile('b', 'Beta', {
+          javaPath: '/opt/jdk/21/bin/java',
+          maxMemoryMb: 8192,
+          lastUsedAt: '2026-03-04T12:00:00Z',
+        }),
+      ],
+      selectedProfileId: 'a',
+    });
     await open();
     const beta = card('Beta');
     expect(beta.textContent).toContain('21/bin/java');
@@ -109,20 +154,32 @@ describe('ProfilesPage', () => {
 
   it('argument lines are saved trimmed, empty ones dropped', async () => {
     await open();
-    fireEvent.change(screen.getByLabelText('Arguments JVM (un par ligne)'), { target: { value: ' -Xss2m \n\n -Dx=1 \n' } });
+    fireEvent.change(screen.getByLabelText('Arguments JVM (un par ligne)'), {
+      target: { value: ' -Xss2m \n\n -Dx=1 \n' },
+    });
     await flush();
     expect(selected().jvmArgs).toEqual(['-Xss2m', '-Dx=1']);
-    expect((screen.getByLabelText('Arguments JVM (un par ligne)') as HTMLTextAreaElement).value).toBe('-Xss2m\n-Dx=1');
+    expect(screen.getByLabelText<HTMLTextAreaElement>('Arguments JVM (un par ligne)').value).toBe('-Xss2m\n-Dx=1');
     expect(useProfilesStore.getState().profiles).toHaveLength(1);
   });
 
   it.each([
     ['preset 2', (s: typeof screen) => fireEvent.click(s.getByRole('button', { name: '2 GB' })), 2048, 2048],
-    ['slider 2', (s: typeof screen) => fireEvent.change(s.getByLabelText('Mémoire maximale'), { target: { value: '2' } }), 2048, 1024],
-    ['text 2.5', (s: typeof screen) => {
-      fireEvent.change(s.getByLabelText('Mémoire en GB'), { target: { value: '2.5' } });
-      fireEvent.keyDown(s.getByLabelText('Mémoire en GB'), { key: 'Enter' });
-    }, 2560, 1024],
+    [
+      'slider 2',
+      (s: typeof screen) => fireEvent.change(s.getByLabelText('Mémoire maximale'), { target: { value: '2' } }),
+      2048,
+      1024,
+    ],
+    [
+      'text 2.5',
+      (s: typeof screen) => {
+        fireEvent.change(s.getByLabelText('Mémoire en GB'), { target: { value: '2.5' } });
+        fireEvent.keyDown(s.getByLabelText('Mémoire en GB'), { key: 'Enter' });
+      },
+      2560,
+      1024,
+    ],
   ])('%s writes the selected profile', async (_name, act_, max, min) => {
     await open();
     act_(screen);
@@ -132,7 +189,7 @@ describe('ProfilesPage', () => {
 
   it.each(['0.5', '65', 'abc', ''])('the text %j is refused and the field restored', async (text) => {
     await open();
-    const field = screen.getByLabelText('Mémoire en GB') as HTMLInputElement;
+    const field = screen.getByLabelText<HTMLInputElement>('Mémoire en GB');
     fireEvent.change(field, { target: { value: text } });
     fireEvent.blur(field);
     await flush();
@@ -142,7 +199,10 @@ describe('ProfilesPage', () => {
   });
 
   it('under a 1.5 GB maximum the minimum slider at its top writes 1536', async () => {
-    useProfilesStore.setState({ profiles: [profile('a', 'Alpha', { maxMemoryMb: 1536, minMemoryMb: 1024 })], selectedProfileId: 'a' });
+    useProfilesStore.setState({
+      profiles: [profile('a', 'Alpha', { maxMemoryMb: 1536, minMemoryMb: 1024 })],
+      selectedProfileId: 'a',
+    });
     await open();
     const slider = screen.getByText(/^Mémoire minimale \(Xms\)/).parentElement!.querySelector('input')!;
     fireEvent.change(slider, { target: { value: slider.max } });
@@ -152,7 +212,7 @@ describe('ProfilesPage', () => {
 
   it('a new instance is created and selected', async () => {
     await open();
-    await act(async () => fireEvent.click(screen.getByRole('button', { name: /Nouvelle Instance/ })));
+    await actAsync(() => fireEvent.click(screen.getByRole('button', { name: /Nouvelle Instance/ })));
     await flush();
     expect(useProfilesStore.getState().profiles).toHaveLength(2);
     expect(selected().name).toBe('Nouveau profil');

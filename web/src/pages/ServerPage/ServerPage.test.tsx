@@ -20,7 +20,8 @@ afterEach(() => {
 });
 
 const tile = (name: string) =>
-  [...document.querySelectorAll('.stat-tile')].find((t) => t.querySelector('.stat-tile-label')!.textContent === name)!
+  [...document.querySelectorAll('.stat-tile')]
+    .find((t) => t.querySelector('.stat-tile-label')!.textContent === name)!
     .querySelector('.stat-tile-value')!.textContent;
 
 describe('ServerPage', () => {
@@ -38,7 +39,17 @@ describe('ServerPage', () => {
 
   it('online and partial reads as stabilising; zero maximum and ping read as dashes, zero online as 0', async () => {
     stubFetch(() =>
-      ok({ online: true, partial: true, ping: 0, players: { online: 0, max: 0, list: ['steve', 'Alex'], details: [{ name: 'Alex', avatarUrl: 'https://avatars.network.test/a.png' }] } }),
+      ok({
+        online: true,
+        partial: true,
+        ping: 0,
+        players: {
+          online: 0,
+          max: 0,
+          list: ['steve', 'Alex'],
+          details: [{ name: 'Alex', avatarUrl: 'https://avatars.network.test/a.png' }],
+        },
+      }),
     );
     renderPage('/server', <ServerPage />);
     await flush();
@@ -53,7 +64,13 @@ describe('ServerPage', () => {
   });
 
   it('polls every 60 s while open and never after leaving; a failure keeps the last status', async () => {
-    let answer: Answer = ok({ online: true, ping: 20, version: '1.20.1', motd: 'Bienvenue sur le royaume de Orvex Ulmar !', players: { online: 3, max: 50 } });
+    let answer: Answer = ok({
+      online: true,
+      ping: 20,
+      version: '1.20.1',
+      motd: 'Bienvenue sur le royaume de Orvex Ulmar !',
+      players: { online: 3, max: 50 },
+    });
     const log = stubFetch(() => answer);
     const view = renderPage('/server', <ServerPage />);
     await flush();
@@ -76,7 +93,11 @@ describe('ServerPage', () => {
 
   it('the refresh button asks at once; the manifest fills the loader card', async () => {
     useModpackStore.setState({
-      manifest: { name: 'Orvex Pack', modLoader: { type: 'forge' }, pack: { expectedModsCount: 177 } } as unknown as ModpackManifest,
+      manifest: {
+        name: 'Orvex Pack',
+        modLoader: { type: 'forge' },
+        pack: { expectedModsCount: 177 },
+      } as unknown as ModpackManifest,
     });
     const log = stubFetch(() => ok({ online: false, players: {} }));
     renderPage('/server', <ServerPage />);

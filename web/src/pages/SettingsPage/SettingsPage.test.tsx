@@ -21,7 +21,13 @@ const java21: DetectedJavaRuntime = {
   exists: true,
   recommended: true,
 };
-const java17: DetectedJavaRuntime = { ...java21, path: '/usr/lib/jvm/java-17/bin/java', version: '17.0.2', major: 17, recommended: false };
+const java17: DetectedJavaRuntime = {
+  ...java21,
+  path: '/usr/lib/jvm/java-17/bin/java',
+  version: '17.0.2',
+  major: 17,
+  recommended: false,
+};
 
 let runtimes: DetectedJavaRuntime[];
 let host: ReturnType<typeof installFakeHost>;
@@ -31,7 +37,14 @@ beforeEach(() => {
   runtimes = [java21];
   host = installFakeHost({
     handlers: {
-      system_info: () => ({ totalMemoryMb: 16384, availableMemoryMb: 8000, cpuCount: 8, cpuName: 'x', osName: 'Linux', osVersion: '6.8' }),
+      system_info: () => ({
+        totalMemoryMb: 16384,
+        availableMemoryMb: 8000,
+        cpuCount: 8,
+        cpuName: 'x',
+        osName: 'Linux',
+        osVersion: '6.8',
+      }),
       detect_java_runtimes: () => ({ runtimes, configuredPath: null, autoInstallSupported: true, message: null }),
     },
   });
@@ -57,7 +70,11 @@ describe('SettingsPage', () => {
     const view = await open();
     expect(java().path).toBe(java21.path);
     expect(document.querySelector('.settings-message')!.textContent).toBe('Java 21.0.5 sélectionné automatiquement.');
-    expect(screen.getByText(/^Configuration du launcher Orvex Ulmar\. Système détecté : Linux 6\.8 · 8 cœurs · 16 GB RAM\.$/)).toBeTruthy();
+    expect(
+      screen.getByText(
+        /^Configuration du launcher Orvex Ulmar\. Système détecté : Linux 6\.8 · 8 cœurs · 16 GB RAM\.$/,
+      ),
+    ).toBeTruthy();
     view.unmount();
     const writes = host.calls.filter((c) => c.cmd === 'plugin:store|set').length;
     await open();
@@ -67,13 +84,17 @@ describe('SettingsPage', () => {
   });
 
   it('"Tester Java" with and without a Java 21', async () => {
-    useSettingsStore.setState((s) => ({ settings: { ...s.settings, java: { ...s.settings.java, path: java21.path } } }));
+    useSettingsStore.setState((s) => ({
+      settings: { ...s.settings, java: { ...s.settings.java, path: java21.path } },
+    }));
     await open();
     const before = detections();
     fireEvent.click(screen.getByRole('button', { name: 'Tester Java' }));
     await flush();
     expect(detections()).toBe(before + 1);
-    expect(document.querySelector('.settings-message')!.textContent).toBe(`1 runtime(s) Java 21 détecté(s) · retenu : ${java21.path} (21.0.5)`);
+    expect(document.querySelector('.settings-message')!.textContent).toBe(
+      `1 runtime(s) Java 21 détecté(s) · retenu : ${java21.path} (21.0.5)`,
+    );
     runtimes = [java17, { ...java17, path: '/opt/j8', version: '1.8', major: 8 }];
     fireEvent.click(screen.getByRole('button', { name: 'Tester Java' }));
     await flush();
@@ -103,7 +124,11 @@ describe('SettingsPage', () => {
   it('the automatic line turns into -Xms…G -Xmx…G at the first memory control, which marks the memory as chosen', async () => {
     await open();
     expect(screen.getByText('-Xmx8G (auto)')).toBeTruthy();
-    expect(screen.getByText('RAM auto : ~8 GB alloués au lancement (selon votre machine). Réglez la RAM ci-dessus pour fixer une valeur.')).toBeTruthy();
+    expect(
+      screen.getByText(
+        'RAM auto : ~8 GB alloués au lancement (selon votre machine). Réglez la RAM ci-dessus pour fixer une valeur.',
+      ),
+    ).toBeTruthy();
     expect(screen.getByText('RAM système : 16.0 GB · 4–12 GB allouable')).toBeTruthy();
     fireEvent.click(screen.getByRole('button', { name: '6 GB' }));
     await flush();
@@ -114,11 +139,21 @@ describe('SettingsPage', () => {
   });
 
   it.each([
-    ['slider', () => fireEvent.change(screen.getByLabelText('Mémoire maximale'), { target: { value: '2' } }), 2048, 1024],
-    ['text', () => {
-      fireEvent.change(screen.getByLabelText('Mémoire en GB'), { target: { value: '2.5' } });
-      fireEvent.keyDown(screen.getByLabelText('Mémoire en GB'), { key: 'Enter' });
-    }, 2560, 1024],
+    [
+      'slider',
+      () => fireEvent.change(screen.getByLabelText('Mémoire maximale'), { target: { value: '2' } }),
+      2048,
+      1024,
+    ],
+    [
+      'text',
+      () => {
+        fireEvent.change(screen.getByLabelText('Mémoire en GB'), { target: { value: '2.5' } });
+        fireEvent.keyDown(screen.getByLabelText('Mémoire en GB'), { key: 'Enter' });
+      },
+      2560,
+      1024,
+    ],
   ])('the %s sets memoryUserSet too', async (_name, use, max, min) => {
     await open();
     use();
@@ -130,8 +165,14 @@ describe('SettingsPage', () => {
     [true, '/wizard'],
     [false, '/settings'],
   ])('reset confirmed %s leads to %s', async (accepted, where) => {
-    useAuthStore.setState({ initialized: true, state: { ...useAuthStore.getState().state, mode: 'microsoft', username: 'Steve' } });
-    useSettingsStore.setState((s) => ({ initialized: true, settings: { ...s.settings, setupCompleted: true, general: { ...s.settings.general, deltaUpdates: false } } }));
+    useAuthStore.setState({
+      initialized: true,
+      state: { ...useAuthStore.getState().state, mode: 'microsoft', username: 'Steve' },
+    });
+    useSettingsStore.setState((s) => ({
+      initialized: true,
+      settings: { ...s.settings, setupCompleted: true, general: { ...s.settings.general, deltaUpdates: false } },
+    }));
     const confirm = vi.fn(() => accepted);
     vi.stubGlobal('confirm', confirm);
     toast.remove();
@@ -141,7 +182,14 @@ describe('SettingsPage', () => {
     render(
       <MemoryRouter initialEntries={['/settings']}>
         <Routes>
-          <Route path="/settings" element={<RequireSession><SettingsPage /></RequireSession>} />
+          <Route
+            path="/settings"
+            element={
+              <RequireSession>
+                <SettingsPage />
+              </RequireSession>
+            }
+          />
           <Route path="/wizard" element={<p>wizard</p>} />
         </Routes>
         <Where />

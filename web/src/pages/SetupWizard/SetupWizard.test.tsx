@@ -7,7 +7,14 @@ import { freshStores } from '../../testing/resetStores';
 import { flush, renderPage } from '../../testing/renderPage';
 import SetupWizard from './index';
 
-const java21: DetectedJavaRuntime = { path: '/usr/bin/java', version: '21.0.5', major: 21, source: 'path', exists: true, recommended: true };
+const java21: DetectedJavaRuntime = {
+  path: '/usr/bin/java',
+  version: '21.0.5',
+  major: 21,
+  source: 'path',
+  exists: true,
+  recommended: true,
+};
 
 let host: ReturnType<typeof installFakeHost> | undefined;
 let runtimes: DetectedJavaRuntime[];
@@ -29,11 +36,23 @@ function inHost() {
   host = installFakeHost({
     handlers: {
       detect_java_runtimes: () => ({ runtimes, configuredPath: null, autoInstallSupported: true, message: null }),
-      app_paths: () => ({ appDataDir: '/d', cacheDir: '/d/cache', modpacksDir: '/d/modpacks', profilesDir: '/d/profiles', logsDir: '/d/logs', javaDir: '/d/java' }),
+      app_paths: () => ({
+        appDataDir: '/d',
+        cacheDir: '/d/cache',
+        modpacksDir: '/d/modpacks',
+        profilesDir: '/d/profiles',
+        logsDir: '/d/logs',
+        javaDir: '/d/java',
+      }),
       install_java_runtime: () => {
         installs++;
         if (failInstall) throw new Error('Adoptium injoignable');
-        return { javaExecutable: '/d/java/21/bin/java', version: '21.0.6', provider: 'Adoptium', installDir: '/d/java/21' };
+        return {
+          javaExecutable: '/d/java/21/bin/java',
+          version: '21.0.6',
+          provider: 'Adoptium',
+          installDir: '/d/java/21',
+        };
       },
     },
   });
@@ -41,7 +60,7 @@ function inHost() {
 }
 
 const settings = () => useSettingsStore.getState().settings;
-const button = (name: string | RegExp) => screen.getByRole('button', { name }) as HTMLButtonElement;
+const button = (name: string | RegExp) => screen.getByRole<HTMLButtonElement>('button', { name });
 
 async function open() {
   renderPage('/wizard', <SetupWizard />, ['/home']);
@@ -78,7 +97,12 @@ describe('SetupWizard', () => {
     fireEvent.click(button('Ignorer le tutoriel'));
     await flush();
     expect(screen.getByTestId('where').textContent).toBe('/home');
-    expect(settings()).toMatchObject({ legalAcceptedVersion: '1.0', privacyAccepted: true, ageConfirmed: true, setupCompleted: true });
+    expect(settings()).toMatchObject({
+      legalAcceptedVersion: '1.0',
+      privacyAccepted: true,
+      ageConfirmed: true,
+      setupCompleted: true,
+    });
     expect(settings().general.language).toBe('fr');
   });
 
@@ -91,7 +115,9 @@ describe('SetupWizard', () => {
     fireEvent.click(button('Continuer →'));
     await flush();
     expect(installs).toBe(1);
-    expect(host!.calls.find((c) => c.cmd === 'install_java_runtime')!.args).toEqual({ request: { targetDir: '/d/java/21' } });
+    expect(host!.calls.find((c) => c.cmd === 'install_java_runtime')!.args).toEqual({
+      request: { targetDir: '/d/java/21' },
+    });
     expect(await screen.findByText('Installation échouée : Adoptium injoignable')).toBeTruthy();
     await flush();
     expect(installs).toBe(1);
@@ -158,7 +184,9 @@ describe('SetupWizard', () => {
   it('a stored 10240 highlights nothing and is kept', async () => {
     inHost();
     runtimes = [java21];
-    useSettingsStore.setState({ settings: { ...defaultSettings(), java: { ...defaultSettings().java, maxMemoryMb: 10240 } } });
+    useSettingsStore.setState({
+      settings: { ...defaultSettings(), java: { ...defaultSettings().java, maxMemoryMb: 10240 } },
+    });
     await open();
     await acceptPrivacy();
     for (let i = 0; i < 2; i++) {
@@ -182,7 +210,9 @@ describe('SetupWizard', () => {
     fireEvent.click(button(/Installer Java automatiquement/));
     await flush();
     expect(
-      await screen.findByText('Installation échouée : Cette action native nécessite l’application desktop Orvex Ulmar.'),
+      await screen.findByText(
+        'Installation échouée : Cette action native nécessite l’application desktop Orvex Ulmar.',
+      ),
     ).toBeTruthy();
   });
 });

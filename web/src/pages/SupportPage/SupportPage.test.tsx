@@ -119,15 +119,23 @@ describe('support report', () => {
     await flush();
     fireEvent.click(screen.getByRole('button', { name: 'Envoyer au support Orvex' }));
     await flush();
-    expect(host.calls.find((c) => c.cmd === 'upload_support_report')!.args).toEqual({ zipPath: '/r.zip', mcUsername: 'Steve' });
+    expect(host.calls.find((c) => c.cmd === 'upload_support_report')!.args).toEqual({
+      zipPath: '/r.zip',
+      mcUsername: 'Steve',
+    });
   });
 
   it.each([
-    ['a refused clipboard', () => Promise.reject(new DOMException('denied', 'NotAllowedError')), 'Impossible de copier le code'],
+    [
+      'a refused clipboard',
+      () => Promise.reject(new DOMException('denied', 'NotAllowedError')),
+      'Impossible de copier le code',
+    ],
     ['a granted clipboard', () => Promise.resolve(), 'Code copié !'],
   ])('%s shows its notice', async (_name, writeText, notice) => {
     stubFetch((r) => healthy(new URL(r.url).pathname));
-    vi.stubGlobal('navigator', { ...navigator, clipboard: { writeText: vi.fn(writeText) } });
+    const clipboardWrite = vi.fn(writeText);
+    vi.stubGlobal('navigator', { ...navigator, clipboard: { writeText: clipboardWrite } });
     host.handle('generate_support_report', () => reportResult('/r.zip'));
     host.handle('upload_support_report', () => ({ code: 'C-1', message: '' }));
     await open();
@@ -138,7 +146,7 @@ describe('support report', () => {
     fireEvent.click(screen.getByRole('button', { name: /Copier le code/ }));
     await flush();
     expect(await screen.findByText(notice)).toBeTruthy();
-    expect(navigator.clipboard.writeText).toHaveBeenCalledWith('C-1');
+    expect(clipboardWrite).toHaveBeenCalledWith('C-1');
   });
 
   it('a failed generation shows the host’s text; the last modpack error is listed', async () => {

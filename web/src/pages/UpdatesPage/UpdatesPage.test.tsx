@@ -15,7 +15,17 @@ import { installUpdate } from './install';
 configure({ asyncUtilTimeout: 10_000 });
 vi.setConfig({ testTimeout: 30_000 });
 
-const release = { version: '2.0.10', url: 'u', changelog: 'Corrections', publishedAt: '2026-12-01', size: 1, sha256: 'x', platforms: [], critical: false, platformBuilds: {} };
+const release = {
+  version: '2.0.10',
+  url: 'u',
+  changelog: 'Corrections',
+  publishedAt: '2026-12-01',
+  size: 1,
+  sha256: 'x',
+  platforms: [],
+  critical: false,
+  platformBuilds: {},
+};
 
 let host: ReturnType<typeof installFakeHost> | undefined;
 
@@ -65,7 +75,9 @@ describe('UpdatesPage', () => {
     await screen.findByText('Orvex Ulmar Launcher · v2.1.0');
     expect(screen.getByText('Notes signées')).toBeTruthy();
     expect(screen.getByText('mise à jour détectée')).toBeTruthy();
-    const shown = screen.queryByText('Cette version (v2.1.0) est requise pour continuer à utiliser le launcher. Vous ne pouvez pas la reporter.');
+    const shown = screen.queryByText(
+      'Cette version (v2.1.0) est requise pour continuer à utiliser le launcher. Vous ne pouvez pas la reporter.',
+    );
     expect(shown !== null).toBe(alert);
     expect(screen.queryAllByRole('button', { name: 'Installer maintenant' })).toHaveLength(alert ? 1 : 0);
   });
@@ -105,7 +117,7 @@ describe('UpdatesPage', () => {
     });
     await user.click(await screen.findByRole('button', { name: 'Installer & relancer' }));
     await screen.findByText('Signature de la mise à jour invalide');
-    expect((screen.getByRole('button', { name: 'Installer & relancer' }) as HTMLButtonElement).disabled).toBe(false);
+    expect(screen.getByRole<HTMLButtonElement>('button', { name: 'Installer & relancer' }).disabled).toBe(false);
   });
 
   it('says so when asked to install with no update', async () => {

@@ -1,58 +1,29 @@
-import { useCallback, useEffect, useState } from 'react';
-import { errorText, fetchLauncherRelease, isNewerVersion, type BootstrapManifest } from '../../api';
+import { useState } from 'react';
 import { IconDownload, IconRefresh, IconWarning } from '../../components/icons';
-import { updatesTexts as t } from '../../i18n/updates';
 import { PageHeader } from '../../components/PageHeader';
+import { updatesTexts as t } from '../../i18n/updates';
 import { useModpack, usePlatform } from '../../modpack/useModpack';
-import { invokeNative, isDesktopHost, type UpdateCheckResult } from '../../native';
+import { isDesktopHost } from '../../native';
 import { installUpdate } from './install';
-import { appVersion } from '../../shell/windowControls';
+import { AvailableCard, CurrentCard } from './UpdatesCards';
+import { useUpdatesData } from './useUpdatesData';
 import './updates.css';
-
-const BUILD_VERSION = '2.0.10';
-const noUpdate: UpdateCheckResult = { available: false, size: 0, critical: false };
 
 export default function UpdatesPage() {
   const platform = usePlatform();
   const { manifest } = useModpack(platform);
-  const [release, setRelease] = useState<BootstrapManifest | null>(null);
-  const [update, setUpdate] = useState<UpdateCheckResult>(noUpdate);
-  const [checking, setChecking] = useState(false);
-  const [installing, setInstalling] = useState(false);
-  const [error, setError] = useState<string | null>(null);
-  const [localVersion, setLocalVersion] = useState(BUILD_VERSION);
   const platformId = platform?.platform;
-  const inHost = isDesktopHost();
+  const data = useUpdatesData(platformId);
+  const { update } = data;
+  const [installing, setInstalling] = useState(false);
 
-  const check = useCallback(async () => {
-    setChecking(true);
-    setError(null);
-    try {
-      setRelease(await fetchLauncherRelease(platformId).catch(() => null));
-      if (isDesktopHost()) {
-        const [version, result] = await Promise.all([
-          appVersion(),
-          invokeNative<UpdateCheckResult>('check_for_update').catch(() => noUpdate),
-        ]);
-        setLocalVersion(version);
-        setUpdate(result?.available && isNewerVersion(result.version, version) ? result : noUpdate);
-      }
-    } catch (failure) {
-      setError(errorText(failure, t.checkFailed));
-    } finally {
-      setChecking(false);
-    }
-  }, [platformId]);
-
-  useEffect(() => {
-    void check();
-  }, [check]);
-
-  const install = () => installUpdate(update, setInstalling);
-
-  const version = update.version ?? '';
   const installButton = (label: string, className: string) => (
-    <button type="button" className={className} disabled={installing} onClick={() => void install()}>
+    <button
+      type="button"
+      className={className}
+      disabled={installing}
+      onClick={() => void installUpdate(update, setInstalling)}
+    >
       <IconDownload size={14} />
       {installing ? t.installing : label}
     </button>
@@ -65,75 +36,45 @@ export default function UpdatesPage() {
         title={t.title}
         subtitle={t.subtitle}
         actions={
-          <button type="button" className="ou-btn ou-btn-ghost" disabled={checking} onClick={() => void check()}>
+          <button
+            type="button"
+            className="ou-btn ou-btn-ghost"
+            disabled={data.checking}
+            onClick={() => void data.check()}
+          >
             <IconRefresh size={14} />
-            {checking ? t.checking : t.checkNow}
+            {data.checking ? t.checking : t.checkNow}
           </button>
         }
       />
-
-      {error && (
+      {data.error && (
         <div className="updates-error" role="alert">
-          {error}
+          {data.error}
         </div>
       )}
-
       {update.available && update.critical === true && (
         <div className="updates-alert" role="alert">
           <IconWarning size={20} />
           <div>
             <p className="updates-alert-title">{t.alertTitle}</p>
-            <p>{t.alertBody(version)}</p>
+            <p>{t.alertBody(update.version ?? '')}</p>
           </div>
           {installButton(t.installNow, 'ou-btn ou-btn-danger')}
         </div>
       )}
-
       <div className="updates-grid">
-        <div className="card">
-          <h2 className="updates-card-title">{t.available}</h2>
-          {update.available ? (
-            <div className="updates-item">
-              <p className="updates-item-name">
-                {t.availableName(version)} <span className="tag">{t.launcherTag}</span>
-              </p>
-              <p className="muted">{update.notes || t.signedUpdate}</p>
-              {installButton(t.installRestart, 'ou-btn ou-btn-primary')}
-            </div>
-          ) : (
-            <>
-              <p className="muted">{t.none}</p>
-              {release && (
-                <p className="updates-release">
-                  {t.lastRelease(release.version)}
-                  {release.changelog ? ` · ${release.changelog}` : ''}
-                </p>
-              )}
-            </>
-          )}
-        </div>
-
-        <div className="card">
-          <h2 className="updates-card-title">{t.current}</h2>
-          <dl className="updates-facts">
-            <div>
-              <dt>{t.localLauncher}</dt>
-              <dd>{t.localLauncherValue(localVersion, platformId ?? t.browserPlatform)}</dd>
-            </div>
-            <div>
-              <dt>{t.localManifest}</dt>
-              <dd>{manifest?.name ?? t.loading}</dd>
-            </div>
-            <div>
-              <dt>{t.channel}</dt>
-              <dd>{manifest?.channel ?? t.noChannel}</dd>
-            </div>
-            <div>
-              <dt>{t.nativeUpdater}</dt>
-              <dd>{inHost ? (update.available ? t.updateFound : t.upToDate) : t.webMode}</dd>
-            </div>
-          </dl>
-        </div>
+        <AvailableCard
+          update={update}
+          release={data.release}
+          installButton={installButton(t.installRestart, 'ou-btn ou-btn-primary')}
+        />
+        <CurrentCard
+          localVersion={data.localVersion}
+          platformId={platformId}
+          manifest={manifest}
+          inHost={isDesktopHost()}
+          updateFound={update.available}
+        />
       </div>
     </section>
   );

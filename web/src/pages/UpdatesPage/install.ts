@@ -1,8 +1,7 @@
-import { errorText } from '../../api';
+import { errorText } from '../../lib/errorText';
 import { notify } from '../../components/notices';
 import { updatesTexts as t } from '../../i18n/updates';
-import type { UpdateCheckResult } from '../../native';
-import { installLauncherUpdate } from '../../shell/launcherUpdate';
+import { installUpdate as installLauncherUpdate, type UpdateCheckResult } from '../../native';
 
 // Installs the offered update; on success the host restarts the launcher, so the page stays busy.
 export async function installUpdate(update: UpdateCheckResult, setInstalling: (busy: boolean) => void): Promise<void> {

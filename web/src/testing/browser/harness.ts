@@ -4,7 +4,7 @@ import { spawn, type ChildProcessWithoutNullStreams } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
-import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
+import { chromium, type Browser, type BrowserContext, type Locator, type Page } from 'playwright-core';
 import { createFakeHost, type FakeHost, type FakeHostOptions } from '../../native/testing/fakeHost';
 
 export interface BackendRequest {
@@ -40,15 +40,17 @@ export class StandIn {
     const requests: BackendRequest[] = [];
     const acks: (() => void)[] = [];
     const lines = createInterface({ input: child.stdout });
-    const ready = await new Promise<{ port: number; pin: string; backendHost: string; imageHosts: string[] }>((resolve, reject) => {
-      child.once('exit', (code) => reject(new Error(`page stand-in ended early (${code})`)));
-      lines.on('line', (line) => {
-        const event = JSON.parse(line) as { event: string } & Record<string, unknown>;
-        if (event.event === 'ready') resolve(event as never);
-        else if (event.event === 'request') requests.push(event as never);
-        else if (event.event === 'scripted') acks.shift()?.();
-      });
-    });
+    const ready = await new Promise<{ port: number; pin: string; backendHost: string; imageHosts: string[] }>(
+      (resolve, reject) => {
+        child.once('exit', (code) => reject(new Error(`page stand-in ended early (${code})`)));
+        lines.on('line', (line) => {
+          const event = JSON.parse(line) as { event: string } & Record<string, unknown>;
+          if (event.event === 'ready') resolve(event as never);
+          else if (event.event === 'request') requests.push(event as never);
+          else if (event.event === 'scripted') acks.shift()?.();
+        });
+      },
+    );
     return new StandIn(child, ready.port, ready.pin, ready.backendHost, ready.imageHosts ?? [], requests, acks);
   }
 
@@ -74,6 +76,9 @@ export class StandIn {
 }
 
 export const PAGE_URL = 'https://page.test/';
+
+// The launcher window's default size (src/shell/setup/app_context.cpp): the pages are laid out for it.
+export const WINDOW_SIZE = { width: 1280, height: 800 };
 
 export async function launchBrowser(standIn: StandIn): Promise<Browser> {
   const target = `127.0.0.1:${standIn.port}`;
@@ -109,7 +114,7 @@ export interface HostedPage {
 
 // A fresh browser context whose page finds the fake host where the launcher puts its bridge.
 export async function openHostedPage(browser: Browser, options: FakeHostOptions = {}): Promise<HostedPage> {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, reducedMotion: 'reduce' });
+  const context = await browser.newContext({ viewport: WINDOW_SIZE, reducedMotion: 'reduce' });
   const page = await context.newPage();
   const host = createFakeHost(options);
   const problems: string[] = [];
@@ -125,7 +130,10 @@ export async function openHostedPage(browser: Browser, options: FakeHostOptions 
   );
   await page.addInitScript(() => {
     const w = window as unknown as Record<string, unknown>;
-    const call = w.__orvexTestHost as (cmd: string, args: unknown) => Promise<{ ok: boolean; value?: unknown; error?: string }>;
+    const call = w.__orvexTestHost as (
+      cmd: string,
+      args: unknown,
+    ) => Promise<{ ok: boolean; value?: unknown; error?: string }>;
     w.__ORVEX_IPC__ = {
       invoke: (cmd: string, args?: unknown) =>
         call(cmd, args ?? {}).then((r) => (r.ok ? r.value : Promise.reject(new Error(r.error)))),
@@ -141,7 +149,11 @@ export async function openHostedPage(browser: Browser, options: FakeHostOptions 
   });
   host.deliver = (event, payload) =>
     void page.evaluate(
-      ([e, p]) => (window as unknown as { __ORVEX_IPC__: { dispatch(e: unknown, p: unknown): void } }).__ORVEX_IPC__.dispatch(e, p),
+      ([e, p]) =>
+        (window as unknown as { __ORVEX_IPC__: { dispatch(e: unknown, p: unknown): void } }).__ORVEX_IPC__.dispatch(
+          e,
+          p,
+        ),
       [event, payload] as const,
     );
   return { page, host, context, problems };
@@ -158,12 +170,34 @@ export async function accessibilityProblems(page: Page): Promise<string[]> {
   const { source } = (await import('axe-core')).default as unknown as { source: string };
   await page.evaluate(source);
   return page.evaluate(async () => {
-    const axe = (window as unknown as { axe: { run(o: unknown): Promise<{ violations: { id: string; impact: string; nodes: unknown[] }[] }> } }).axe;
+    const axe = (
+      window as unknown as {
+        axe: { run(o: unknown): Promise<{ violations: { id: string; impact: string; nodes: unknown[] }[] }> };
+      }
+    ).axe;
     const result = await axe.run({ rules: { 'color-contrast': { enabled: false } } });
     return result.violations
       .filter((v) => v.impact === 'serious' || v.impact === 'critical')
       .map((v) => `${v.id} (${v.nodes.length})`);
   });
+}
+
+// How many lines the text of each element matching `selector` takes, in document order.
+export function textLines(page: Page, selector: string): Promise<number[]> {
+  return page.evaluate(
+    (s) =>
+      [...document.querySelectorAll(s)].map((element) => {
+        const tops = new Set<number>();
+        const walker = document.createTreeWalker(element, NodeFilter.SHOW_TEXT);
+        for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+          const range = document.createRange();
+          range.selectNodeContents(node);
+          for (const rect of range.getClientRects()) if (rect.width > 0) tops.add(Math.round(rect.top));
+        }
+        return tops.size;
+      }),
+    selector,
+  );
 }
 
 // Polls a condition of the test's world (not the page's), the way waitForFunction does for the page.
@@ -172,5 +206,24 @@ export async function until(condition: () => boolean, what: string, timeoutMs = 
   while (!condition()) {
     if (Date.now() - start > timeoutMs) throw new Error(`timed out waiting for ${what}`);
     await new Promise((resolve) => setTimeout(resolve, 25));
+  }
+}
+
+// The fonts Chromium drew the text of an element with, once the page's fonts have loaded, each
+// marked as the page's own (a web font it ships) or the machine's.
+export async function fontsDrawing(page: Page, element: Locator): Promise<{ family: string; shipped: boolean }[]> {
+  await page.waitForFunction(() => document.fonts.status === 'loaded');
+  await element.evaluate((e) => e.setAttribute('data-font-probe', ''));
+  const cdp = await page.context().newCDPSession(page);
+  try {
+    await cdp.send('DOM.enable');
+    await cdp.send('CSS.enable');
+    const { root } = await cdp.send('DOM.getDocument', { depth: 0 });
+    const { nodeId } = await cdp.send('DOM.querySelector', { nodeId: root.nodeId, selector: '[data-font-probe]' });
+    const { fonts } = await cdp.send('CSS.getPlatformFontsForNode', { nodeId });
+    return fonts.map((f) => ({ family: f.familyName, shipped: f.isCustomFont }));
+  } finally {
+    await cdp.detach();
+    await element.evaluate((e) => e.removeAttribute('data-font-probe'));
   }
 }

@@ -2,6 +2,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser } from 'playwright-core';
 import {
   accessibilityProblems,
+  fontsDrawing,
   launchBrowser,
   openHostedPage,
   PAGE_URL,
@@ -27,7 +28,19 @@ beforeAll(async () => {
   await standIn.script('/api/status', [ok({ online: true, ping: 23, players: { online: 3, max: 50 } })]);
   // What the home page asks for once the frame shows it.
   await standIn.script('/api/news', [ok([])]);
-  await standIn.script('/api/updates', [ok({ version: '2.0.10', url: '', changelog: '', publishedAt: '2026-12-01T10:00:00Z', size: 0, sha256: '', platforms: [], critical: false, platformBuilds: {} })]);
+  await standIn.script('/api/updates', [
+    ok({
+      version: '2.0.10',
+      url: '',
+      changelog: '',
+      publishedAt: '2026-12-01T10:00:00Z',
+      size: 0,
+      sha256: '',
+      platforms: [],
+      critical: false,
+      platformBuilds: {},
+    }),
+  ]);
   await standIn.script('/api/manifest', [ok(manifestFixture())]);
   await standIn.script('/api/player/sanctions/status', [ok({ ban: { active: false } })]);
 });
@@ -73,20 +86,34 @@ describe('the built page in Chromium', () => {
     await page.evaluate(() => {
       location.hash = '#/home';
     });
-    await page.getByRole('navigation').waitFor().catch(async (error: Error) => {
-      const text = await page.evaluate(() => document.body.innerText).catch(() => '?');
-      const calls = host.calls.slice(-8).map((c) => c.cmd);
-      throw new Error(`${error.message}\nat ${page.url()}: ${text}\nproblems: ${problems.join(' | ')}\ncalls: ${calls.join(', ')}`);
-    });
-    expect(await page.evaluate(() => (window as unknown as { __sawSplash?: boolean }).__sawSplash ?? false)).toBe(false);
+    await page
+      .getByRole('navigation')
+      .waitFor()
+      .catch(async (error: Error) => {
+        const text = await page.evaluate(() => document.body.innerText).catch(() => '?');
+        const calls = host.calls.slice(-8).map((c) => c.cmd);
+        throw new Error(
+          `${error.message}\nat ${page.url()}: ${text}\nproblems: ${problems.join(' | ')}\ncalls: ${calls.join(', ')}`,
+        );
+      });
+    expect(await page.evaluate(() => (window as unknown as { __sawSplash?: boolean }).__sawSplash ?? false)).toBe(
+      false,
+    );
     expect(await page.locator('.titlebar').textContent()).toBe('Orvex Ulmar · Accueil');
+    // As drawn: the space after the dot is kept by the layout, not only in the text.
+    expect(await page.locator('.titlebar').innerText()).toBe('Orvex Ulmar · Accueil');
     expect(await accessibilityProblems(page)).toEqual([]);
     await screenshot(page, 'shell');
 
     // A second account through the menu.
     await standIn.script('/api/auth/session/', [ok(session('Alex', 'uuid-alex'))]);
     await page.locator('.account-toggle', { hasText: 'Steve' }).click();
-    await page.getByRole('menuitem', { name: '＋ Ajouter un compte' }).click();
+    const add = page.getByRole('menuitem', { name: '＋ Ajouter un compte' });
+    // The full-width plus is drawn by the font the page ships for it, not as an empty box.
+    const fonts = await fontsDrawing(page, add);
+    expect(fonts.map((f) => f.family)).toContain('Sawarabi Gothic');
+    expect(fonts.filter((f) => !f.shipped)).toEqual([]);
+    await add.click();
     await page.getByRole('button', { name: 'Ajouter un compte Microsoft' }).click();
     await until(() => host.openerLog.length === 2, 'the second sign-in page');
     expect(host.openerLog[1]).toMatch(/&prompt=select_account$/);
@@ -113,7 +140,15 @@ describe('the built page in Chromium', () => {
     });
     // Signed in with setup done: straight to the frame.
     const blob = await host.invoke('encrypt_token', { token: 'tok' });
-    const state = { mode: 'microsoft', username: 'Steve', offlineUsername: '', uuid: 'u', accessToken: blob, userType: 'msa', encrypted: true };
+    const state = {
+      mode: 'microsoft',
+      username: 'Steve',
+      offlineUsername: '',
+      uuid: 'u',
+      accessToken: blob,
+      userType: 'msa',
+      encrypted: true,
+    };
     await host.invoke('plugin:store|set', { key: 'auth', value: state });
     await host.invoke('plugin:store|set', { key: 'settings', value: { setupCompleted: true } });
     await page.goto(`${PAGE_URL}#/home`);

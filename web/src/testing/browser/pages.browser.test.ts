@@ -3,11 +3,13 @@ import type { Browser, Page } from 'playwright-core';
 import type { FakeHostOptions } from '../../native/testing/fakeHost';
 import {
   accessibilityProblems,
+  fontsDrawing,
   launchBrowser,
   openHostedPage,
   PAGE_URL,
   screenshot,
   StandIn,
+  textLines,
   until,
   type HostedPage,
 } from './harness';
@@ -19,12 +21,33 @@ let browser: Browser;
 let imageHost: string;
 let avatarHost: string;
 
-const java21 = { path: '/usr/lib/jvm/java-21/bin/java', version: '21.0.5', major: 21, source: 'path', exists: true, recommended: true };
+const java21 = {
+  path: '/usr/lib/jvm/java-21/bin/java',
+  version: '21.0.5',
+  major: 21,
+  source: 'path',
+  exists: true,
+  recommended: true,
+};
 const hostCommands: FakeHostOptions['handlers'] = {
   check_for_update: () => ({ available: false, version: '2.0.10', critical: false, size: 0 }),
-  system_info: () => ({ totalMemoryMb: 16384, availableMemoryMb: 9000, cpuCount: 8, cpuName: 'cpu', osName: 'Linux', osVersion: '6.8' }),
+  system_info: () => ({
+    totalMemoryMb: 16384,
+    availableMemoryMb: 9000,
+    cpuCount: 8,
+    cpuName: 'cpu',
+    osName: 'Linux',
+    osVersion: '6.8',
+  }),
   detect_java_runtimes: () => ({ runtimes: [java21], configuredPath: null, autoInstallSupported: true, message: null }),
-  app_paths: () => ({ appDataDir: '/d', cacheDir: '/d/cache', modpacksDir: '/d/modpacks', profilesDir: '/d/profiles', logsDir: '/d/logs', javaDir: '/d/java' }),
+  app_paths: () => ({
+    appDataDir: '/d',
+    cacheDir: '/d/cache',
+    modpacksDir: '/d/modpacks',
+    profilesDir: '/d/profiles',
+    logsDir: '/d/logs',
+    javaDir: '/d/java',
+  }),
   generate_support_report: () => ({
     zipPath: '/d/support/report.zip',
     fileCount: 5,
@@ -48,7 +71,12 @@ beforeAll(async () => {
       version: '1.20.1',
       motd: 'Bienvenue',
       lastChecked: '2026-12-01T10:00:00Z',
-      players: { online: 2, max: 50, list: ['Steve', 'Alex'], details: [{ name: 'Steve', avatarUrl: `https://${avatarHost}/avatar/Steve/28` }] },
+      players: {
+        online: 2,
+        max: 50,
+        list: ['Steve', 'Alex'],
+        details: [{ name: 'Steve', avatarUrl: `https://${avatarHost}/avatar/Steve/28` }],
+      },
     }),
   ]);
   await standIn.script('/api/news', [
@@ -82,7 +110,15 @@ async function signedIn(setupCompleted = true): Promise<HostedPage> {
   const hosted = await openHostedPage(browser, { handlers: hostCommands });
   const { host } = hosted;
   const blob = await host.invoke('encrypt_token', { token: 'tok' });
-  const state = { mode: 'microsoft', username: 'Steve', offlineUsername: '', uuid: 'u', accessToken: blob, userType: 'msa', encrypted: true };
+  const state = {
+    mode: 'microsoft',
+    username: 'Steve',
+    offlineUsername: '',
+    uuid: 'u',
+    accessToken: blob,
+    userType: 'msa',
+    encrypted: true,
+  };
   await host.invoke('plugin:store|set', { key: 'auth', value: state });
   if (setupCompleted) await host.invoke('plugin:store|set', { key: 'settings', value: { setupCompleted: true } });
   return hosted;
@@ -152,7 +188,8 @@ describe('the other pages in Chromium', () => {
     await delta.focus();
     await page.keyboard.press('Space');
     await until(
-      () => (host.file().settings as { general?: { deltaUpdates?: boolean } } | undefined)?.general?.deltaUpdates === false,
+      () =>
+        (host.file().settings as { general?: { deltaUpdates?: boolean } } | undefined)?.general?.deltaUpdates === false,
       'the switch to reach the store file',
     );
     expect(await delta.getAttribute('aria-checked')).toBe('false');
@@ -165,9 +202,17 @@ describe('the other pages in Chromium', () => {
     const { page, context } = hosted;
     await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: PAGE_URL.replace(/\/$/, '') });
     await openRoute(page, 'support');
-    await page.getByText('✅ Tous les services sont accessibles.', { exact: false }).waitFor();
+    const allOk = page.getByText('✅ Tous les services sont accessibles.', { exact: false });
+    await allOk.waitFor();
     await page.getByRole('button', { name: 'Générer un rapport de support' }).click();
     await page.getByText('Taille: 2.9 Mo').waitFor();
+    // The marks are drawn by the font the page ships for them (an empty box would be the text's own
+    // font), and by none of the machine's.
+    for (const text of [allOk, page.getByText('✅ Rapport généré avec succès', { exact: true })]) {
+      const fonts = await fontsDrawing(page, text);
+      expect(fonts.map((f) => f.family)).toContain('Noto Emoji');
+      expect(fonts.filter((f) => !f.shipped)).toEqual([]);
+    }
     await page.getByRole('button', { name: 'Envoyer au support Orvex' }).click();
     await page.getByText('OU-7F3K', { exact: true }).waitFor();
     await page.getByRole('button', { name: 'Copier le code' }).click();
@@ -182,6 +227,39 @@ describe('the other pages in Chromium', () => {
     await openRoute(hosted.page, 'admin');
     await hosted.page.getByText('Renseigne la clé admin puis lance une vérification.').waitFor();
     await clean(hosted, 'admin');
+    await hosted.context.close();
+  });
+
+  it('notices: under the title bar, clear of the window buttons, however many', async () => {
+    const hosted = await signedIn();
+    const { page, host } = hosted;
+    await page.clock.install();
+    await openRoute(page, 'admin');
+    // The page's clock stands still from here: the five notices stay however long the clicks take.
+    await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
+    const refresh = page.getByRole('button', { name: /Rafraîchir/ });
+    for (let i = 0; i < 5; i++) await refresh.click();
+    const notices = page.locator('.notice', { hasText: 'Clé admin requise.' });
+    await notices.nth(4).waitFor();
+    const titleBar = (await page.locator('.titlebar').boundingBox())!;
+    for (const notice of await notices.all()) {
+      expect((await notice.boundingBox())!.y).toBeGreaterThanOrEqual(titleBar.y + titleBar.height);
+    }
+    // Whatever is drawn at the middle of each window button is that button.
+    const reachable = await page.evaluate(() =>
+      [...document.querySelectorAll('.win-btn')].map((button) => {
+        const r = button.getBoundingClientRect();
+        return button.contains(document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2));
+      }),
+    );
+    expect(reachable).toEqual([true, true, true]);
+    expect(await page.locator('.notice').count()).toBe(5);
+    await screenshot(page, 'notices');
+    await page.clock.resume();
+    // A real click, which a notice over the button would take.
+    await page.getByRole('button', { name: 'close' }).click();
+    await until(() => host.windowLog.includes('close'), 'the close call');
+    expect(hosted.problems).toEqual([]);
     await hosted.context.close();
   });
 
@@ -214,6 +292,8 @@ describe('the other pages in Chromium', () => {
       await press('Enter');
       await page.getByRole('heading', { name: title }).waitFor();
     }
+    // At the window's default size the last step's two buttons keep their labels on one line each.
+    expect(await textLines(page, '.wizard-buttons .ou-btn')).toEqual([1, 1]);
     await tabTo((text) => text.startsWith('8 Go'), '8 Go choice');
     await press('Enter');
     await tabTo((text) => text.includes('Terminer et jouer'), 'finish button');

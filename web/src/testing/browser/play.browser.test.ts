@@ -4,14 +4,39 @@ import type { Browser, Page } from 'playwright-core';
 import { hostHandlers, manifestFixture, synced } from '../../launch/testing/launchFixture';
 import type { Handler } from '../../native/testing/fakeHost';
 import type { ManifestFile } from '../../native';
-import { accessibilityProblems, launchBrowser, openHostedPage, PAGE_URL, screenshot, StandIn, until, type HostedPage } from './harness';
+import {
+  accessibilityProblems,
+  launchBrowser,
+  openHostedPage,
+  PAGE_URL,
+  screenshot,
+  StandIn,
+  until,
+  type HostedPage,
+} from './harness';
 
 const ok = (data: unknown) => ({ body: { success: true, data } });
-const release = { version: '2.0.10', url: 'https://cdn.orvex.test/l', changelog: 'Corrections', publishedAt: '2026-12-01T10:00:00Z', size: 1, sha256: 'x', platforms: [], critical: false, platformBuilds: {} };
+const release = {
+  version: '2.0.10',
+  url: 'https://cdn.orvex.test/l',
+  changelog: 'Corrections',
+  publishedAt: '2026-12-01T10:00:00Z',
+  size: 1,
+  sha256: 'x',
+  platforms: [],
+  critical: false,
+  platformBuilds: {},
+};
 
 // 81 mods and two files that are not mods.
 const files: ManifestFile[] = [
-  ...Array.from({ length: 81 }, (_, i) => ({ path: `mods/mod-${i}-1.0.${i}.jar`, sha256: 'a'.repeat(64), size: 2048 + i, url: `https://cdn.orvex.test/${i}`, platforms: null })),
+  ...Array.from({ length: 81 }, (_, i) => ({
+    path: `mods/mod-${i}-1.0.${i}.jar`,
+    sha256: 'a'.repeat(64),
+    size: 2048 + i,
+    url: `https://cdn.orvex.test/${i}`,
+    platforms: null,
+  })),
   { path: 'config/a.toml', sha256: 'b'.repeat(64), size: 10, url: 'https://cdn.orvex.test/c', platforms: null },
   { path: 'options.txt', sha256: 'c'.repeat(64), size: 10, url: 'https://cdn.orvex.test/o', platforms: null },
 ];
@@ -24,7 +49,17 @@ beforeAll(async () => {
   standIn = await StandIn.start();
   browser = await launchBrowser(standIn);
   await standIn.script('/api/status', [ok({ online: true, ping: 23, players: { online: 3, max: 50 } })]);
-  await standIn.script('/api/news', [ok([{ id: 1, title: 'Saison 2', content: '<p>Nouveautés &amp; corrections</p>', category: 'Mise à jour', publishedAt: '2026-12-10T10:00:00Z' }])]);
+  await standIn.script('/api/news', [
+    ok([
+      {
+        id: 1,
+        title: 'Saison 2',
+        content: '<p>Nouveautés &amp; corrections</p>',
+        category: 'Mise à jour',
+        publishedAt: '2026-12-10T10:00:00Z',
+      },
+    ]),
+  ]);
   await standIn.script('/api/updates', [ok(release)]);
   await standIn.script('/api/manifest', [ok(manifest)]);
   await standIn.script('/api/player/sanctions/status', [ok({ ban: { active: false } })]);
@@ -37,7 +72,15 @@ afterAll(async () => {
 
 function playHandlers(over: Record<string, Handler> = {}): Record<string, Handler> {
   return hostHandlers({
-    get_detailed_system_info: () => ({ totalRamMb: 16384, availableRamMb: 9000, usedRamMb: 7000, cpuCores: 8, cpuName: 'Ryzen 7', osName: 'Linux', osArch: 'x64' }),
+    get_detailed_system_info: () => ({
+      totalRamMb: 16384,
+      availableRamMb: 9000,
+      usedRamMb: 7000,
+      cpuCores: 8,
+      cpuName: 'Ryzen 7',
+      osName: 'Linux',
+      osArch: 'x64',
+    }),
     check_for_update: () => ({ available: false, size: 0, critical: false }),
     is_minecraft_running: () => false,
     set_discord_presence_launching: () => undefined,
@@ -55,7 +98,15 @@ async function openHome(handlers: Record<string, Handler>, route = '/home'): Pro
   const hosted = await openHostedPage(browser, { handlers });
   const { host, page } = hosted;
   const blob = await host.invoke('encrypt_token', { token: 'tok' });
-  const state = { mode: 'microsoft', username: 'Steve', offlineUsername: '', uuid: 'u', accessToken: blob, userType: 'msa', encrypted: true };
+  const state = {
+    mode: 'microsoft',
+    username: 'Steve',
+    offlineUsername: '',
+    uuid: 'u',
+    accessToken: blob,
+    userType: 'msa',
+    encrypted: true,
+  };
   await host.invoke('plugin:store|set', { key: 'auth', value: state });
   await host.invoke('plugin:store|set', { key: 'settings', value: { setupCompleted: true } });
   await page.addInitScript(() => window.sessionStorage.setItem('ou-splash-shown', '1'));
@@ -80,21 +131,31 @@ async function pressByKeyboard(page: Page, name: string): Promise<void> {
   throw new Error(`no control named "${name}" reached by Tab`);
 }
 
-const launchReady = (page: Page) => page.waitForFunction(() => {
-  const button = [...document.querySelectorAll('button')].find((b) => b.textContent?.trim() === 'Lancer le Jeu');
-  return button !== undefined && !button.disabled;
-});
+const launchReady = (page: Page) =>
+  page.waitForFunction(() => {
+    const button = [...document.querySelectorAll('button')].find((b) => b.textContent?.trim() === 'Lancer le Jeu');
+    return button !== undefined && !button.disabled;
+  });
 
 describe('playing from the built page', () => {
   it('synchronises with progress, then launches, by keyboard alone', async () => {
     let release!: () => void;
     const gate = new Promise<void>((resolve) => (release = resolve));
-    let hosted!: HostedPage;
-    hosted = await openHome(
+    // Its handlers reach the page's host once the page is open.
+    const hosted: HostedPage = await openHome(
       playHandlers({
         sync_modpack: async () => {
           hosted.host.emit('download_progress', {
-            currentFile: 'mods/mod-1-1.0.1.jar', percentage: 42, downloaded: 42, total: 100, speed: 1572864, elapsed: 1, remaining: 61, completedFiles: 30, totalFiles: 81, status: 'downloading',
+            currentFile: 'mods/mod-1-1.0.1.jar',
+            percentage: 42,
+            downloaded: 42,
+            total: 100,
+            speed: 1572864,
+            elapsed: 1,
+            remaining: 61,
+            completedFiles: 30,
+            totalFiles: 81,
+            status: 'downloading',
           });
           await gate;
           return synced;
@@ -111,7 +172,9 @@ describe('playing from the built page', () => {
     const modal = page.getByRole('dialog');
     const bar = modal.getByRole('progressbar');
     await until(() => host.calls.some((c) => c.cmd === 'sync_modpack'), 'the sync command');
-    await page.waitForFunction(() => document.querySelector('[role="dialog"] [role="progressbar"]')?.getAttribute('aria-valuenow') === '42');
+    await page.waitForFunction(
+      () => document.querySelector('[role="dialog"] [role="progressbar"]')?.getAttribute('aria-valuenow') === '42',
+    );
     expect(await bar.getAttribute('aria-valuemax')).toBe('100');
     await modal.getByText('1.5 Mo/s · ~2 min restantes').waitFor();
     expect(await accessibilityProblems(page)).toEqual([]);
@@ -138,7 +201,7 @@ describe('playing from the built page', () => {
     const { page, host, problems } = await openHome(
       playHandlers({
         launch_minecraft: () => {
-          throw new Error('Minecraft est déjà lancé. Fermez la fenêtre actuelle avant d\'en ouvrir une nouvelle.');
+          throw new Error("Minecraft est déjà lancé. Fermez la fenêtre actuelle avant d'en ouvrir une nouvelle.");
         },
       }),
     );
@@ -146,8 +209,14 @@ describe('playing from the built page', () => {
     await pressByKeyboard(page, 'Lancer le Jeu');
     const dialog = page.getByRole('dialog', { name: 'Lancement de Minecraft échoué' });
     await dialog.waitFor();
-    await dialog.getByText('Java n’a pas pu démarrer : Minecraft est déjà lancé. Fermez la fenêtre actuelle avant d\'en ouvrir une nouvelle.').waitFor();
-    await dialog.getByText('Vérifiez votre installation Java dans Paramètres. Essayez de réparer le modpack.').waitFor();
+    await dialog
+      .getByText(
+        "Java n’a pas pu démarrer : Minecraft est déjà lancé. Fermez la fenêtre actuelle avant d'en ouvrir une nouvelle.",
+      )
+      .waitFor();
+    await dialog
+      .getByText('Vérifiez votre installation Java dans Paramètres. Essayez de réparer le modpack.')
+      .waitFor();
     expect(host.calls.map((c) => c.cmd)).toContain('clear_discord_presence');
     expect(await accessibilityProblems(page)).toEqual([]);
     await screenshot(page, 'play-launch-refused');
@@ -173,11 +242,23 @@ describe('playing from the built page', () => {
 
   it('shows the updates page with the host and the release', async () => {
     const { page, problems } = await openHome(
-      playHandlers({ check_for_update: () => ({ available: true, version: '2.1.0', size: 1, critical: true, notes: 'Correctif de sécurité' }) }),
+      playHandlers({
+        check_for_update: () => ({
+          available: true,
+          version: '2.1.0',
+          size: 1,
+          critical: true,
+          notes: 'Correctif de sécurité',
+        }),
+      }),
       '/updates',
     );
     await page.getByText('Orvex Ulmar Launcher · v2.1.0').waitFor();
-    await page.getByText('Cette version (v2.1.0) est requise pour continuer à utiliser le launcher. Vous ne pouvez pas la reporter.').waitFor();
+    await page
+      .getByText(
+        'Cette version (v2.1.0) est requise pour continuer à utiliser le launcher. Vous ne pouvez pas la reporter.',
+      )
+      .waitFor();
     await page.getByText('v2.0.10 (linux-x64)').waitFor();
     expect(await accessibilityProblems(page)).toEqual([]);
     await screenshot(page, 'play-updates');
