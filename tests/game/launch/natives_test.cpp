@@ -122,7 +122,7 @@ TEST_F(ExtractNativesTest, UnreadableJarsNameTheirStep) {
 
 // Cut at its NUL the path would open old/linux.jar, which is there: the jar is never opened.
 TEST_F(ExtractNativesTest, AJarPathHoldingANulIsNotOpened) {
-  const auto record = parse(R"({"libraries": [{"name": "n:n:1", "natives": {"linux": "natives-linux"},
+  const auto record = parse_json(R"({"libraries": [{"name": "n:n:1", "natives": {"linux": "natives-linux"},
       "downloads": {"classifiers": {"natives-linux": {"path": "old/linux.jar\u0000.jar"}}}}]})");
   auto refused = extract_natives(record, dir_.path(), libs_, natives_, host_launch_platform());
   ASSERT_FALSE(refused.has_value());
