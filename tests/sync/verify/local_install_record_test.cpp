@@ -59,7 +59,7 @@ TEST(LocalInstallRecord, WritesOneEntryPerFileHandedIn) {
 // entry has no time.
 TEST(LocalInstallRecord, APathHoldingANulHasNoTime) {
   InstallFixture fx;
-  test::set_modified_ns(fx.write("mods/a.jar", "a"), 1'700'000'000 * kSecond);
+  test::set_modified_ns(fx.write("mods/a.jar", "a"), 1'700'000'000 * kSecondNs);
   const std::string path("mods/a.jar\0.x", 13);
   fx.list(path, "ab", 1);
   const auto record_file = local_install_record_path(fx.root());
