@@ -16,6 +16,13 @@ vi.mock('../pages/SupportPage/index.tsx', () => ({
     return <section className="page" data-page="support" />;
   },
 }));
+// The page the last case goes back to: the real one would ask the host for updates and answer after
+// the test's window is gone.
+vi.mock('../pages/HomePage/index.tsx', () => ({
+  default: function HomePage() {
+    return <section className="page" data-page="home" />;
+  },
+}));
 vi.mock('../pages/LoginPage', () => ({
   LoginPage: function LoginPage() {
     if (broken.login) throw new Error('panne de rendu');
@@ -29,7 +36,7 @@ const failureText = 'Une erreur inattendue est survenue sur cette page.';
 beforeEach(() => {
   freshStores();
   useSettingsStore.setState((s) => ({ initialized: true, settings: { ...s.settings, setupCompleted: true } }));
-  // The home page asks the backend at once; held back, it only renders.
+  // Any page that asks the backend at once is held back: it only renders.
   vi.stubGlobal('fetch', () => new Promise(() => undefined));
 });
 afterEach(() => {
