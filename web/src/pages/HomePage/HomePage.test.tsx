@@ -3,17 +3,15 @@ import userEvent from '@testing-library/user-event';
 import { Profiler } from 'react';
 import { MemoryRouter } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { json, stubFetch } from '../../api/testing/fetchStub';
-import { useAuthStore } from '../../auth/authStore';
 import { NoticeArea } from '../../components/notices';
-import { hostHandlers, manifestFixture, manifestReply, steve } from '../../launch/testing/launchFixture';
-import type { AuthState, DownloadProgress, ModpackManifest } from '../../native';
-import type { Handler } from '../../native/testing/fakeHost';
+import { manifestFixture } from '../../launch/testing/launchFixture';
+import type { DownloadProgress } from '../../native';
 import { installFakeHost } from '../../native/testing/installFakeHost';
 import { useModpackStore } from '../../stores/modpackStore';
 import { actAsync } from '../../testing/actAsync';
 import { freshStores } from '../../testing/resetStores';
 import HomePage from './index';
+import { setUpHomeWorld, type HomeWorld } from './testing';
 
 // On a loaded machine the page answers slowly: every wait stays bounded, with room to spare.
 configure({ asyncUtilTimeout: 10_000 });
@@ -31,57 +29,10 @@ vi.mock('../../components/PageHeader', async (original) => {
   };
 });
 
-const ok = (data: unknown) => json(200, { success: true, data });
-const release = {
-  version: '2.0.10',
-  url: 'u',
-  changelog: '',
-  publishedAt: '2026-12-01T10:00:00Z',
-  size: 1,
-  sha256: 'x',
-  platforms: [],
-  critical: false,
-  platformBuilds: {},
-};
-
-interface World {
-  manifest?: ModpackManifest | null;
-  handlers?: Record<string, Handler>;
-  auth?: AuthState;
-}
-
 let host: ReturnType<typeof installFakeHost> | undefined;
 
-function openHome({ manifest = manifestFixture(), handlers = {}, auth = steve }: World = {}) {
-  const reply = manifest ? manifestReply(manifest) : null;
-  stubFetch((r) => {
-    const path = new URL(r.url).pathname;
-    if (path === '/api/manifest') return reply ? new Response(reply.body, { status: 200 }) : 'refuse';
-    if (path === '/api/news') return ok([]);
-    if (path === '/api/updates') return ok(release);
-    if (path === '/api/status') return ok({ online: true, ping: 21, players: { online: 2, max: 40 } });
-    return 'refuse';
-  });
-  host = installFakeHost({
-    handlers: hostHandlers({
-      get_detailed_system_info: () => ({
-        totalRamMb: 16384,
-        availableRamMb: 8192,
-        usedRamMb: 0,
-        cpuCores: 8,
-        cpuName: 'Ryzen',
-        osName: 'Linux',
-        osArch: 'x64',
-      }),
-      check_for_update: () => ({ available: false, size: 0, critical: false }),
-      is_minecraft_running: () => false,
-      load_cached_signed_manifest: () => {
-        throw new Error('Aucun manifest en cache');
-      },
-      ...handlers,
-    }),
-  });
-  useAuthStore.setState({ initialized: true, state: { ...auth }, accounts: [] });
+function openHome(world: HomeWorld = {}) {
+  host = setUpHomeWorld(world);
   let commits = 0;
   const view = render(
     <MemoryRouter>

@@ -5,28 +5,15 @@ import { cleanup, render, screen, waitFor, within } from '@testing-library/react
 import userEvent from '@testing-library/user-event';
 import { MemoryRouter } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { json, stubFetch } from '../../api/testing/fetchStub';
-import { useAuthStore } from '../../auth/authStore';
 import { NoticeArea } from '../../components/notices';
-import { hostHandlers, manifestFixture, manifestReply, steve } from '../../launch/testing/launchFixture';
+import { steve } from '../../launch/testing/launchFixture';
 import type { AuthState, UpdateCheckResult } from '../../native';
 import type { Handler } from '../../native/testing/fakeHost';
 import { installFakeHost } from '../../native/testing/installFakeHost';
 import { freshStores } from '../../testing/resetStores';
 import HomePage from './index';
+import { setUpHomeWorld } from './testing';
 
-const ok = (data: unknown) => json(200, { success: true, data });
-const release = {
-  version: '2.1.0',
-  url: 'u',
-  changelog: '',
-  publishedAt: '2026-12-01T10:00:00Z',
-  size: 1,
-  sha256: 'x',
-  platforms: [],
-  critical: false,
-  platformBuilds: {},
-};
 const noUpdate: UpdateCheckResult = { available: false, size: 0, critical: false };
 const criticalUpdate: UpdateCheckResult = { available: true, version: '2.1.0', size: 1, critical: true };
 // A state the page does not count as signed in: only Microsoft and custom accounts are.
@@ -57,37 +44,12 @@ afterEach(() => {
 });
 
 function openHome(auth: AuthState, update: UpdateCheckResult, handlers: Record<string, Handler> = {}) {
-  const reply = manifestReply(manifestFixture());
-  stubFetch((r) => {
-    const path = new URL(r.url).pathname;
-    if (path === '/api/manifest') return new Response(reply.body, { status: 200 });
-    if (path === '/api/news') return ok([]);
-    if (path === '/api/updates') return ok(release);
-    if (path === '/api/status') return ok({ online: true, ping: 21, players: { online: 2, max: 40 } });
-    return 'refuse';
+  host = setUpHomeWorld({
+    auth,
+    update,
+    releaseVersion: '2.1.0',
+    handlers: { set_discord_presence_launching: () => undefined, clear_discord_presence: () => undefined, ...handlers },
   });
-  host = installFakeHost({
-    handlers: hostHandlers({
-      get_detailed_system_info: () => ({
-        totalRamMb: 16384,
-        availableRamMb: 8192,
-        usedRamMb: 0,
-        cpuCores: 8,
-        cpuName: 'Ryzen',
-        osName: 'Linux',
-        osArch: 'x64',
-      }),
-      check_for_update: () => update,
-      is_minecraft_running: () => false,
-      set_discord_presence_launching: () => undefined,
-      clear_discord_presence: () => undefined,
-      load_cached_signed_manifest: () => {
-        throw new Error('Aucun manifest en cache');
-      },
-      ...handlers,
-    }),
-  });
-  useAuthStore.setState({ initialized: true, state: { ...auth }, accounts: [] });
   render(
     <MemoryRouter>
       <NoticeArea />
