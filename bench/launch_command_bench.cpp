@@ -62,7 +62,7 @@ struct Bench {
     server.route("POST", "/api/auth/launcher-token",
                  {.status = 200, .body = R"({"data":{"token":")" + token + R"(","expiresAt":"later"}})"});
     auto hooks = std::make_shared<orvex::launch::LaunchHooks>();
-    hooks->http_test = server.test_settings();
+    hooks->http_test = orvex::http::shared(server.test_settings());
     hooks->backend_base_url = server.url("api.orvex.test", "");
     app->launch_hooks = hooks;
     orvex::launch::store_update_gate(app->launch_gate.get(), {.current_version = "2.0.10", .checked = true});

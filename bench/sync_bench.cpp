@@ -37,6 +37,7 @@
 #include "base/hashing/file_sha256.hpp"
 #include "base/platform/read_file.hpp"
 #include "base/runtime/parallel_chunks.hpp"
+#include "net/http/test_settings.hpp"
 #include "sync/modpack_sync/sync_body.hpp"
 #include "support/manifest_signer.hpp"
 #include "support/tls_certificates.hpp"
@@ -144,7 +145,7 @@ int run_sync_child(const fs::path& dir, const fs::path& data, std::uint16_t port
   services.sync_in_progress = std::make_shared<std::atomic<bool>>(false);
   services.running_pid = std::make_shared<orvex::runtime::PoisonMutex<std::optional<std::uint32_t>>>();
   services.hooks.http_test =
-      orvex::http::TestSettings{(dir / "ca.pem").string(), {fmt::format("cdn.orvex.test:{}:127.0.0.1", port)}, std::nullopt};
+      orvex::http::shared({(dir / "ca.pem").string(), {fmt::format("cdn.orvex.test:{}:127.0.0.1", port)}, std::nullopt});
   orvex::records::SyncRequest request;
   request.manifestRaw = std::move(*raw);
   request.installPath = (data / "modpacks" / "ulmar" / "current").string();

@@ -4,7 +4,7 @@
 //
 //   HttpsTestServer server;
 //   server.route("GET", "/file", {.status = 200, .body = "abc"}, {.ranges = true});
-//   auto client = http::make_http_client(config, server.test_settings());
+//   auto client = http::make_http_client(config, http::shared(server.test_settings()));
 //   ... (*client)->request({.url = server.url("cdn.test", "/file")}) ...
 //
 // HTTP/1.1 with keep-alive, one thread per connection. The destructor stops the server and joins every

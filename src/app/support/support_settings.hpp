@@ -3,10 +3,9 @@
 #pragma once
 
 #include <chrono>
-#include <optional>
 #include <string>
 
-#include "net/http/test_settings.hpp"
+#include "net/http/test_settings_ref.hpp"
 #include "orvex/build_settings.hpp"
 
 namespace orvex::support {
@@ -16,7 +15,7 @@ struct UploadSettings {
   std::string base_url;
   std::chrono::milliseconds timeout{60'000};
   // Tests only: the loopback CA and names.
-  std::optional<http::TestSettings> http_test;
+  http::TestSettingsRef http_test;
 
   // build::backend_base_url, 60 s.
   static UploadSettings from_build() { return UploadSettings{std::string(build::backend_base_url)}; }

@@ -12,7 +12,7 @@
 #include "app/launcher_install/install_location.hpp"
 #include "base/platform/clock.hpp"
 #include "base/platform/platform_identity.hpp"
-#include "net/http/test_settings.hpp"
+#include "net/http/test_settings_ref.hpp"
 #include "orvex/build_settings.hpp"
 
 namespace orvex::update {
@@ -40,7 +40,7 @@ struct UpdateSettings {
   std::string website_url = std::string(build::presence_website_url);
   const platform::Clock* clock = &platform::system_clock();
   // Only tests set it: their CA and host mappings for every client the update builds.
-  std::optional<http::TestSettings> http_test;
+  http::TestSettingsRef http_test;
 
   // The members' own values are the build's.
   static UpdateSettings from_build() { return {}; }

@@ -8,12 +8,11 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "base/platform/clock.hpp"
-#include "net/http/test_settings.hpp"
+#include "net/http/test_settings_ref.hpp"
 
 namespace orvex::java {
 
@@ -54,7 +53,7 @@ struct JavaSettings {
   // The download's progress timing (monotonic).
   platform::SteadyNow steady_now = platform::real_steady_now;
   // Tests only: the loopback CA and names.
-  std::optional<http::TestSettings> http_test;
+  http::TestSettingsRef http_test;
 
   static JavaSettings from_build();
 };

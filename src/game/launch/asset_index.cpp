@@ -70,7 +70,7 @@ std::expected<void, std::string> verify_asset_index_sha1(std::string_view bytes,
 
 std::expected<void, error::ContextError> download_asset_index(const json::Value& record,
                                                               const std::filesystem::path& index_path,
-                                                              std::optional<http::TestSettings> test) {
+                                                              http::TestSettingsRef test) {
   const auto* index = record.find("assetIndex");
   const auto url = index ? index->string_member("url") : std::nullopt;
   if (!url) return {};

@@ -4,14 +4,13 @@
 
 #include <expected>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "base/json/value.hpp"
 #include "base/error/context_error.hpp"
 #include "net/http/http_client_config.hpp"
-#include "net/http/test_settings.hpp"
+#include "net/http/test_settings_ref.hpp"
 
 namespace orvex::launch {
 
@@ -26,6 +25,6 @@ std::expected<void, std::string> verify_asset_index_sha1(std::string_view bytes,
 // truncated index that would not be fetched again.
 std::expected<void, error::ContextError> download_asset_index(const json::Value& record,
                                                               const std::filesystem::path& index_path,
-                                                              std::optional<http::TestSettings> test = std::nullopt);
+                                                              http::TestSettingsRef test = nullptr);
 
 }  // namespace orvex::launch

@@ -21,7 +21,7 @@
 #include "game/launch/launch_gate.hpp"
 #include "game/launch/launch_records.hpp"
 #include "net/http/http_client.hpp"
-#include "net/http/test_settings.hpp"
+#include "net/http/test_settings_ref.hpp"
 #include "sync/manifest/manifest.hpp"
 #include "sync/paths/path_guards.hpp"
 
@@ -29,7 +29,7 @@ namespace orvex::launch {
 
 // What tests change in a launch; the launcher leaves every member empty.
 struct LaunchHooks {
-  std::optional<http::TestSettings> http_test;  // the authorisation's client and the asset index
+  http::TestSettingsRef http_test;            // the authorisation's client and the asset index
   std::optional<std::string> backend_base_url;  // empty: the build's backend origin
   // The environment the game's is made from, as "NAME=value" entries; empty: the launcher's own.
   std::function<std::vector<std::string>()> environment;

@@ -12,6 +12,7 @@
 #include "net/http/curl_transfer.hpp"
 #include "net/http/easy_pool.hpp"
 #include "net/http/redirect_rule.hpp"
+#include "net/http/test_settings.hpp"
 #include "net/trust/curl_host_match.hpp"
 
 namespace orvex::http {
@@ -166,7 +167,7 @@ std::expected<HttpResponse, HttpError> HttpClient::request(const HttpRequest& re
 }
 
 std::expected<std::shared_ptr<HttpClient>, std::string> make_http_client(HttpClientConfig config,
-                                                                         std::optional<TestSettings> test) {
+                                                                         TestSettingsRef test) {
   ORVEX_TRY(ensure_curl_global());
   auto share = ORVEX_TRY(CurlShare::create());
 

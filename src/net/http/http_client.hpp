@@ -4,7 +4,6 @@
 
 #include <expected>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "net/http/http_client_config.hpp"
@@ -12,7 +11,7 @@
 #include "net/http/http_request.hpp"
 #include "net/http/http_response.hpp"
 #include "net/http/stream_handler.hpp"
-#include "net/http/test_settings.hpp"
+#include "net/http/test_settings_ref.hpp"
 
 namespace orvex::http {
 
@@ -40,6 +39,6 @@ class HttpClient {
 // The one factory of clients. Fails only when libcurl cannot be set up or a setting is refused by it;
 // the error is libcurl's text. Only tests pass `test`.
 std::expected<std::shared_ptr<HttpClient>, std::string> make_http_client(
-    HttpClientConfig config, std::optional<TestSettings> test = std::nullopt);
+    HttpClientConfig config, TestSettingsRef test = nullptr);
 
 }  // namespace orvex::http

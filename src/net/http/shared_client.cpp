@@ -22,7 +22,7 @@ HttpClientConfig shared_client_config() {
   return config;
 }
 
-std::shared_ptr<HttpClient> make_shared_client(std::optional<TestSettings> test) {
+std::shared_ptr<HttpClient> make_shared_client(TestSettingsRef test) {
   auto client = make_http_client(shared_client_config(), std::move(test));
   if (!client) {
     log::error(log::kHttpTarget, "Failed to create HTTP client: {}", client.error());

@@ -2,11 +2,10 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 
 #include "net/http/http_client.hpp"
 #include "net/http/http_client_config.hpp"
-#include "net/http/test_settings.hpp"
+#include "net/http/test_settings_ref.hpp"
 
 namespace orvex::http {
 
@@ -15,7 +14,7 @@ HttpClientConfig shared_client_config();
 
 // A client of that config. http_client() builds its one client with no test settings; a test builds
 // its own with the settings of its loopback server. Throws as http_client() does.
-std::shared_ptr<HttpClient> make_shared_client(std::optional<TestSettings> test = std::nullopt);
+std::shared_ptr<HttpClient> make_shared_client(TestSettingsRef test = nullptr);
 
 // Built on first use (concurrent first callers wait for it), then reused with its connections.
 // Failing to build it is fatal: throws std::runtime_error("Failed to create HTTP client").

@@ -39,7 +39,7 @@ http::HttpClientConfig transfer_client_config() {
 }
 
 std::expected<std::shared_ptr<http::HttpClient>, std::string> build_transfer_client(
-    std::optional<http::TestSettings> test) {
+    http::TestSettingsRef test) {
   return http::make_http_client(transfer_client_config(), std::move(test));
 }
 

@@ -5,13 +5,12 @@
 
 #include <expected>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "net/http/http_client.hpp"
 #include "net/http/http_request.hpp"
-#include "net/http/test_settings.hpp"
+#include "net/http/test_settings_ref.hpp"
 
 namespace orvex::transfer {
 
@@ -25,7 +24,7 @@ http::HttpClientConfig transfer_client_config();
 
 // Only tests pass `test`. The error is the client's own text.
 std::expected<std::shared_ptr<http::HttpClient>, std::string> build_transfer_client(
-    std::optional<http::TestSettings> test = std::nullopt);
+    http::TestSettingsRef test = nullptr);
 
 // The guard every transfer request carries: https on one of the launcher's trusted hosts.
 http::UrlGuard transfer_guard();

@@ -17,7 +17,7 @@
 #include "base/platform/env.hpp"
 #include "base/runtime/poison_mutex.hpp"
 #include "base/runtime/sync_lock.hpp"
-#include "net/http/test_settings.hpp"
+#include "net/http/test_settings_ref.hpp"
 #include "net/transfer/file_download.hpp"
 #include "sync/modpack_sync/sync_events_emit.hpp"
 #include "sync/modpack_sync/sync_progress.hpp"
@@ -33,7 +33,7 @@ inline constexpr const char* kGameStillRunning =
 
 // What tests change in a sync; the launcher leaves every member empty.
 struct SyncHooks {
-  std::optional<http::TestSettings> http_test;  // the delta, bundle and file clients
+  http::TestSettingsRef http_test;            // the delta, bundle and file clients
   platform::EnvLookup env;                      // empty: the process environment
   transfer::Pause pause;                        // empty: real pauses between attempts
   platform::SteadyNow now;                      // empty: the steady clock

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "net/http/test_settings.hpp"
+#include "net/http/test_settings_ref.hpp"
 #include "net/transfer/download_job.hpp"
 #include "net/transfer/file_download.hpp"
 #include "sync/modpack_sync/bundle_download.hpp"
@@ -23,7 +23,7 @@ namespace orvex::modpack_sync {
 inline constexpr std::uint64_t kBundleCap = 536'870'912;
 
 struct TransferSettings {
-  std::optional<http::TestSettings> http_test;  // tests only
+  http::TestSettingsRef http_test;            // tests only
   transfer::Pause pause;                        // empty: real sleeps
   std::stop_token stop;                         // ends the whole transfer soon, requests and pauses included
   std::uint64_t bundle_cap = kBundleCap;        // compressed bytes, announced or streamed

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/commands/app_handle.hpp"
+#include "net/http/test_settings.hpp"
 #include "orvex/build_settings.hpp"
 
 namespace orvex::commands {
@@ -33,7 +34,7 @@ TEST(AppHandleSettings, NoneGivenMeansTheBuildsAndAGivenOneIsUsedAsItIs) {
   EXPECT_FALSE(sync.http_test);
   EXPECT_FALSE(sync.now);
 
-  const http::TestSettings loopback{"ca.pem", {"api.orvex.test:443:127.0.0.1"}, std::chrono::seconds(5)};
+  const auto loopback = http::shared({"ca.pem", {"api.orvex.test:443:127.0.0.1"}, std::chrono::seconds(5)});
   auto update_given = std::make_shared<update::UpdateSettings>();
   update_given->http_test = loopback;
   app.update_settings = update_given;

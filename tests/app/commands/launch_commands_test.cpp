@@ -142,7 +142,7 @@ TEST_F(Authorisation, TheExpiryInTheLog) {
 TEST_F(Authorisation, AnUntrustedBackendFailsBeforeTheHead) {
   HttpsTestServer other(HttpsTestServer::Options{.hosts = {"api.orvex.test"},
                                                  .trust = HttpsTestServer::Trust::self_signed});
-  hooks->http_test = other.test_settings();
+  hooks->http_test = http::shared(other.test_settings());
   hooks->backend_base_url = other.url("api.orvex.test", "");
   const auto answer = launch();
   EXPECT_THAT(error_of(answer), StartsWith(kRefused + "Erreur réseau pendant l'autorisation launcher: "));

@@ -69,7 +69,7 @@ class LaunchFixture : public ::testing::Test {
   std::shared_ptr<commands::AppHandle> make_app() {
     fs::create_directories(install_root);
     auto handle = orvex::test::app_with_data_dir(data.path());
-    hooks->http_test = server.test_settings();
+    hooks->http_test = http::shared(server.test_settings());
     hooks->backend_base_url = server.url("api.orvex.test", "");
     hooks->clock = clock;
     handle->launch_hooks = hooks;
@@ -79,7 +79,7 @@ class LaunchFixture : public ::testing::Test {
     update->platform = "linux-x64";
     update->update_dir = data / "runtime" / "orvex-update";
     update->backup_root = data / "state" / "backup";
-    update->http_test = server.test_settings();
+    update->http_test = http::shared(server.test_settings());
     handle->update_settings = update;
     // A check has run already unless a test says otherwise.
     store_update_gate(handle->launch_gate.get(), {.current_version = "2.0.10", .checked = true});

@@ -139,7 +139,9 @@ TEST_F(SyncFaults, Matrix) {
       {"stall past the time-out",
        [&] {
          auto hooks = std::make_shared<SyncHooks>(*app->sync_hooks);
-         hooks->http_test->timeout_override = std::chrono::milliseconds(300);
+         auto settings = *hooks->http_test;
+         settings.timeout_override = std::chrono::milliseconds(300);
+         hooks->http_test = http::shared(std::move(settings));
          app->sync_hooks = hooks;
          answer_b([](int) { return with_fault(Kind::stall_mid_body, 1000); });
        },
@@ -156,8 +158,10 @@ TEST_F(SyncFaults, Matrix) {
          // Only the transfer client's low-speed limit, shortened here to 1 KiB over one second,
          // ends these attempts before the total time-out.
          auto hooks = std::make_shared<SyncHooks>(*app->sync_hooks);
-         hooks->http_test->timeout_override = std::chrono::seconds(20);
-         hooks->http_test->low_speed_override = http::LowSpeedLimit{1024, std::chrono::seconds(1)};
+         auto settings = *hooks->http_test;
+         settings.timeout_override = std::chrono::seconds(20);
+         settings.low_speed_override = http::LowSpeedLimit{1024, std::chrono::seconds(1)};
+         hooks->http_test = http::shared(std::move(settings));
          app->sync_hooks = hooks;
          answer_b([](int) {
            auto r = whole(0);

@@ -69,7 +69,7 @@ class SyncFixture : public ::testing::Test {
     auto handle = orvex::test::app_with_data_dir(data.path());
     handle->event_sink = events.sink();
     auto hooks = std::make_shared<SyncHooks>();
-    hooks->http_test = server.test_settings();
+    hooks->http_test = http::shared(server.test_settings());
     hooks->env = [this](std::string_view name) -> std::optional<std::string> {
       auto it = env_values.find(name);
       if (it == env_values.end()) return std::nullopt;

@@ -36,7 +36,7 @@ HttpsTestServer& server() {
 }
 
 support::UploadSettings settings_for(const HttpsTestServer& s) {
-  return support::UploadSettings{s.url(kHost, ""), 60s, s.test_settings()};
+  return support::UploadSettings{s.url(kHost, ""), 60s, http::shared(s.test_settings())};
 }
 
 struct Folders {
@@ -213,9 +213,9 @@ TEST(SupportUpload, NetworkFailures) {
   ASSERT_EQ(::getsockname(closed.get(), reinterpret_cast<sockaddr*>(&address), &length), 0);
   const int port = ntohs(address.sin_port);
   support::UploadSettings refused{"https://" + std::string(kHost) + ":" + std::to_string(port), 60s,
-                                  http::TestSettings{server().ca_file(),
-                                                     {std::string(kHost) + ":" + std::to_string(port) + ":127.0.0.1"},
-                                                     std::nullopt}};
+                                  http::shared({server().ca_file(),
+                                                {std::string(kHost) + ":" + std::to_string(port) + ":127.0.0.1"},
+                                                std::nullopt})};
   result = support::upload_support_report(f.roots, report.string(), std::nullopt, refused);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), "Impossible de joindre le serveur Orvex. Vérifiez votre connexion internet.");

@@ -60,7 +60,7 @@ class UpdateBackend {
     s.own_version = "2.0.10";
     s.update_dir = dir / "runtime" / "orvex-update";
     s.backup_root = dir / "state" / "orvex" / "backup";
-    s.http_test = server_.test_settings();
+    s.http_test = http::shared(server_.test_settings());
     return s;
   }
 

@@ -20,7 +20,7 @@ class JavaServer : public HttpsTestServer {
     s.azul_api_url = url("api.azul.test", "");
     s.azul_cdn_host = "cdn.azul.test";
     s.download_site = "https://adoptium.test/";
-    s.http_test = test_settings();
+    s.http_test = http::shared(test_settings());
     return s;
   }
 };

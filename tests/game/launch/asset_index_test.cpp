@@ -32,7 +32,7 @@ class AssetIndexTest : public ::testing::Test {
   std::expected<void, error::ContextError> download(const json::Value& rec) {
     auto settings = server_.test_settings();
     settings.timeout_override = std::chrono::milliseconds(500);
-    return download_asset_index(rec, index_path_, settings);
+    return download_asset_index(rec, index_path_, http::shared(std::move(settings)));
   }
 
   // Nothing at all in the index folder: no index and no temporary file.

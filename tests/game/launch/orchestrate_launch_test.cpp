@@ -68,7 +68,7 @@ class OrchestrateLaunchTest : public ::testing::Test {
     services_.sync_in_progress = std::make_shared<std::atomic<bool>>(false);
     auto http = server_.test_settings();
     http.timeout_override = 5s;
-    services_.hooks.http_test = http;
+    services_.hooks.http_test = http::shared(std::move(http));
     write_java(kJava21);
   }
 

@@ -252,7 +252,7 @@ TEST(HttpClientTrust, RefusesServersItCannotVerify) {
     TestSettings settings;
     settings.ca_file = server.ca_file();
     settings.resolve = {fmt::format("{}:{}:127.0.0.1", c.host, server.port())};
-    auto client = make_http_client({}, settings);
+    auto client = make_http_client({}, shared(settings));
     ASSERT_TRUE(client) << client.error();
 
     auto response = (*client)->request(get(server.url(c.host, "/secret")));

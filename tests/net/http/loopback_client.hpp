@@ -7,12 +7,13 @@
 #include <stdexcept>
 
 #include "net/http/http_client.hpp"
+#include "net/http/test_settings.hpp"
 #include "support/https_server.hpp"
 
 namespace orvex::http::testing {
 
 inline std::shared_ptr<HttpClient> client_with(TestSettings settings, HttpClientConfig config = {}) {
-  auto client = make_http_client(std::move(config), std::move(settings));
+  auto client = make_http_client(std::move(config), shared(std::move(settings)));
   if (!client) throw std::runtime_error(client.error());
   return *client;
 }

@@ -29,7 +29,7 @@ class SharedClientTest : public ::testing::Test {
   }
 
   HttpsTestServer server;
-  std::shared_ptr<HttpClient> client = make_shared_client(loopback(server));
+  std::shared_ptr<HttpClient> client = make_shared_client(shared(loopback(server)));
 };
 
 TEST(SharedClientConfig, IsTheLaunchersOwn) {

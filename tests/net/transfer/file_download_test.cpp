@@ -46,7 +46,7 @@ class FileDownload : public ::testing::Test {
     auto settings = server.test_settings();
     settings.timeout_override = timeout;
     settings.low_speed_override = low_speed;
-    auto client = build_transfer_client(settings);
+    auto client = build_transfer_client(http::shared(std::move(settings)));
     EXPECT_TRUE(client) << client.error();
     return FetchContext{std::move(*client), transfer_guard(),
                         [this](std::chrono::milliseconds d, std::stop_token) {

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 TEST(StreamToFile, WhatEachEndingLeavesOnDisk) {
   HttpsTestServer server{HttpsTestServer::Options{.hosts = {"cdn.orvex.test", "evil.test"}}};
   test::TempDir dir;
-  auto client = build_transfer_client(server.test_settings());
+  auto client = build_transfer_client(http::shared(server.test_settings()));
   ASSERT_TRUE(client) << client.error();
   const std::string body(1001, 'b');
   server.route("GET", "/announced", {.status = 200, .body = body});
@@ -82,7 +82,7 @@ TEST(StreamToFile, WhatEachEndingLeavesOnDisk) {
 TEST(StreamToFile, RangesOfOneFileShareTheirCount) {
   HttpsTestServer server{HttpsTestServer::Options{.hosts = {"cdn.orvex.test"}}};
   test::TempDir dir;
-  auto client = build_transfer_client(server.test_settings());
+  auto client = build_transfer_client(http::shared(server.test_settings()));
   ASSERT_TRUE(client) << client.error();
   server.route("GET", "/f", {.status = 200, .body = "0123456789"}, {.ranges = true});
   const fs::path file = dir / "f.tmp";

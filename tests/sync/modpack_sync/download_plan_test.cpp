@@ -91,7 +91,7 @@ TEST(DownloadPlan, InstallVersionNeedsARecordWithAVersion) {
 
 TEST(DeltaRequest, EveryWayItEnds) {
   HttpsTestServer server(HttpsTestServer::Options{.hosts = {"cdn.orvex.test", "orvx.test", "evil.test"}});
-  auto client = http::make_shared_client(server.test_settings());
+  auto client = http::make_shared_client(http::shared(server.test_settings()));
   const std::string base = server.url("cdn.orvex.test", "/packs/ulmar/");
   struct Case {
     const char* name;

@@ -47,7 +47,7 @@ class TransferTask : public ::testing::Test {
       runtime::channel<records::TransferProgress>(1 << 22);
 
   TransferSettings settings() {
-    return TransferSettings{server.test_settings(), [](std::chrono::milliseconds, std::stop_token) { return true; }, {}};
+    return TransferSettings{http::shared(server.test_settings()), [](std::chrono::milliseconds, std::stop_token) { return true; }, {}};
   }
 
   transfer::DownloadJob job(const std::string& path, const std::string& data) {
