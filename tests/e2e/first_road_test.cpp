@@ -15,6 +15,7 @@
 
 #include "base/json/parse.hpp"
 #include "e2e/e2e_harness.hpp"
+#include "e2e/player_steps.hpp"
 #include "orvex/build_settings.hpp"
 #include "support/temp_dir.hpp"
 
@@ -22,6 +23,9 @@ namespace orvex::e2e {
 namespace {
 
 using shell::testing::read_text;
+using steps::install_matches;
+using steps::linux_files;
+using steps::session_pid;
 
 std::vector<std::string> proc_list(pid_t pid, const char* name) {
   const std::string text = read_text(fs::path("/proc") / std::to_string(pid) / name);
@@ -46,15 +50,6 @@ std::set<std::string> descriptor_targets(pid_t pid) {
   return targets;
 }
 
-// The pid the session lock names; none while there is no lock.
-std::optional<pid_t> session_pid(const fs::path& file) {
-  auto parsed = json::parse(read_text(file));
-  if (!parsed) return std::nullopt;
-  const json::Value* pid = parsed->find("pid");
-  if (!pid || !pid->if_u64()) return std::nullopt;
-  return pid_t(*pid->if_u64());
-}
-
 // The `state` of the last activity the Discord stand-in got ("" for a cleared one).
 std::string last_activity_state(const test::DiscordPeer& peer) {
   const auto commands = peer.commands();
@@ -65,27 +60,6 @@ std::string last_activity_state(const test::DiscordPeer& peer) {
     return state && state->if_string() ? *state->if_string() : "";
   }
   return "(none)";
-}
-
-bool for_this_machine(const records::ManifestFile& f) {
-  return !f.platforms || f.platforms->empty() ||
-         std::find(f.platforms->begin(), f.platforms->end(), "linux-x64") != f.platforms->end();
-}
-
-// Every file of `release` at its place under `install`, with its digest; answers what differs.
-std::string install_matches(const fs::path& install, const GameRelease& release) {
-  std::string problems;
-  for (const auto& file : release.files) {
-    if (!for_this_machine(file)) continue;
-    const std::string digest = file_sha256(install / file.path);
-    if (digest != file.sha256) problems += fmt::format("{}: {} (want {})\n", file.path, digest.empty() ? "missing" : digest, file.sha256);
-  }
-  return problems;
-}
-
-// How many files of `release` this machine takes (the others are for other systems).
-std::size_t linux_files(const GameRelease& release) {
-  return std::count_if(release.files.begin(), release.files.end(), for_this_machine);
 }
 
 // Waits until the open synchronisation window says it is done.

@@ -44,6 +44,7 @@ inline std::string install_matches(const fs::path& install, const GameRelease& r
   return problems;
 }
 
+// How many files of `release` this machine takes (the others are for other systems).
 inline std::size_t linux_files(const GameRelease& release) {
   return std::count_if(release.files.begin(), release.files.end(), for_this_machine);
 }

@@ -22,10 +22,10 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "support/bounded_wait.hpp"
 #include "support/temp_dir.hpp"
 
 extern char** environ;
@@ -44,13 +44,13 @@ inline std::filesystem::path launcher_binary() {
 // Polls `done` every 50 ms until it holds or `limit` passes; `tick` runs between polls.
 inline bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit,
                        const std::function<void()>& tick = {}) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    if (done()) return true;
-    if (std::chrono::steady_clock::now() > end) return false;
-    if (tick) tick();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  return test::reached_within(
+      [&] {
+        if (done()) return true;
+        if (tick) tick();
+        return false;
+      },
+      limit, std::chrono::milliseconds(50));
 }
 
 // The sanitizer settings of this test program (its suppressions among them), for its children: a

@@ -1,12 +1,13 @@
-// The real launcher's page under WebKitWebDriver, for the tests that sign in through it: the driver
-// runs in a private mount namespace where the stand-in hosts' names resolve to the loopback server and
-// the test CA is trusted (bind mounts: root only, as in CI); a stand-in xdg-open first on PATH writes
-// each URL it is given to a file.
+// The real launcher's page under WebKitWebDriver, for the tests that sign in through it (driven
+// through page_session.hpp's Page): the driver runs in a private mount namespace where the stand-in
+// hosts' names resolve to the loopback server and the test CA is trusted (bind mounts: root only, as
+// in CI); a stand-in xdg-open first on PATH writes each URL it is given to a file.
 #pragma once
 
 #include <fmt/format.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -35,16 +36,10 @@ inline test::HttpsTestServer::Response json_reply(const test::HttpsTestServer::R
   return response;
 }
 
-// Runs `script` (the body of an async function) in the page and returns the driver's reply body.
-inline std::string run_script(const std::string& base, const std::string& id, const std::string& script) {
-  std::string escaped;
-  for (char c : script) {
-    if (c == '"' || c == '\\') escaped += '\\';
-    escaped += c;
-  }
-  const std::string body = R"({"script":"const done = arguments[0]; (async () => {)" + escaped +
-                           R"(})().then(done, (e) => done('failed: ' + String(e && e.message || e)));","args":[]})";
-  return request("POST", base + "/session/" + id + "/execute/async", body).body;
+// Where the page tests keep their pictures (Page::screenshot).
+inline std::filesystem::path page_screenshots_dir() {
+  const char* dir = std::getenv("ORVEX_TEST_BINARY_DIR");
+  return std::filesystem::path(dir ? dir : ".") / "test-screenshots";
 }
 
 struct PageDriver {

@@ -19,6 +19,7 @@
 #include "orvex/build_settings.hpp"
 #include "shell/bridge/web_hosts.hpp"
 #include "shell/desktop_session.hpp"
+#include "shell/page_session.hpp"
 #include "shell/setup/page_driver.hpp"
 #include "shell/webdriver_client.hpp"
 #include "support/https_server.hpp"
@@ -30,30 +31,12 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test::HttpsTestServer;
 using testing::DesktopSession;
-using testing::launcher_binary;
 using testing::request;
 using testing::json_reply;
+using testing::Page;
 using testing::read_text;
-using testing::run_script;
 using testing::wait_until;
 using testing::write_text;
-
-// Waits in the page, at most 60 s, for `condition` (an expression) and returns `value` (an expression).
-std::string wait_in_page(const std::string& base, const std::string& id, const std::string& condition,
-                         const std::string& value, const std::string& what) {
-  return run_script(base, id,
-                    fmt::format("const end = Date.now() + 60000; while (Date.now() < end) {{ if ({}) return {};"
-                                " await new Promise((r) => setTimeout(r, 50)); }} return 'timed out waiting for {}';",
-                                condition, value, what));
-}
-
-// Clicks the button whose text holds `label`, in the page (no user gesture).
-std::string click_button_containing(const std::string& base, const std::string& id, const std::string& label) {
-  return wait_in_page(base, id,
-                      fmt::format("[...document.querySelectorAll('button')].some((b) => b.textContent.includes('{0}') && !b.disabled)", label),
-                      fmt::format("([...document.querySelectorAll('button')].find((b) => b.textContent.includes('{0}') && !b.disabled).click(), 'clicked')", label),
-                      label);
-}
 
 // The text of the X CLIPBOARD selection of `display`, read through GTK on its own connection.
 std::string clipboard_text(const std::string& display_name) {
@@ -120,71 +103,62 @@ TEST(PagePages, NewsSettingsSupportAndTheWizardInTheRealLauncher) {
   ASSERT_EQ(page.failure, "");
   const std::string& base = page.base;
   const std::string& id = page.id;
+  const Page ui(base, id, testing::page_screenshots_dir());
 
   // Signed in through the browser hand-off: the first xdg-open line.
-  EXPECT_NE(click_button_containing(base, id, "Se connecter avec Microsoft").find("clicked"), std::string::npos);
+  EXPECT_EQ(ui.click("Se connecter avec Microsoft"), "");
   ASSERT_TRUE(wait_until([&] { return read_text(opened).ends_with('\n'); }, 60s)) << "xdg-open was never called";
-  EXPECT_NE(wait_in_page(base, id, "location.hash === '#/wizard' && document.querySelector('[data-page=wizard]')",
-                         "location.hash", "the wizard").find("#/wizard"), std::string::npos);
+  EXPECT_EQ(ui.wait_until("location.hash === '#/wizard' && document.querySelector('[data-page=wizard]')", "the wizard"), "");
 
   // The wizard: privacy, language, then the Java step installs by itself once (no Java 21 here: the
   // vendors' APIs answer 404, so the install fails and is not repeated).
-  run_script(base, id, "document.querySelectorAll('input[type=checkbox]').forEach((b) => b.click()); return 'ticked';");
-  EXPECT_NE(click_button_containing(base, id, "Continuer").find("clicked"), std::string::npos);
-  EXPECT_NE(wait_in_page(base, id, "document.body.textContent.includes('Choisissez la langue')", "'language'", "the language step")
-                .find("language"), std::string::npos);
-  EXPECT_NE(click_button_containing(base, id, "Continuer").find("clicked"), std::string::npos);
-  const std::string failed = wait_in_page(base, id, "document.body.textContent.includes('Installation échouée')",
-                                          "'install failed'", "the automatic install to end");
-  EXPECT_NE(failed.find("install failed"), std::string::npos) << failed;
+  ui.run("document.querySelectorAll('input[type=checkbox]').forEach((b) => b.click()); return 'ticked';");
+  EXPECT_EQ(ui.click("Continuer"), "");
+  EXPECT_EQ(ui.wait_text("Choisissez la langue"), "");
+  EXPECT_EQ(ui.click("Continuer"), "");
+  EXPECT_EQ(ui.wait_text("Installation échouée"), "");
   auto vendor_requests = [&] {
     auto all = server.requests();
     return std::count_if(all.begin(), all.end(), [&](const auto& r) { return is_java_vendor(r, vendors); });
   };
   const auto asked = vendor_requests();
   EXPECT_GT(asked, 0) << "the host was never asked to install Java";
-  EXPECT_NE(click_button_containing(base, id, "Continuer").find("clicked"), std::string::npos);
-  EXPECT_NE(click_button_containing(base, id, "Terminer et jouer").find("clicked"), std::string::npos);
-  EXPECT_NE(wait_in_page(base, id, "location.hash === '#/home'", "location.hash", "home").find("#/home"), std::string::npos);
+  EXPECT_EQ(ui.click("Continuer"), "");
+  EXPECT_EQ(ui.click("Terminer et jouer"), "");
+  EXPECT_EQ(ui.wait_until("location.hash === '#/home'", "home"), "");
   EXPECT_EQ(vendor_requests(), asked) << "a second install started by itself";
 
   // News: a click on a child of an article link goes to xdg-open; the window stays on the page.
-  const std::string news = wait_in_page(base, id, "(location.hash = '#/news', document.querySelector('.news-body a b'))",
-                                        "(document.querySelector('.news-body a b').click(), 'clicked')", "the article link");
-  EXPECT_NE(news.find("clicked"), std::string::npos) << news;
+  ui.run("location.hash = '#/news'; return 'ok';");
+  EXPECT_EQ(ui.click_css(".news-body a b"), "");
   ASSERT_TRUE(wait_until([&] { return read_text(opened).find(article_link + "\n") != std::string::npos; }, 60s))
       << read_text(opened);
-  const std::string after = run_script(base, id, "return location.hash + ' forms=' + document.forms.length;");
+  const std::string after = ui.run("return location.hash + ' forms=' + document.forms.length;");
   EXPECT_NE(after.find("#/news forms=0"), std::string::npos) << after;
 
   // Support: report, upload to the test server, the code shown; "Copier le code" by a real click.
-  run_script(base, id, "location.hash = '#/support'; return 'ok';");
-  EXPECT_NE(click_button_containing(base, id, "Générer un rapport de support").find("clicked"), std::string::npos);
-  EXPECT_NE(click_button_containing(base, id, "Envoyer au support Orvex").find("clicked"), std::string::npos);
-  const std::string code = wait_in_page(base, id, "document.body.textContent.includes('OU-5TEST')", "'code shown'", "the support code");
-  EXPECT_NE(code.find("code shown"), std::string::npos) << code;
+  ui.run("location.hash = '#/support'; return 'ok';");
+  EXPECT_EQ(ui.click("Générer un rapport de support"), "");
+  EXPECT_EQ(ui.click("Envoyer au support Orvex"), "");
+  EXPECT_EQ(ui.wait_text("OU-5TEST"), "");
   EXPECT_TRUE(server.wait_for_request("/api/support/logs", 1s));
-  const testing::Reply element = request("POST", base + "/session/" + id + "/element",
-                                         R"({"using":"xpath","value":"//button[contains(., 'Copier le code')]"})");
-  const std::string element_id = testing::json_string_member(element.body, "element-6066-11e4-a52e-4f735466cecf");
-  ASSERT_FALSE(element_id.empty()) << element.body;
-  EXPECT_EQ(request("POST", base + "/session/" + id + "/element/" + element_id + "/click", "{}").status, 200);
-  EXPECT_NE(wait_in_page(base, id, "document.body.textContent.includes('Code copié !')", "'copied'", "the copy notice")
-                .find("copied"), std::string::npos);
+  EXPECT_EQ(ui.watch_texts(), "");
+  EXPECT_EQ(ui.click("Copier le code"), "");
+  EXPECT_EQ(ui.wait_seen("Code copié !"), "");
   EXPECT_EQ(clipboard_text(env["DISPLAY"]), "OU-5TEST");
 
-  // Settings: the reset asks through WebKit's dialog; accepted, the guard leads to the wizard.
-  run_script(base, id, "location.hash = '#/settings'; return 'ok';");
-  EXPECT_NE(wait_in_page(base, id, "[...document.querySelectorAll('button')].some((b) => b.textContent === 'Réinitialiser')",
-                         "(setTimeout(() => [...document.querySelectorAll('button')].find((b) => b.textContent === 'Réinitialiser').click(), 0), 'armed')",
-                         "the reset button").find("armed"), std::string::npos);
+  // Settings: the reset asks through WebKit's dialog; accepted, the guard leads to the wizard. The
+  // dialog holds the page's script until it is answered, so the click is made from a timer.
+  ui.run("location.hash = '#/settings'; return 'ok';");
+  const std::string reset = "[...document.querySelectorAll('button')].find((b) => b.textContent === 'Réinitialiser')";
+  EXPECT_EQ(ui.wait_until(reset, "the reset button"), "");
+  ui.run("setTimeout(() => " + reset + ".click(), 0); return 'armed';");
   testing::Reply alert;
   ASSERT_TRUE(wait_until([&] { return (alert = request("GET", base + "/session/" + id + "/alert/text")).status == 200; }, 30s))
       << alert.body;
   EXPECT_NE(alert.body.find("Réinitialiser tous les paramètres ?"), std::string::npos) << alert.body;
   EXPECT_EQ(request("POST", base + "/session/" + id + "/alert/accept", "{}").status, 200);
-  EXPECT_NE(wait_in_page(base, id, "location.hash === '#/wizard'", "location.hash", "the wizard after reset").find("#/wizard"),
-            std::string::npos);
+  EXPECT_EQ(ui.wait_until("location.hash === '#/wizard'", "the wizard after reset"), "");
 
   EXPECT_EQ(request("DELETE", base + "/session/" + id).status, 200);
   page.driver.signal(SIGTERM);

@@ -15,17 +15,14 @@
 #include <fmt/format.h>
 
 #include <chrono>
-#include <fstream>
-#include <thread>
 
-#include "base/codec/base64.hpp"
 #include "base/hashing/file_sha256.hpp"
 #include "orvex/build_settings.hpp"
 #include "shell/bridge/web_hosts.hpp"
 #include "shell/desktop_session.hpp"
+#include "shell/page_session.hpp"
 #include "shell/setup/page_driver.hpp"
 #include "shell/webdriver_client.hpp"
-#include "support/bounded_wait.hpp"
 #include "support/https_server.hpp"
 #include "support/manifest_signer.hpp"
 #include "support/tls_certificates.hpp"
@@ -37,57 +34,12 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test::HttpsTestServer;
 using testing::DesktopSession;
-using testing::launcher_binary;
-using testing::request;
 using testing::json_reply;
+using testing::Page;
 using testing::read_text;
-using testing::run_script;
+using testing::request;
 using testing::wait_until;
 using testing::write_text;
-
-
-// Runs a polling script until it gives its verdict: a reply without one is the driver's (the page was
-// navigating, as after a reload), so the script is run again, up to a minute.
-std::string until_verdict(const std::string& base, const std::string& id, const std::string& script,
-                          std::string_view done, std::string_view gave_up) {
-  std::string reply;
-  const bool verdict = test::reached_within(
-      [&] {
-        reply = run_script(base, id, script);
-        return reply.find(done) != std::string::npos || reply.find(gave_up) != std::string::npos;
-      },
-      60s, 200ms);
-  return verdict ? reply : "no verdict: " + reply;
-}
-
-std::string wait_for_text(const std::string& base, const std::string& id, const std::string& text) {
-  return until_verdict(base, id,
-                       fmt::format("const t0 = Date.now(); for (;;) {{ if (document.body.innerText.includes('{0}')) return 'seen: {0}';"
-                                   " if (Date.now() - t0 > 60000) return 'missing: ' + document.body.innerText;"
-                                   " await new Promise((r) => setTimeout(r, 50)); }}",
-                                   text),
-                       "seen: ", "missing: ");
-}
-
-std::string click_button_named(const std::string& base, const std::string& id, const std::string& name) {
-  return until_verdict(base, id,
-                       fmt::format("const t0 = Date.now(); for (;;) {{ const b = [...document.querySelectorAll('button')]"
-                                   ".find((e) => e.textContent.trim() === '{0}' && !e.disabled); if (b) {{ b.click(); return 'clicked'; }}"
-                                   " if (Date.now() - t0 > 60000) return 'no button {0}: ' + document.body.innerText;"
-                                   " await new Promise((r) => setTimeout(r, 50)); }}",
-                                   name),
-                       "clicked", "no button");
-}
-
-void save_screenshot(const std::string& base, const std::string& id, const std::string& name) {
-  const testing::Reply picture = request("GET", base + "/session/" + id + "/screenshot");
-  if (picture.status != 200) return;
-  auto png = codec::decode_base64(testing::json_string_member(picture.body, "value"));
-  if (!png) return;
-  const fs::path dir = fs::path(std::getenv("ORVEX_TEST_BINARY_DIR") ? std::getenv("ORVEX_TEST_BINARY_DIR") : ".") / "test-screenshots";
-  fs::create_directories(dir);
-  std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
-}
 
 TEST(PagePlay, TheRealLauncherShowsHomeThenSynchronisesFromTheModpackPage) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root for a private mount namespace";
@@ -149,18 +101,13 @@ TEST(PagePlay, TheRealLauncherShowsHomeThenSynchronisesFromTheModpackPage) {
   ASSERT_EQ(page.failure, "");
   const std::string& base = page.base;
   const std::string& id = page.id;
+  const Page ui(base, id, testing::page_screenshots_dir());
 
   // Signed in through the browser hand-off, then the set-up marked done in the host's store.
-  {
-    const std::string reply = click_button_named(base, id, "Se connecter avec Microsoft");
-    EXPECT_NE(reply.find("clicked"), std::string::npos) << reply;
-  }
+  EXPECT_EQ(ui.click("Se connecter avec Microsoft"), "");
   ASSERT_TRUE(wait_until([&] { return read_text(opened).ends_with('\n'); }, 60s)) << "xdg-open was never called";
-  const std::string landed = run_script(base, id,
-      "const t0 = Date.now(); for (;;) { if (location.hash === '#/wizard') return location.hash;"
-      " if (Date.now() - t0 > 60000) return 'at ' + location.hash; await new Promise((r) => setTimeout(r, 50)); }");
-  ASSERT_NE(landed.find("#/wizard"), std::string::npos) << landed;
-  const std::string prepared = run_script(base, id,
+  ASSERT_EQ(ui.wait_until("location.hash === '#/wizard'", "the wizard"), "");
+  const std::string prepared = ui.run(
       "const ipc = window.__ORVEX_IPC__; const rid = await ipc.invoke('plugin:store|load', { path: 'orvex-ulmar-launcher.json' });"
       " const [stored] = await ipc.invoke('plugin:store|get', { rid, key: 'settings' });"
       " const settings = stored || {}; settings.setupCompleted = true;"
@@ -169,38 +116,18 @@ TEST(PagePlay, TheRealLauncherShowsHomeThenSynchronisesFromTheModpackPage) {
   ASSERT_NE(prepared.find("prepared"), std::string::npos) << prepared;
 
   // Home: the news, the server's status and the manifest's name from the backend.
-  for (const char* shown : {"Patch 42", "Serveur en ligne"}) {
-    const std::string reply = wait_for_text(base, id, shown);
-    ASSERT_NE(reply.find("seen"), std::string::npos) << reply;
-  }
-  {
-    const std::string reply = until_verdict(
-        base, id,
-        "const t0 = Date.now(); for (;;) { const e = document.querySelector('.home-status-name');"
-        " if (e && e.textContent.trim() === 'Ulmar') return 'named: Ulmar';"
-        " if (Date.now() - t0 > 60000) return 'unnamed: ' + (e ? e.textContent : 'no status card');"
-        " await new Promise((r) => setTimeout(r, 50)); }",
-        "named: ", "unnamed: ");
-    ASSERT_NE(reply.find("named: Ulmar"), std::string::npos) << reply;
-  }
-  save_screenshot(base, id, "webkit-home.png");
+  for (const char* shown : {"Patch 42", "Serveur en ligne"}) ASSERT_EQ(ui.wait_text(shown), "");
+  ASSERT_EQ(ui.wait_until("document.querySelector('.home-status-name')?.textContent.trim() === 'Ulmar'",
+                          "the manifest's name on the status card"),
+            "");
+  EXPECT_EQ(ui.screenshot("webkit-home"), "");
 
   // The modpack page, opened afresh: its files, then a real sync.
-  {
-    const std::string reply = run_script(base, id, "location.hash = '#/modpack'; location.reload(); return 'moved';");
-    ASSERT_NE(reply.find("moved"), std::string::npos) << reply;
-  }
-  {
-    const std::string reply = wait_for_text(base, id, "2 fichier(s)");
-    ASSERT_NE(reply.find("seen"), std::string::npos) << reply;
-  }
-  {
-    const std::string reply = click_button_named(base, id, "Synchroniser");
-    EXPECT_NE(reply.find("clicked"), std::string::npos) << reply;
-  }
-  const std::string synced = wait_for_text(base, id, "Synchronisation terminée.");
-  ASSERT_NE(synced.find("seen"), std::string::npos) << synced;
-  save_screenshot(base, id, "webkit-modpack-synced.png");
+  ui.run("location.hash = '#/modpack'; location.reload(); return 'moved';");
+  ASSERT_EQ(ui.wait_text("2 fichier(s)"), "");
+  EXPECT_EQ(ui.click("Synchroniser"), "");
+  ASSERT_EQ(ui.wait_text("Synchronisation terminée."), "");
+  EXPECT_EQ(ui.screenshot("webkit-modpack-synced"), "");
   // Wherever the host put the pack under its data folder.
   fs::path install;
   for (const auto& entry : fs::recursive_directory_iterator(tmp / "data")) {
@@ -212,13 +139,10 @@ TEST(PagePlay, TheRealLauncherShowsHomeThenSynchronisesFromTheModpackPage) {
   EXPECT_EQ(install.filename(), "current");
   EXPECT_EQ(read_text(install / "mods" / "alpha-1.0.0.jar"), mod);
   EXPECT_EQ(read_text(install / "config" / "ulmar.toml"), config);
-  {
-    const std::string reply = click_button_named(base, id, "Fermer");
-    EXPECT_NE(reply.find("clicked"), std::string::npos) << reply;
-  }
+  EXPECT_EQ(ui.click("Fermer"), "");
 
   // Closed to the tray: the page reads hidden.
-  const std::string hidden = run_script(base, id,
+  const std::string hidden = ui.run(
       "document.querySelector('button[aria-label=\"close\"]').click(); const t0 = Date.now();"
       " for (;;) { if (document.visibilityState === 'hidden') return 'hidden';"
       " if (Date.now() - t0 > 30000) return 'still ' + document.visibilityState; await new Promise((r) => setTimeout(r, 50)); }");
