@@ -42,6 +42,25 @@ def planted(root: pathlib.Path, files: dict[str, str]):
                 (root / relative).write_text(text, encoding="utf-8")
 
 
+def small_tree(temp: str, files: dict[str, str], under: str) -> pathlib.Path:
+    """A tree of only `files` (with an empty src/ when they lie elsewhere)."""
+    root = pathlib.Path(temp)
+    (root / "src").mkdir()
+    plant(root, files, under=under)
+    return root
+
+
+def assert_verdict(case: unittest.TestCase, root: pathlib.Path, expected: list[str]) -> None:
+    """The check passes on `root` when nothing is expected, else fails naming each expected text."""
+    result = run(root)
+    if not expected:
+        case.assertEqual(result.returncode, 0, result.stderr)
+        return
+    case.assertEqual(result.returncode, 1, result.stderr)
+    for text in expected:
+        case.assertIn(text, result.stderr)
+
+
 def copy_tree(copy: pathlib.Path) -> None:
     """The C++ of the tree (src/, tests/, bench/), without the fixtures' data."""
     def others(folder, names):
@@ -177,16 +196,7 @@ class IncludeForms(unittest.TestCase):
     def test_each_form(self):
         for name, files, expected in self.CASES:
             with self.subTest(name), tempfile.TemporaryDirectory() as temp:
-                root = pathlib.Path(temp)
-                (root / "src").mkdir()
-                plant(root, files)
-                result = run(root)
-                if not expected:
-                    self.assertEqual(result.returncode, 0, result.stderr)
-                    continue
-                self.assertEqual(result.returncode, 1, result.stderr)
-                for text in expected:
-                    self.assertIn(text, result.stderr)
+                assert_verdict(self, small_tree(temp, files, under="src"), expected)
 
 
 class TestsAndBenchmarks(unittest.TestCase):
@@ -265,16 +275,7 @@ class TestsAndBenchmarks(unittest.TestCase):
     def test_each_case(self):
         for name, files, expected in self.CASES:
             with self.subTest(name), tempfile.TemporaryDirectory() as temp:
-                root = pathlib.Path(temp)
-                (root / "src").mkdir()
-                plant(root, files, under="")
-                result = run(root)
-                if not expected:
-                    self.assertEqual(result.returncode, 0, result.stderr)
-                    continue
-                self.assertEqual(result.returncode, 1, result.stderr)
-                for text in expected:
-                    self.assertIn(text, result.stderr)
+                assert_verdict(self, small_tree(temp, files, under=""), expected)
 
 
 if __name__ == "__main__":

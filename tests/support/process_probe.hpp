@@ -1,9 +1,12 @@
 // Whether a process runs no more, as /proc shows it: for the tests that wait for a child, a
-// grandchild or a game to end.
+// grandchild or a game to end; and a pid that names no process, for the tests of stale locks.
 #pragma once
 
 #include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -30,6 +33,14 @@ inline bool process_ended(pid_t pid) {
     if (state != 'Z' && state != 'X' && state != '\0') return false;
   }
   return true;
+}
+
+// A pid that no process has now: a child that has ended and been reaped.
+inline std::uint32_t dead_pid() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  return static_cast<std::uint32_t>(child);
 }
 
 }  // namespace orvex::test

@@ -2,7 +2,7 @@
 // timed to the frame that first shows a selector, and the median of the samples.
 import { gzipSync } from 'node:zlib';
 import type { Browser, Page } from 'playwright-core';
-import { openHostedPage, PAGE_URL, type HostedPage } from '../src/testing/browser/harness';
+import { openHostedPage, PAGE_URL, storeSignedInPlayer, type HostedPage } from '../src/testing/browser/harness';
 
 const settings = __ORVEX_PAGE_SETTINGS__;
 // Kept open with ?add=1, so every route change mounts the frame and one page.
@@ -47,18 +47,7 @@ export async function openAtStart(browser: Browser, opening: Opening = {}): Prom
     // Held back: the request stays pending until the context closes.
     return undefined;
   });
-  const blob = await answer('encrypt_token', { token: 'tok' });
-  const auth = {
-    mode: 'microsoft',
-    username: 'Steve',
-    offlineUsername: '',
-    uuid: 'u',
-    accessToken: blob,
-    userType: 'msa',
-    encrypted: true,
-  };
-  await answer('plugin:store|set', { key: 'auth', value: auth });
-  await answer('plugin:store|set', { key: 'settings', value: { setupCompleted: true } });
+  await storeSignedInPlayer({ invoke: answer });
 
   const scripts = new Map<string, number>();
   const reading: Promise<void>[] = [];

@@ -14,19 +14,13 @@
 #include "base/records/record.hpp"
 #include "game/launch/minecraft_session_lock.hpp"
 #include "support/command_caller.hpp"
+#include "support/process_probe.hpp"
 
 namespace orvex::commands {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::uint32_t dead_pid() {
-  const pid_t child = ::fork();
-  if (child == 0) ::_exit(0);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return static_cast<std::uint32_t>(child);
-}
+using test::dead_pid;
 
 std::string lock_naming(std::uint32_t pid) {
   return records::to_pretty(records::MinecraftSessionLock{pid, "/logs/minecraft-20261216-233005.log",

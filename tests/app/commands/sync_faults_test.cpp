@@ -16,6 +16,7 @@
 #include "base/records/record.hpp"
 #include "game/launch/minecraft_session_lock.hpp"
 #include "app/commands/sync_fixture.hpp"
+#include "support/process_probe.hpp"
 
 namespace orvex::modpack_sync::test {
 namespace {
@@ -23,20 +24,13 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 using Kind = HttpsTestServer::FaultKind;
+using orvex::test::dead_pid;
 
 const PackFile kA{"a.txt", "alpha"};
 const PackFile kB{"mods/b.jar", bytes_of(5000, 'b')};
 const PackFile kB2{"mods/b.jar", bytes_of(5200, 'B')};  // another size: the fast path goes by size
 const PackFile kNul{std::string("mods/x-nul\0.jar", 15), "nul"};
 const PackFile kControl{"mods/x\x01.jar", "control"};
-
-std::uint32_t dead_pid() {
-  const pid_t child = ::fork();
-  if (child == 0) ::_exit(0);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return static_cast<std::uint32_t>(child);
-}
 
 class SyncFaults : public SyncFixture {
  protected:

@@ -33,6 +33,7 @@
 #include "base/platform/unique_fd.hpp"
 #include "app/startup/launcher_lock.hpp"
 #include "support/bounded_wait.hpp"
+#include "support/process_probe.hpp"
 #include "support/temp_dir.hpp"
 
 extern char** environ;
@@ -42,6 +43,7 @@ namespace {
 namespace startup = orvex::startup;
 namespace fs = std::filesystem;
 using orvex::platform::UniqueFd;
+using orvex::test::dead_pid;
 using namespace std::chrono;
 
 const std::string kAlready = "Orvex Ulmar Launcher est déjà ouvert sur cette machine.";
@@ -91,14 +93,6 @@ class Sleeper {
 
   pid_t pid_ = -1;
 };
-
-// A pid that no process has now: a child that has ended and been reaped.
-std::uint32_t dead_pid() {
-  const pid_t child = ::fork();
-  if (child == 0) ::_exit(0);
-  ::waitpid(child, nullptr, 0);
-  return static_cast<std::uint32_t>(child);
-}
 
 std::string lock_text(std::uint32_t pid, const std::string& exe) {
   return orvex::records::serialize_launcher_lock({.pid = pid, .exe = exe, .created_at = 1});

@@ -11,21 +11,15 @@
 #include "base/platform/process_start_time.hpp"
 #include "base/records/record.hpp"
 #include "game/launch/minecraft_session_lock.hpp"
+#include "support/process_probe.hpp"
 #include "support/temp_dir.hpp"
 
 namespace orvex::launch {
 namespace {
 
 namespace fs = std::filesystem;
+using test::dead_pid;
 using namespace std::chrono_literals;
-
-std::uint32_t dead_pid() {
-  const pid_t child = ::fork();
-  if (child == 0) ::_exit(0);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return static_cast<std::uint32_t>(child);
-}
 
 std::string lock_text(std::uint32_t pid, std::chrono::system_clock::time_point started) {
   return records::to_pretty(records::MinecraftSessionLock{pid, "/logs/minecraft.log", records::UtcTime::from(started)});

@@ -159,6 +159,26 @@ export async function openHostedPage(browser: Browser, options: FakeHostOptions 
   return { page, host, context, problems };
 }
 
+// Stores what the host holds once Steve has signed in (his token sealed by the host's vault) and,
+// unless told otherwise, finished the set-up.
+export async function storeSignedInPlayer(
+  host: Pick<FakeHost, 'invoke'>,
+  { setupCompleted = true }: { setupCompleted?: boolean } = {},
+): Promise<void> {
+  const blob = await host.invoke('encrypt_token', { token: 'tok' });
+  const state = {
+    mode: 'microsoft',
+    username: 'Steve',
+    offlineUsername: '',
+    uuid: 'u',
+    accessToken: blob,
+    userType: 'msa',
+    encrypted: true,
+  };
+  await host.invoke('plugin:store|set', { key: 'auth', value: state });
+  if (setupCompleted) await host.invoke('plugin:store|set', { key: 'settings', value: { setupCompleted: true } });
+}
+
 export async function screenshot(page: Page, name: string): Promise<void> {
   const dir = join(process.env.ORVEX_TEST_BINARY_DIR ?? '.', 'test-screenshots');
   mkdirSync(dir, { recursive: true });

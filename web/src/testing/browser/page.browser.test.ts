@@ -8,6 +8,7 @@ import {
   PAGE_URL,
   screenshot,
   StandIn,
+  storeSignedInPlayer,
   until,
 } from './harness';
 import { manifestFixture } from '../../launch/testing/launchFixture';
@@ -139,18 +140,7 @@ describe('the built page in Chromium', () => {
       handlers: { check_for_update: () => ({ available: true, version: '9.0.0', critical: true, size: 1 }) },
     });
     // Signed in with setup done: straight to the frame.
-    const blob = await host.invoke('encrypt_token', { token: 'tok' });
-    const state = {
-      mode: 'microsoft',
-      username: 'Steve',
-      offlineUsername: '',
-      uuid: 'u',
-      accessToken: blob,
-      userType: 'msa',
-      encrypted: true,
-    };
-    await host.invoke('plugin:store|set', { key: 'auth', value: state });
-    await host.invoke('plugin:store|set', { key: 'settings', value: { setupCompleted: true } });
+    await storeSignedInPlayer(host);
     await page.goto(`${PAGE_URL}#/home`);
     const dialog = page.getByRole('dialog', { name: 'Mise à jour obligatoire' });
     await dialog.waitFor();

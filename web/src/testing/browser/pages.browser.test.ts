@@ -9,6 +9,7 @@ import {
   PAGE_URL,
   screenshot,
   StandIn,
+  storeSignedInPlayer,
   textLines,
   until,
   type HostedPage,
@@ -109,18 +110,7 @@ afterAll(async () => {
 async function signedIn(setupCompleted = true): Promise<HostedPage> {
   const hosted = await openHostedPage(browser, { handlers: hostCommands });
   const { host } = hosted;
-  const blob = await host.invoke('encrypt_token', { token: 'tok' });
-  const state = {
-    mode: 'microsoft',
-    username: 'Steve',
-    offlineUsername: '',
-    uuid: 'u',
-    accessToken: blob,
-    userType: 'msa',
-    encrypted: true,
-  };
-  await host.invoke('plugin:store|set', { key: 'auth', value: state });
-  if (setupCompleted) await host.invoke('plugin:store|set', { key: 'settings', value: { setupCompleted: true } });
+  await storeSignedInPlayer(host, { setupCompleted });
   return hosted;
 }
 

@@ -11,6 +11,7 @@ import {
   PAGE_URL,
   screenshot,
   StandIn,
+  storeSignedInPlayer,
   until,
   type HostedPage,
 } from './harness';
@@ -97,18 +98,7 @@ function playHandlers(over: Record<string, Handler> = {}): Record<string, Handle
 async function openHome(handlers: Record<string, Handler>, route = '/home'): Promise<HostedPage> {
   const hosted = await openHostedPage(browser, { handlers });
   const { host, page } = hosted;
-  const blob = await host.invoke('encrypt_token', { token: 'tok' });
-  const state = {
-    mode: 'microsoft',
-    username: 'Steve',
-    offlineUsername: '',
-    uuid: 'u',
-    accessToken: blob,
-    userType: 'msa',
-    encrypted: true,
-  };
-  await host.invoke('plugin:store|set', { key: 'auth', value: state });
-  await host.invoke('plugin:store|set', { key: 'settings', value: { setupCompleted: true } });
+  await storeSignedInPlayer(host);
   await page.addInitScript(() => window.sessionStorage.setItem('ou-splash-shown', '1'));
   await page.goto(`${PAGE_URL}#${route}`);
   await page.locator(`[data-page="${route.slice(1)}"]`).waitFor({ state: 'attached' });
