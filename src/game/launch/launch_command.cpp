@@ -23,6 +23,7 @@
 #include "net/http/reply_text.hpp"
 #include "net/http/rfc2822_date.hpp"
 #include "net/http/status_text.hpp"
+#include "sync/staging/recover_apply.hpp"
 
 namespace orvex::launch {
 
@@ -212,6 +213,7 @@ std::expected<records::LaunchResult, std::string> run_launch_minecraft(const Lau
 
   const paths::AllowedRoots roots = services.allowed_roots ? services.allowed_roots() : paths::AllowedRoots{};
   const fs::path install = ORVEX_TRY(paths::confine_to_allowed_roots(roots, request.installPath, true));
+  staging::recover_interrupted_applies(install);
   std::optional<std::string> java_path = confine_optional_path(roots, request.javaPath);
 
   std::optional<std::string> session_token;

@@ -27,6 +27,7 @@
 #include "sync/modpack_sync/transfer_task.hpp"
 #include "sync/paths/path_text.hpp"
 #include "sync/staging/apply.hpp"
+#include "sync/staging/recover_apply.hpp"
 #include "sync/staging/staging_guard.hpp"
 #include "sync/staging/verify_staged.hpp"
 #include "sync/verify/local_install_record.hpp"
@@ -307,6 +308,7 @@ std::expected<records::SyncResult, std::string> run_modpack_sync(const SyncServi
   runtime::SyncLockGuard lock = services.sync_lock->lock();
   const SyncFlagGuard flag = ORVEX_TRY(pass_gate(services));
   const fs::path root = ORVEX_TRY(prepare_install_root(services, request));
+  staging::recover_interrupted_applies(root);
   modpack_state::SignedManifest signed_manifest = ORVEX_TRY(check_manifest(services, request));
   // Every step below works on this platform's files only: the others go now.
   std::erase_if(signed_manifest.manifest.files,

@@ -1,7 +1,10 @@
 #include "sync/staging/apply.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <numeric>
 #include <optional>
 #include <set>
@@ -16,6 +19,7 @@
 #include "base/platform/os_error.hpp"
 #include "base/runtime/parallel_chunks.hpp"
 #include "sync/paths/path_text.hpp"
+#include "sync/staging/apply_plan.hpp"
 #include "sync/staging/apply_steps.hpp"
 #include "sync/staging/durable_dirs.hpp"
 #include "sync/staging/layout.hpp"
@@ -30,7 +34,7 @@ namespace {
 
 // A fresh folder of this apply's own: never one that an earlier apply left with its backups. Both
 // it and the backup base are real folders of the install, never reached through a link. Its entry
-// is flushed with the other backup folders, before the first previous version moves in.
+// is flushed with the other backup folders once the plan is in it, before the first rename.
 std::expected<fs::path, std::string> create_backup_dir(const fs::path& install_root, const platform::Clock& clock,
                                                        PendingDirectorySyncs& pending) {
   ORVEX_TRY(create_directories_durably(install_root, nullptr, &pending));
@@ -42,6 +46,13 @@ std::expected<fs::path, std::string> create_backup_dir(const fs::path& install_r
   ORVEX_TRY(open_own_folder(base.fd.get(), stamp, Existing::refuse));
   pending.add(install_root / base_name);
   return install_root / base_name / stamp;
+}
+
+// `body` for each index below `count`, on the bounded-parallel loop: one chunk per processor, of
+// at least 64 indexes.
+void for_each_in_parallel(std::size_t count, const std::function<void(std::size_t)>& body) {
+  const std::size_t threads = std::max<std::size_t>(runtime::available_processors().value_or(1), 1);
+  runtime::parallel_for_each(count, std::max<std::size_t>(64, (count + threads - 1) / threads), body);
 }
 
 // What one apply has changed so far, enough to undo it or to finish it.
@@ -66,19 +77,48 @@ void undo_apply(const fs::path& install_root, const fs::path& backup_dir,
 
 // The backups may only go once the new names that replaced them are on disk; otherwise they stay,
 // and the apply has still succeeded. New files replaced nothing: without a previous version
-// nothing needs flushing before the (then empty) backup folder goes.
-void clear_backup(const fs::path& backup_dir, ApplyJournal& journal) {
-  auto keep = [&](const std::string& error) {
-    log::warn(log::kCommandsTarget, "Sauvegarde de transaction conservée ({}): {}", backup_dir.string(), error);
-  };
+// nothing needs flushing before the (then empty) backup folder goes. The plan goes first, whatever
+// becomes of the backups: once it is gone the next start undoes nothing, and a backup folder left
+// without it is never taken for an apply to undo.
+std::expected<void, std::string> clear_backup(const fs::path& backup_dir, ApplyJournal& journal) {
+  std::optional<std::string> keep;
   if (!journal.replaced_in.empty()) {
-    if (auto flushed = journal.install_pending.flush(); !flushed) return keep(flushed.error());
+    if (auto flushed = journal.install_pending.flush(); !flushed) keep = std::move(flushed.error());
   }
   for (const fs::path& dir : journal.replaced_in) {
-    if (auto synced = platform::sync_directory(dir); !synced) return keep(synced.error());
+    if (keep) break;
+    if (auto synced = platform::sync_directory(dir); !synced) keep = std::move(synced.error());
+  }
+  if (auto removed = remove_apply_plan(backup_dir); !removed) {
+    return std::unexpected(fmt::format("Fin de transaction impossible ({}): {}", backup_dir.string(), removed.error()));
+  }
+  if (keep) {
+    log::warn(log::kCommandsTarget, "Sauvegarde de transaction conservée ({}): {}", backup_dir.string(), *keep);
+    return {};
   }
   std::error_code ignored;
   fs::remove_all(backup_dir, ignored);
+  return {};
+}
+
+// Each planned file as the plan records it: whether something is at its target now, before
+// anything moves. A target the joins refuse counts as taken: the apply will not move it, and a
+// recovery then only puts back a previous version it finds, never deleting what is there.
+ApplyPlan plan_of(std::span<const records::ManifestFile> planned, const paths::ResolvedDirs& install) {
+  ApplyPlan plan;
+  plan.files.resize(planned.size());
+  for_each_in_parallel(planned.size(), [&](std::size_t i) {
+    ApplyPlanFile& file = plan.files[i];
+    file.path = paths::normalize_separators(planned[i].path);
+    const paths::PlainLook look = install.look(file.path);
+    if (look.kind != paths::PlainLook::Kind::full_road) {
+      file.previous = look.kind != paths::PlainLook::Kind::absent;
+      return;
+    }
+    auto target = paths::safe_join_install_path(install, file.path);
+    file.previous = !target || paths::entry_exists(*target);
+  });
+  return plan;
 }
 
 // The joins of the next files, walked on the bounded-parallel loop a window at a time while every
@@ -115,8 +155,7 @@ class JoinsAhead {
     window_start_ = start;
     const std::size_t count = std::min(kWindow, planned_.size() - start);
     joins_.assign(count, std::nullopt);
-    const std::size_t threads = std::max<std::size_t>(runtime::available_processors().value_or(1), 1);
-    runtime::parallel_for_each(count, std::max<std::size_t>(64, (count + threads - 1) / threads), [&](std::size_t j) {
+    for_each_in_parallel(count, [&](std::size_t j) {
       if (first_of_path_[start + j]) joins_[j] = join_apply_paths(install_, staged_, backups_, planned_[start + j].path);
     });
   }
@@ -165,6 +204,10 @@ std::expected<void, std::string> apply_staged_files(const fs::path& install_root
   const paths::ResolvedDirs install(paths::ResolvedRoot(install_root), kOpenFoldersPerRoot);
   const paths::ResolvedDirs staged(paths::ResolvedRoot(staging_dir), kOpenFoldersPerRoot);
   const paths::ResolvedDirs backups(paths::ResolvedRoot(backup_dir), kOpenFoldersPerRoot);
+  // The plan, then the stamp folder's own entry, on disk before the first rename: whenever the
+  // apply stops from here on, the next start finds what to undo.
+  ORVEX_TRY(write_apply_plan(backup_dir, plan_of(planned, install)));
+  ORVEX_TRY(journal.backup_pending.flush());
   JoinsAhead ahead(planned, install, staged, backups);
   std::pair<std::string, std::string> folders_ready;  // the last file's target and backup folders, made
   for (std::size_t index = 0; index < planned.size(); ++index) {
@@ -187,7 +230,7 @@ std::expected<void, std::string> apply_staged_files(const fs::path& install_root
     }
     auto backup = back_up_previous(rel, *file, &journal.backup_pending);
     if (!backup) return undo_and_fail(std::move(backup.error()));
-    notify(ApplyPoint::after_backup, index);
+    if (*backup == Backup::moved) notify(ApplyPoint::after_backup, index);
 
     if (auto placed = move_in(rel, *file, *backup); !placed) return undo_and_fail(std::move(placed.error()));
     ++journal.applied;
@@ -195,7 +238,7 @@ std::expected<void, std::string> apply_staged_files(const fs::path& install_root
     notify(ApplyPoint::after_place, index);
   }
 
-  clear_backup(backup_dir, journal);
+  if (auto cleared = clear_backup(backup_dir, journal); !cleared) return undo_and_fail(std::move(cleared.error()));
   return {};
 }
 

@@ -1,6 +1,7 @@
 // Moving the checked staged files into the install, each replaced file first renamed into this
-// apply's backup folder. Any failure puts the previous install back; the backup folder goes only
-// once every file is in place.
+// apply's backup folder, whose plan (apply_plan.hpp) is on disk before the first rename. Any failure
+// puts the previous install back; an apply that never ends is undone at the next start
+// (recover_apply.hpp). The plan, then the backup folder, go only once every file is in place.
 #pragma once
 
 #include <cstddef>
@@ -15,10 +16,12 @@
 
 namespace orvex::staging {
 
-// The moments of one file's move, for observers that must act between them.
+// The moments of one file's move, for observers that must act between them: after each rename,
+// and before each file.
 enum class ApplyPoint {
   before_file,   // nothing of this file moved yet
-  after_backup,  // its previous version is in the backup folder, the new one still staged
+  after_backup,  // its previous version was moved into the backup folder, the new one still staged
+                 // (not told for a file that had none)
   after_place,   // the new version is in place
 };
 using ApplyProbe = std::function<void(ApplyPoint point, std::size_t index)>;

@@ -16,7 +16,7 @@
 namespace orvex::commands {
 namespace {
 
-class SupportCommands : public testing::Test, protected test::AppFixture {};
+class SupportCommands : public ::testing::Test, protected test::AppFixture {};
 
 TEST_F(SupportCommands, AllRunAsTasks) {
   for (const char* name : {"generate_support_report", "upload_support_report", "system_info", "get_detailed_system_info"}) {
@@ -49,14 +49,14 @@ TEST_F(SupportCommands, Answers) {
             "key zipPath");
   const Answer bad_name = call("upload_support_report", R"({"zipPath": 3})");
   ASSERT_FALSE(bad_name);
-  EXPECT_THAT(bad_name.error(), testing::StartsWith("invalid args `zipPath`"));
+  EXPECT_THAT(bad_name.error(), ::testing::StartsWith("invalid args `zipPath`"));
   const std::string key = data.write_file(".device.key", "k").string();
   const Answer refused = call("upload_support_report", R"({"zipPath": ")" + key + R"("})");
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "Seul un rapport de support généré par le launcher peut être envoyé: " + key);
   const Answer bad_user = call("upload_support_report", R"({"zipPath": ")" + key + R"(", "mcUsername": 5})");
   ASSERT_FALSE(bad_user);
-  EXPECT_THAT(bad_user.error(), testing::StartsWith("invalid args `mcUsername`"));
+  EXPECT_THAT(bad_user.error(), ::testing::StartsWith("invalid args `mcUsername`"));
 }
 
 }  // namespace

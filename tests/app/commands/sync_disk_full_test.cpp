@@ -2,7 +2,6 @@
 // test in a mount namespace of its own, so the host sees nothing of it.
 #include <gmock/gmock.h>
 
-#include <spawn.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,8 +10,7 @@
 #include <vector>
 
 #include "app/commands/sync_fixture.hpp"
-
-extern char** environ;
+#include "support/logged_child.hpp"
 
 namespace orvex::modpack_sync::test {
 namespace {
@@ -51,28 +49,13 @@ TEST(SyncDiskFull, ARealFullDiskLeavesTheOldInstallWhole) {
   if (::geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
   orvex::test::TempDir out;
   const std::string log = (out / "child.log").string();
-  std::vector<std::string> args = {"unshare", "--mount", "--propagation", "private", "/proc/self/exe",
-                                   "--gtest_also_run_disabled_tests",
-                                   "--gtest_filter=DISABLED_SyncDiskFullChild.FailsAndKeepsTheOldInstall"};
   // The child's executable is this program: /proc/self/exe read here, before unshare replaces it.
-  args[4] = fs::read_symlink("/proc/self/exe").string();
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env_storage = {std::string(kChildVariable) + "=1"};
-  std::vector<char*> envp;
-  for (char** e = environ; *e != nullptr; ++e) envp.push_back(*e);
-  envp.push_back(env_storage[0].data());
-  envp.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  pid_t child = 0;
-  const int rc = posix_spawnp(&child, "unshare", &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  ASSERT_EQ(rc, 0) << std::strerror(rc);
+  const auto spawned = orvex::test::spawn_logged(
+      {"unshare", "--mount", "--propagation", "private", orvex::test::own_executable(), "--gtest_also_run_disabled_tests",
+       "--gtest_filter=DISABLED_SyncDiskFullChild.FailsAndKeepsTheOldInstall"},
+      {std::string(kChildVariable) + "=1"}, log);
+  ASSERT_TRUE(spawned) << spawned.error();
+  const pid_t child = *spawned;
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   const std::string output = platform::read_whole_file(log).value_or("");

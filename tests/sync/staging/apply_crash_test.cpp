@@ -1,5 +1,6 @@
 // An apply killed at any moment loses nothing: every previous version is in place or in the backup
-// stamp folder, every new version staged or in place.
+// stamp folder, every new version staged or in place; and the recovery at the next start puts the
+// whole previous install back.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -9,7 +10,9 @@
 #include <set>
 
 #include "support/install_fixture.hpp"
+#include "support/log_capture.hpp"
 #include "sync/staging/apply.hpp"
+#include "sync/staging/recover_apply.hpp"
 #include "sync/staging/staging_guard.hpp"
 #include "support/temp_dir.hpp"
 #include "sync/verify/verify_installation.hpp"
@@ -132,6 +135,15 @@ TEST(ApplyCrashTest, AKilledApplyLosesNoVersion) {
     std::set<std::string> expected;
     for (std::size_t i = c.placed; i < kFiles.size(); ++i) expected.insert(kFiles[i].path);
     EXPECT_EQ(not_in_place(install, plan), expected);
+
+    test::LogCapture log;
+    recover_interrupted_applies(install);
+    for (const Version& v : kFiles) EXPECT_EQ(content_of(install / v.path), v.old_content) << v.path;
+    EXPECT_EQ(content_of(install / "untouched.txt"), "keep");
+    EXPECT_TRUE(children_of(install / ".orvex-transaction-backup").empty());
+    EXPECT_EQ(log.messages_at(log::Level::Warn),
+              std::vector<std::string>{"Application interrompue annulée, version précédente rétablie (" +
+                                       backup.string() + ")"});
   }
 }
 
