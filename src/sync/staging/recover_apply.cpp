@@ -93,6 +93,8 @@ void recover_stamp(const fs::path& install_root, const fs::path& stamp_dir) {
 }  // namespace
 
 void recover_interrupted_applies(const fs::path& install_root) {
+  // An empty or relative path names no install: it would resolve against the working folder.
+  if (install_root.empty() || install_root.is_relative()) return;
   const fs::path base = install_root / kTransactionBackupDirName;
   // A link there is no folder of ours: the next apply replaces it.
   if (!is_real_folder(base)) return;
