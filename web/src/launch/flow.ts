@@ -12,7 +12,8 @@ import {
 import { useModpackStore } from '../stores/modpackStore';
 import { useProfilesStore } from '../stores/profilesStore';
 import { useSettingsStore } from '../stores/settingsStore';
-import { LauncherError, launcherErrors, failureMessage } from './errors';
+import { errorText } from '../lib/errorText';
+import { LauncherError, launcherErrors } from './errors';
 import {
   appPaths,
   checkDiskSpace,
@@ -131,7 +132,7 @@ export async function runLaunchFlow(onUpdate: (state: LaunchFlowState) => void):
       javaPath = installed.javaExecutable;
       console.info(launchLogs.javaInstalled(installed.version, installed.provider));
     } catch (failure) {
-      const message = failureMessage(failure);
+      const message = errorText(failure, '');
       console.error(launchLogs.javaInstallFailed(message));
       throw flowError(texts.javaInstall(message));
     }
@@ -167,7 +168,7 @@ export async function runLaunchFlow(onUpdate: (state: LaunchFlowState) => void):
       const result = await withRetry(() => syncModpack(loaded, path, platformKey, settings.general.deltaUpdates));
       modpack().completeSync(result);
     } catch (failure) {
-      const text = failureMessage(failure) || launchTexts.syncFallback;
+      const text = errorText(failure, launchTexts.syncFallback);
       modpack().setError(text);
       throw launcherErrors.SYNC_FAILED(text);
     }
@@ -178,7 +179,7 @@ export async function runLaunchFlow(onUpdate: (state: LaunchFlowState) => void):
   try {
     verification = await verifyModpack(loaded, path, platformKey);
   } catch (failure) {
-    throw launcherErrors.SYNC_FAILED((failure instanceof Error ? failure.message : '') || launchTexts.verifyFallback);
+    throw launcherErrors.SYNC_FAILED(errorText(failure, launchTexts.verifyFallback));
   }
   modpack().setVerification(verification);
   if (!verification.valid) {
@@ -223,7 +224,7 @@ export async function runLaunchFlow(onUpdate: (state: LaunchFlowState) => void):
   try {
     result = await gameService.launchMinecraft(request);
   } catch (failure) {
-    const text = failureMessage(failure ?? '') || launchTexts.emptyFailure;
+    const text = errorText(failure, launchTexts.emptyFailure);
     if (text.includes(launchTexts.authorisationMarker)) throw flowError(texts.authorisation);
     throw launcherErrors.LAUNCH_FAILED(text);
   }
