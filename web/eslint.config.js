@@ -51,6 +51,13 @@ export default defineConfig(
       ],
     },
   },
+  // A long body reads as named steps, each a function of its own. A test file's `describe` is the
+  // list of its cases, not a body, and stays out.
+  {
+    files: ['src/**/*.{ts,tsx}'],
+    ignores: ['src/**/*.test.ts', 'src/**/*.test.tsx'],
+    rules: { 'max-lines-per-function': ['error', { max: 80 }] },
+  },
   // This file is plain JavaScript, outside the program that the type checker knows.
   { files: ['**/*.js'], extends: [tseslint.configs.disableTypeChecked] },
 );

@@ -1,5 +1,6 @@
 import { apiUrl, fetchAuthSession, type AuthFlowPoll } from '../api';
 import { authTexts } from '../i18n/fr';
+import { errorText } from '../lib/errorText';
 import { openExternal } from '../native';
 import { useAuthStore } from './authStore';
 
@@ -71,7 +72,7 @@ export async function runMicrosoftSignIn(control: SignInControl): Promise<string
       }
       if (poll.status === 'error') throw new Error(poll.message || authTexts.oauthError);
     } catch (failure) {
-      const message = failure instanceof Error ? failure.message : '';
+      const message = errorText(failure, '');
       if (!isTransient(message)) throw failure;
     }
   }

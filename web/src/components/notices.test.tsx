@@ -49,7 +49,8 @@ describe('notices', () => {
   ])('%s leaves 4,500 ms after it shows', async (_kind, show, text) => {
     act(show);
     expect(present(text)).toBe(true);
-    await leavesAt(text, NOTICE_MS);
+    // The lifetime as written, not as the module says: a changed NOTICE_MS must show here.
+    await leavesAt(text, 4_500);
   });
 
   it('a pointer resting on a notice holds that one only; it leaves once the pointer does', async () => {

@@ -19,8 +19,8 @@ export interface LauncherErrorTexts {
 
 const syncAdvice = 'Synchronisez le modpack depuis l’onglet Modpack.';
 
-// The catalogue's texts; the two build-setting addresses are passed in.
-export function launcherErrorTexts(javaDownloadSite: string, contactEmail: string) {
+// Signing in and finding Java; the Java vendor's download site is a build setting.
+function accountErrorTexts(javaDownloadSite: string) {
   return {
     NOT_LOGGED_IN: {
       title: 'Aucun compte connecté',
@@ -52,63 +52,73 @@ export function launcherErrorTexts(javaDownloadSite: string, contactEmail: strin
       message: `Le chemin configuré ne contient pas d’exécutable Java valide : ${path}`,
       action: 'Vérifiez le chemin dans Paramètres → Java, ou utilisez la détection automatique.',
     }),
-    MANIFEST_NOT_LOADED: {
-      title: 'Manifest du modpack non chargé',
-      message: 'Le launcher n’a pas pu récupérer la liste des fichiers du modpack.',
-      action:
-        'Vérifiez votre connexion internet. Si le problème persiste, le serveur de fichiers est peut-être en maintenance.',
-    },
-    MANIFEST_INVALID: {
-      title: 'Manifest du modpack corrompu',
-      message: 'La signature du modpack est invalide. Les fichiers ont peut-être été altérés.',
-      action: 'Contactez le staff Orvex Ulmar. Ne lancez pas le jeu.',
-    },
-    INSTALL_DIR_NOT_FOUND: (path: string) => ({
-      title: 'Dossier d’installation introuvable',
-      message: `Le dossier du modpack n’existe pas : ${path}`,
-      action: 'Cliquez sur Synchroniser dans l’onglet Modpack pour télécharger les fichiers.',
-    }),
-    INSTALL_INCOMPLETE: (missing: number, corrupted: number) => {
-      const parts: string[] = [];
-      if (missing > 0) parts.push(`${missing} fichier(s) manquant(s)`);
-      if (corrupted > 0) parts.push(`${corrupted} corrompu(s)`);
-      return {
-        title: 'Modpack incomplet',
-        message: `L’installation n’est pas prête : ${parts.join(' et ')}.`,
-        action: 'Cliquez sur Réparer dans l’onglet Modpack pour re-télécharger les fichiers endommagés ou manquants.',
-      };
-    },
-    VERSION_JSON_NOT_FOUND: (id: string) => ({
-      title: 'Version Minecraft non installée',
-      message: `Le fichier de version ${id}.json est introuvable.`,
-      action:
-        'Synchronisez le modpack depuis l’onglet Modpack. Le launcher téléchargera Forge et Minecraft automatiquement.',
-    }),
-    ASSETS_NOT_FOUND: {
-      title: 'Assets Minecraft manquants',
-      message: 'Les ressources du jeu (sons, textures) ne sont pas installées.',
-      action: syncAdvice,
-    },
-    LIBRARIES_MISSING: (count: number, list: string) => ({
-      title: 'Bibliothèques manquantes',
-      message: `${count} bibliothèque(s) Minecraft/Forge sont absentes, dont : ${list}`,
-      action: syncAdvice,
-    }),
-    VERSION_JAR_NOT_FOUND: (id: string) => ({
-      title: 'Fichier JAR Minecraft introuvable',
-      message: `${id}.jar est absent. Forge ou Minecraft n’est pas installé complètement.`,
-      action: syncAdvice,
-    }),
-    NATIVES_NOT_EXTRACTED: (dir: string) => ({
-      title: 'Natives non extraites',
-      message: `Les bibliothèques natives ne sont pas présentes dans ${dir}.`,
-      action: syncAdvice,
-    }),
-    MAIN_CLASS_MISSING: {
-      title: 'Classe principale introuvable',
-      message: 'Le manifest ou le fichier de version ne spécifie pas la classe Java à lancer.',
-      action: 'Contactez le staff Orvex Ulmar. Le modpack est peut-être mal configuré.',
-    },
+  } as const;
+}
+
+// The manifest and the install's files.
+const installErrorTexts = {
+  MANIFEST_NOT_LOADED: {
+    title: 'Manifest du modpack non chargé',
+    message: 'Le launcher n’a pas pu récupérer la liste des fichiers du modpack.',
+    action:
+      'Vérifiez votre connexion internet. Si le problème persiste, le serveur de fichiers est peut-être en maintenance.',
+  },
+  MANIFEST_INVALID: {
+    title: 'Manifest du modpack corrompu',
+    message: 'La signature du modpack est invalide. Les fichiers ont peut-être été altérés.',
+    action: 'Contactez le staff Orvex Ulmar. Ne lancez pas le jeu.',
+  },
+  INSTALL_DIR_NOT_FOUND: (path: string) => ({
+    title: 'Dossier d’installation introuvable',
+    message: `Le dossier du modpack n’existe pas : ${path}`,
+    action: 'Cliquez sur Synchroniser dans l’onglet Modpack pour télécharger les fichiers.',
+  }),
+  INSTALL_INCOMPLETE: (missing: number, corrupted: number) => {
+    const parts: string[] = [];
+    if (missing > 0) parts.push(`${missing} fichier(s) manquant(s)`);
+    if (corrupted > 0) parts.push(`${corrupted} corrompu(s)`);
+    return {
+      title: 'Modpack incomplet',
+      message: `L’installation n’est pas prête : ${parts.join(' et ')}.`,
+      action: 'Cliquez sur Réparer dans l’onglet Modpack pour re-télécharger les fichiers endommagés ou manquants.',
+    };
+  },
+  VERSION_JSON_NOT_FOUND: (id: string) => ({
+    title: 'Version Minecraft non installée',
+    message: `Le fichier de version ${id}.json est introuvable.`,
+    action:
+      'Synchronisez le modpack depuis l’onglet Modpack. Le launcher téléchargera Forge et Minecraft automatiquement.',
+  }),
+  ASSETS_NOT_FOUND: {
+    title: 'Assets Minecraft manquants',
+    message: 'Les ressources du jeu (sons, textures) ne sont pas installées.',
+    action: syncAdvice,
+  },
+  LIBRARIES_MISSING: (count: number, list: string) => ({
+    title: 'Bibliothèques manquantes',
+    message: `${count} bibliothèque(s) Minecraft/Forge sont absentes, dont : ${list}`,
+    action: syncAdvice,
+  }),
+  VERSION_JAR_NOT_FOUND: (id: string) => ({
+    title: 'Fichier JAR Minecraft introuvable',
+    message: `${id}.jar est absent. Forge ou Minecraft n’est pas installé complètement.`,
+    action: syncAdvice,
+  }),
+  NATIVES_NOT_EXTRACTED: (dir: string) => ({
+    title: 'Natives non extraites',
+    message: `Les bibliothèques natives ne sont pas présentes dans ${dir}.`,
+    action: syncAdvice,
+  }),
+  MAIN_CLASS_MISSING: {
+    title: 'Classe principale introuvable',
+    message: 'Le manifest ou le fichier de version ne spécifie pas la classe Java à lancer.',
+    action: 'Contactez le staff Orvex Ulmar. Le modpack est peut-être mal configuré.',
+  },
+} as const;
+
+// Starting the game, the platform and the network; the maker's contact address is a build setting.
+function startErrorTexts(contactEmail: string) {
+  return {
     MINECRAFT_ALREADY_RUNNING: {
       title: 'Minecraft est déjà lancé',
       message: 'Une instance de Minecraft semble déjà en cours d’exécution.',
@@ -150,6 +160,11 @@ export function launcherErrorTexts(javaDownloadSite: string, contactEmail: strin
       action: 'Libérez de l’espace disque puis réessayez.',
     }),
   } as const;
+}
+
+// The catalogue's texts; the two build-setting addresses are passed in.
+export function launcherErrorTexts(javaDownloadSite: string, contactEmail: string) {
+  return { ...accountErrorTexts(javaDownloadSite), ...installErrorTexts, ...startErrorTexts(contactEmail) };
 }
 
 // The flow's own errors, outside the catalogue.

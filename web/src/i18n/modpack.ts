@@ -6,7 +6,6 @@ export const modpackStateTexts = {
   pathChanged: modpackTexts.pathChanged,
   folderUnavailable: (reason: string) => `Dossier du modpack indisponible : ${reason}`,
   noPlatform: 'Plateforme indisponible',
-  noManifest: 'Manifest introuvable',
   syncFailed: 'Erreur de synchronisation',
   repairFailed: 'Erreur de réparation',
 } as const;

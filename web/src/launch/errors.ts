@@ -46,10 +46,3 @@ export function toLauncherError(failure: unknown): LauncherError {
   if (failure instanceof Error) return launcherErrors.LAUNCH_FAILED(failure.message);
   return launcherErrors.LAUNCH_FAILED(asJson(failure) ?? launchTexts.internalError);
 }
-
-// A failure's own text: the text itself, or an error's message.
-export function failureMessage(failure: unknown): string {
-  if (failure instanceof Error) return failure.message;
-  if (typeof failure === 'string') return failure;
-  return asJson(failure) ?? String(failure);
-}

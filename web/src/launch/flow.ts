@@ -9,19 +9,13 @@ import {
   type LaunchRequest,
   type LaunchResult,
 } from '../native';
+import { errorText } from '../lib/errorText';
+import { appPaths, checkDiskSpace, detectPlatform, loadManifest, syncModpack } from '../modpack/native';
+import { loadWithPath, syncInto, verifyAt, type PackAt } from '../modpack/operations';
 import { useModpackStore } from '../stores/modpackStore';
 import { useProfilesStore } from '../stores/profilesStore';
-import { useSettingsStore } from '../stores/settingsStore';
-import { LauncherError, launcherErrors, failureMessage } from './errors';
-import {
-  appPaths,
-  checkDiskSpace,
-  detectPlatform,
-  loadManifest,
-  resolveInstallPath,
-  syncModpack,
-  verifyModpack,
-} from '../modpack/native';
+import { useSettingsStore, type LauncherSettings } from '../stores/settingsStore';
+import { LauncherError, launcherErrors } from './errors';
 import { withRetry } from './retry';
 import { isRamUserSet } from './memory';
 import { javaDownloadSite } from '../config/build';
@@ -69,24 +63,26 @@ function expiresAtMs(text: string | undefined): number | null {
   return Number.isNaN(at) ? null : at;
 }
 
+const flowTexts = launchFlowErrorTexts(javaDownloadSite);
+const modpack = () => useModpackStore.getState();
+
 function flowError(texts: LaunchFlowError): LauncherError {
   return new LauncherError(texts);
 }
 
 // Step 0: only a signed-in, unexpired account goes on.
-async function checkAccount(): Promise<LaunchRequest['auth']> {
+async function account(): Promise<LaunchRequest['auth']> {
   const auth = useAuthStore.getState().state;
   const mode = auth.mode as string;
-  const texts = launchFlowErrorTexts(javaDownloadSite);
   if (mode === 'none') throw launcherErrors.NOT_LOGGED_IN;
-  if (mode === 'offline') throw flowError(texts.offline);
+  if (mode === 'offline') throw flowError(flowTexts.offline);
   const expires = expiresAtMs(auth.expiresAt);
   if (mode === 'microsoft' && expires !== null && expires - Date.now() < MICROSOFT_MARGIN_MS) {
     throw launcherErrors.SESSION_EXPIRED;
   }
   if (mode === 'custom' && expires !== null) {
     const left = expires - Date.now();
-    if (left < 0) throw flowError(texts.customExpired);
+    if (left < 0) throw flowError(flowTexts.customExpired);
     if (left < CUSTOM_REFRESH_WINDOW_MS) {
       try {
         await authService.customAuthRefresh();
@@ -103,106 +99,129 @@ function memoryOf(profile: LaunchProfile, automatic: boolean): Pick<LaunchReques
   return automatic ? {} : { minMemoryMb: profile.minMemoryMb, maxMemoryMb: profile.maxMemoryMb };
 }
 
-export async function runLaunchFlow(onUpdate: (state: LaunchFlowState) => void): Promise<LaunchResult> {
-  const report = (step: number, result: LaunchResult | null = null) =>
-    onUpdate({ step, steps: [...LAUNCH_STEPS], error: null, result });
-  const texts = launchFlowErrorTexts(javaDownloadSite);
-  const modpack = () => useModpackStore.getState();
+type Report = (step: number, result?: LaunchResult | null) => void;
 
-  report(0);
-  const auth = await checkAccount();
+// The pack a launch starts: the manifest loaded for the platform, its install folder and the
+// platform's key.
+interface LaunchPack extends PackAt {
+  platform: string;
+}
 
-  report(1);
-  const settings = useSettingsStore.getState().settings;
+// Step 1, and step 2 when no runtime fits: a Java 21, the settings' own when it is one, else one
+// installed for the launcher. The settings keep the path the launch goes on with.
+async function java(settings: LauncherSettings, report: Report): Promise<string> {
   const configured = settings.java.path;
   const detection = await javaService.detectRuntimes(configured);
   const chosen = pickJavaRuntime(detection.runtimes, configured || null, 21);
   if (configured && (!chosen || chosen.path !== configured)) console.warn(launchLogs.javaConfiguredInvalid(configured));
-  let javaPath = '';
+  let javaPath: string;
   if (chosen) {
     javaPath = chosen.path;
     console.info(launchLogs.javaChosen(chosen.version || '?', chosen.path));
   } else {
     report(2);
-    const target = `${(await appPaths()).javaDir}/21`;
-    console.info(launchLogs.javaAutoInstall(target));
-    try {
-      const installed = await javaService.installJavaRuntime(target);
-      javaPath = installed.javaExecutable;
-      console.info(launchLogs.javaInstalled(installed.version, installed.provider));
-    } catch (failure) {
-      const message = failureMessage(failure);
-      console.error(launchLogs.javaInstallFailed(message));
-      throw flowError(texts.javaInstall(message));
-    }
+    javaPath = await installedJava();
   }
   if (!javaPath) throw launcherErrors.JAVA_NOT_FOUND;
   if (javaPath !== configured) await useSettingsStore.getState().setJavaPath(javaPath);
+  return javaPath;
+}
 
+async function installedJava(): Promise<string> {
+  const target = `${(await appPaths()).javaDir}/21`;
+  console.info(launchLogs.javaAutoInstall(target));
+  try {
+    const installed = await javaService.installJavaRuntime(target);
+    console.info(launchLogs.javaInstalled(installed.version, installed.provider));
+    return installed.javaExecutable;
+  } catch (failure) {
+    const message = errorText(failure, '');
+    console.error(launchLogs.javaInstallFailed(message));
+    throw flowError(flowTexts.javaInstall(message));
+  }
+}
+
+// The platform's manifest (with retries) and its install folder, both in the store from here; a pack
+// not yet published goes no further.
+async function pack(settings: LauncherSettings): Promise<LaunchPack> {
   const platform = await detectPlatform();
   if (!platform.supported) throw launcherErrors.UNSUPPORTED_PLATFORM(platform.name || platform.platform);
-  const platformKey = platform.platform;
+  const key = platform.platform;
+  const at = await loadWithPath(
+    async () => {
+      const loaded = await withRetry(() => loadManifest(key));
+      modpack().setManifest(loaded.manifest);
+      return loaded;
+    },
+    () => settings.general.installRoot,
+  );
+  modpack().setInstallPath(at.path);
+  if (at.loaded.manifest.pack?.sourceAvailable === false) throw flowError(flowTexts.packUnavailable);
+  return { ...at, platform: key };
+}
 
-  const loaded = await withRetry(() => loadManifest(platformKey));
-  const manifest = loaded.manifest;
-  modpack().setManifest(manifest);
-
-  let installPath = modpack().installPath;
-  if (!installPath) installPath = await resolveInstallPath(manifest, settings.general.installRoot, await appPaths());
-  modpack().setInstallPath(installPath);
-  const path = installPath;
-
-  if (manifest.pack?.sourceAvailable === false) throw flowError(texts.packUnavailable);
-
-  const needed = manifest.files.reduce((sum, file) => sum + (file.size || 0), 0);
-  const free = await checkDiskSpace(path);
+// Room on the install's volume for every file the manifest lists, with a margin; an unknown free
+// space passes.
+async function space(pack: LaunchPack): Promise<void> {
+  const needed = pack.loaded.manifest.files.reduce((sum, file) => sum + (file.size || 0), 0);
+  const free = await checkDiskSpace(pack.path);
   if (free !== null && free < needed * DISK_MARGIN) {
-    throw flowError(texts.diskSpace(Math.round((needed * DISK_MARGIN) / 1024 / 1024), Math.round(free / 1024 / 1024)));
+    const neededMb = Math.round((needed * DISK_MARGIN) / 1024 / 1024);
+    throw flowError(flowTexts.diskSpace(neededMb, Math.round(free / 1024 / 1024)));
   }
+}
 
-  if (settings.general.autoSyncBeforeLaunch && loaded.source === 'remote') {
-    report(3);
-    modpack().beginSync(path);
-    try {
-      const result = await withRetry(() => syncModpack(loaded, path, platformKey, settings.general.deltaUpdates));
-      modpack().completeSync(result);
-    } catch (failure) {
-      const text = failureMessage(failure) || launchTexts.syncFallback;
-      modpack().setError(text);
-      throw launcherErrors.SYNC_FAILED(text);
-    }
+// A cached manifest is never synced from: only the backend's own is.
+function syncAsked(settings: LauncherSettings, pack: LaunchPack): boolean {
+  return settings.general.autoSyncBeforeLaunch && pack.loaded.source === 'remote';
+}
+
+// Step 3: the sync (with retries), its failure's text in the store and in the refusal.
+async function sync(pack: LaunchPack, settings: LauncherSettings): Promise<void> {
+  try {
+    await syncInto(pack, pack.platform, settings.general.deltaUpdates, (...args) =>
+      withRetry(() => syncModpack(...args)),
+    );
+  } catch (failure) {
+    const text = errorText(failure, launchTexts.syncFallback);
+    modpack().setError(text);
+    throw launcherErrors.SYNC_FAILED(text);
   }
+}
 
-  report(4);
+// Step 4: every file of the manifest in place and intact.
+async function verify(pack: LaunchPack): Promise<void> {
   let verification;
   try {
-    verification = await verifyModpack(loaded, path, platformKey);
+    verification = await verifyAt(pack, pack.platform);
   } catch (failure) {
-    throw launcherErrors.SYNC_FAILED((failure instanceof Error ? failure.message : '') || launchTexts.verifyFallback);
+    throw launcherErrors.SYNC_FAILED(errorText(failure, launchTexts.verifyFallback));
   }
-  modpack().setVerification(verification);
   if (!verification.valid) {
     throw launcherErrors.INSTALL_INCOMPLETE(verification.missing.length, verification.corrupted.length);
   }
+}
 
-  report(5);
+// Step 5: the selected profile with its defaults, and who sizes the game's memory.
+function request(settings: LauncherSettings, pack: LaunchPack, auth: LaunchRequest['auth'], javaPath: string) {
   const { profiles, selectedProfileId } = useProfilesStore.getState();
   const profile = profiles.find((p) => p.id === selectedProfileId) ?? profiles[0];
   if (!profile) throw launcherErrors.NO_PROFILE;
-  const java = settings.java;
+  const { java } = settings;
+  const { manifest } = pack.loaded;
   const launchProfile = applyProfileDefaults(
     profile,
-    path,
+    pack.path,
     java.maxMemoryMb || manifest.launch.maxMemoryMb,
     java.minMemoryMb || manifest.launch.minMemoryMb,
   );
   const optimized = typeof java.jvmOptimized === 'boolean' ? java.jvmOptimized : true;
   const automatic = optimized && !isRamUserSet(java, profile);
-  const request: LaunchRequest = {
-    installPath: path,
+  const launchRequest: LaunchRequest = {
+    installPath: pack.path,
     profile: launchProfile,
     manifest: manifest as unknown as LaunchRequest['manifest'],
-    manifestRaw: loaded.manifestRaw,
+    manifestRaw: pack.loaded.manifestRaw,
     auth,
     javaPath,
     ...memoryOf(
@@ -217,21 +236,46 @@ export async function runLaunchFlow(onUpdate: (state: LaunchFlowState) => void):
     jvmOptimized: optimized,
   };
   if (automatic) console.info(launchLogs.ramAuto);
+  return launchRequest;
+}
 
-  report(6);
+// Step 6: the host authorises and starts the game; the profile is then marked used.
+async function launch(launchRequest: LaunchRequest): Promise<LaunchResult> {
   let result: LaunchResult;
   try {
-    result = await gameService.launchMinecraft(request);
+    result = await gameService.launchMinecraft(launchRequest);
   } catch (failure) {
-    const text = failureMessage(failure ?? '') || launchTexts.emptyFailure;
-    if (text.includes(launchTexts.authorisationMarker)) throw flowError(texts.authorisation);
+    const text = errorText(failure, launchTexts.emptyFailure);
+    if (text.includes(launchTexts.authorisationMarker)) throw flowError(flowTexts.authorisation);
     throw launcherErrors.LAUNCH_FAILED(text);
   }
   try {
-    await useProfilesStore.getState().touchProfile(launchProfile.id);
+    await useProfilesStore.getState().touchProfile(launchRequest.profile.id);
   } catch {
     // Marking the profile used is bookkeeping; the game is already running.
   }
+  return result;
+}
+
+export async function runLaunchFlow(onUpdate: (state: LaunchFlowState) => void): Promise<LaunchResult> {
+  const report: Report = (step, result = null) => onUpdate({ step, steps: [...LAUNCH_STEPS], error: null, result });
+  report(0);
+  const auth = await account();
+  report(1);
+  const settings = useSettingsStore.getState().settings;
+  const javaPath = await java(settings, report);
+  const launchPack = await pack(settings);
+  await space(launchPack);
+  if (syncAsked(settings, launchPack)) {
+    report(3);
+    await sync(launchPack, settings);
+  }
+  report(4);
+  await verify(launchPack);
+  report(5);
+  const launchRequest = request(settings, launchPack, auth, javaPath);
+  report(6);
+  const result = await launch(launchRequest);
   report(7, result);
   return result;
 }

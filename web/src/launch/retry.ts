@@ -1,5 +1,5 @@
 import { launchLogs } from '../i18n/launch';
-import { failureMessage } from './errors';
+import { errorText } from '../lib/errorText';
 
 // Failures worth another attempt: the network's, not a refusal that would say the same again.
 const TRANSIENT = /network|fetch|timeout|ECONNREFUSED|ECONNRESET|ETIMEDOUT|503|502|abort/i;
@@ -9,7 +9,7 @@ export async function withRetry<T>(task: () => Promise<T>, retries = 2, baseDela
     try {
       return await task();
     } catch (failure) {
-      const message = failureMessage(failure);
+      const message = errorText(failure, '');
       if (attempt >= retries || !TRANSIENT.test(message)) throw failure;
       const delay = baseDelayMs * 2 ** attempt;
       console.warn(launchLogs.retry(attempt + 1, retries, delay, message));

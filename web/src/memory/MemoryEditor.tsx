@@ -4,6 +4,8 @@ import { memoryTexts as t } from '../i18n/settings';
 import { memoryWrites, parseMemoryText, ramAdvice, type MemoryWrite, type RamRecommendation } from './memory';
 import './memory.css';
 
+type Write = (write: MemoryWrite) => void;
+
 export interface MemoryEditorProps {
   // The maximum and minimum in effect, in MB.
   maxMb: number;
@@ -17,17 +19,12 @@ export interface MemoryEditorProps {
   systemLine: ReactNode;
   extra?: ReactNode;
   minimumLabel: (gb: number) => string;
-  onWrite: (write: MemoryWrite) => void;
+  onWrite: Write;
 }
 
-// The four memory controls both editing pages offer: presets, the main slider, the text field and
-// the minimum slider, with the advice for the chosen maximum.
-export function MemoryEditor(props: MemoryEditorProps) {
-  const { maxMb, minMb, recommendation, onWrite } = props;
-  const maxGb = Math.round(maxMb / 1024);
-  const minGb = Math.round(minMb / 1024);
-  const maxAllowedGb = recommendation.maxAllowedMb / 1024;
-  const advice = ramAdvice(maxGb, recommendation);
+// The main slider and the text field over the maximum; a value typed is taken on Enter or on leaving
+// the field.
+function MaximumControls({ maxGb, maxAllowedGb, onWrite }: { maxGb: number; maxAllowedGb: number; onWrite: Write }) {
   const [text, setText] = useState(String(maxGb));
   // A new maximum from outside shows in the text field from the render that brings it.
   const [textFor, setTextFor] = useState(maxGb);
@@ -46,6 +43,47 @@ export function MemoryEditor(props: MemoryEditorProps) {
     onWrite(memoryWrites.typed(value));
     notify.success(t.typed(value));
   };
+
+  return (
+    <div className="memory-main">
+      <input
+        type="range"
+        className="ou-slider"
+        min={2}
+        max={maxAllowedGb}
+        step={1}
+        value={Math.min(Math.max(maxGb, 2), maxAllowedGb)}
+        aria-label={t.sliderLabel}
+        aria-valuetext={t.valueText(maxGb)}
+        onChange={(e) => onWrite(memoryWrites.slider(Number(e.target.value)))}
+      />
+      <input
+        type="text"
+        inputMode="decimal"
+        className="ou-input memory-field"
+        aria-label={t.fieldLabel}
+        value={text}
+        onChange={(e) => setText(e.target.value)}
+        onBlur={takeText}
+        onKeyDown={(e) => {
+          if (e.key === 'Enter') {
+            e.preventDefault();
+            takeText();
+          }
+        }}
+      />
+    </div>
+  );
+}
+
+// The four memory controls both editing pages offer: presets, the main slider, the text field and
+// the minimum slider, with the advice for the chosen maximum.
+export function MemoryEditor(props: MemoryEditorProps) {
+  const { maxMb, minMb, recommendation, onWrite } = props;
+  const maxGb = Math.round(maxMb / 1024);
+  const minGb = Math.round(minMb / 1024);
+  const maxAllowedGb = recommendation.maxAllowedMb / 1024;
+  const advice = ramAdvice(maxGb, recommendation);
 
   return (
     <div className="memory-editor">
@@ -72,34 +110,7 @@ export function MemoryEditor(props: MemoryEditorProps) {
           </button>
         ))}
       </div>
-      <div className="memory-main">
-        <input
-          type="range"
-          className="ou-slider"
-          min={2}
-          max={maxAllowedGb}
-          step={1}
-          value={Math.min(Math.max(maxGb, 2), maxAllowedGb)}
-          aria-label={t.sliderLabel}
-          aria-valuetext={t.valueText(maxGb)}
-          onChange={(e) => onWrite(memoryWrites.slider(Number(e.target.value)))}
-        />
-        <input
-          type="text"
-          inputMode="decimal"
-          className="ou-input memory-field"
-          aria-label={t.fieldLabel}
-          value={text}
-          onChange={(e) => setText(e.target.value)}
-          onBlur={takeText}
-          onKeyDown={(e) => {
-            if (e.key === 'Enter') {
-              e.preventDefault();
-              takeText();
-            }
-          }}
-        />
-      </div>
+      <MaximumControls maxGb={maxGb} maxAllowedGb={maxAllowedGb} onWrite={onWrite} />
       <p className="memory-flags">{props.flagsLine}</p>
       <p className="memory-system">{props.systemLine}</p>
       {props.extra}

@@ -68,6 +68,10 @@ describe('memory writes', () => {
   ])('the text %j is %d GB', (text, gb) => expect(parseMemoryText(text)).toBe(gb));
 });
 
-it('argument lines are trimmed and empty ones dropped', () => {
-  expect(argumentLines('  -Xss2m \n\n-Dx=1\n   \n')).toEqual(['-Xss2m', '-Dx=1']);
+it.each([
+  ['  -Xss2m \n\n-Dx=1\n   \n', ['-Xss2m', '-Dx=1']],
+  // A value may hold spaces: only the line ends an argument.
+  ['  -Dorvex.profile=Mon Profil \n\n-Xss4m', ['-Dorvex.profile=Mon Profil', '-Xss4m']],
+])('argument lines of %j: one argument a line, trimmed, empty lines dropped', (text, lines) => {
+  expect(argumentLines(text)).toEqual(lines);
 });

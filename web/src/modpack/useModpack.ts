@@ -5,17 +5,14 @@ import type { PlatformInfo, SyncResult, VerificationResult } from '../native';
 import { useModpackStore } from '../stores/modpackStore';
 import { useSettingsStore } from '../stores/settingsStore';
 import {
-  appPaths,
   checkDiskSpace,
   detectPlatform,
-  loadManifest,
   openModpackFolder,
   repairModpack,
-  resolveInstallPath,
   syncModpack,
-  verifyModpack,
   type LoadedManifest,
 } from './native';
+import { installPathOf, loadWithPath, refreshManifest, syncInto, verifyAt, type SyncRun } from './operations';
 
 // The platform as the host tells it; null until known. An answer after unmount is dropped.
 export function usePlatform(): PlatformInfo | null {
@@ -35,10 +32,6 @@ export function usePlatform(): PlatformInfo | null {
 const settings = () => useSettingsStore.getState().settings.general;
 const store = () => useModpackStore.getState();
 
-async function installPathFor(loaded: LoadedManifest, installRoot: string): Promise<string> {
-  return store().installPath ?? (await resolveInstallPath(loaded.manifest, installRoot, await appPaths()));
-}
-
 export interface ModpackActions {
   // The manifest just loaded with its received text; null without a platform.
   refreshManifest(refresh?: boolean): Promise<LoadedManifest | null>;
@@ -49,48 +42,13 @@ export interface ModpackActions {
   checkSpace(): Promise<number | null>;
 }
 
-// The modpack's state for a page, and what the page can do with it. Every action reads the store and
-// the settings when it needs them, not as last rendered (but `checkSpace`, as the page shows it).
-export function useModpack(platform: PlatformInfo | null) {
-  const manifest = useModpackStore((s) => s.manifest);
-  const status = useModpackStore((s) => s.status);
-  const verification = useModpackStore((s) => s.verification);
-  const lastSync = useModpackStore((s) => s.lastSync);
-  const installPath = useModpackStore((s) => s.installPath);
-  const error = useModpackStore((s) => s.error);
+// What a page can do with the modpack. Every action reads the store and the settings when it needs
+// them, not as last rendered (but `checkSpace`, as the page shows it).
+function useModpackActions(platformKey: string | null) {
   const installRoot = useSettingsStore((s) => s.settings.general.installRoot);
-  const platformKey = platform?.platform ?? null;
 
-  const refreshManifest = useCallback(
-    async (refresh = false): Promise<LoadedManifest | null> => {
-      if (platformKey === null) return null;
-      const loaded = await loadManifest(platformKey, refresh);
-      const { id, slug } = loaded.manifest;
-      const before = store().manifest;
-      const samePackBefore = before !== null && before.id === id && before.slug === slug;
-      const pathBefore = store().installPath;
-      store().setManifest(loaded.manifest);
-      try {
-        const root = settings().installRoot;
-        const path = await resolveInstallPath(loaded.manifest, root, await appPaths());
-        if (settings().installRoot !== root) throw new Error(modpackStateTexts.pathChanged);
-        store().setInstallPath(path);
-        store().setError(null);
-      } catch (failure) {
-        const now = store();
-        // A path found for the pack held before must not stay on a new pack that has none.
-        if (
-          !samePackBefore &&
-          now.manifest?.id === id &&
-          now.manifest.slug === slug &&
-          now.installPath === pathBefore
-        ) {
-          now.setInstallPath(null);
-        }
-        now.setError(modpackStateTexts.folderUnavailable(errorText(failure, '')));
-      }
-      return loaded;
-    },
+  const refresh = useCallback(
+    async (again = false) => (platformKey === null ? null : refreshManifest(platformKey, again)),
     [platformKey],
   );
 
@@ -98,38 +56,30 @@ export function useModpack(platform: PlatformInfo | null) {
   // The run's state is there at once, before any await: a modal opened with the call shows this run
   // from its first frame, not the end of the one before.
   const runSync = useCallback(
-    async (run: typeof syncModpack, fallback: string): Promise<SyncResult> => {
+    async (run: SyncRun, fallback: string): Promise<SyncResult> => {
       try {
         store().prepareSync();
         if (platformKey === null) throw new Error(modpackStateTexts.noPlatform);
-        const loaded = await refreshManifest();
-        if (!loaded) throw new Error(modpackStateTexts.noManifest);
-        const path = await installPathFor(loaded, settings().installRoot);
-        store().beginSync(path);
-        const result = await run(loaded, path, platformKey, settings().deltaUpdates);
-        store().completeSync(result);
-        return result;
+        const pack = await loadWithPath(() => refreshManifest(platformKey));
+        return await syncInto(pack, platformKey, settings().deltaUpdates, run);
       } catch (failure) {
         store().setError(errorText(failure, fallback));
         throw failure;
       }
     },
-    [platformKey, refreshManifest],
+    [platformKey],
   );
 
   const sync = useCallback(() => runSync(syncModpack, modpackStateTexts.syncFailed), [runSync]);
   const repair = useCallback(() => runSync(repairModpack, modpackStateTexts.repairFailed), [runSync]);
 
-  const verify = useCallback(async (): Promise<VerificationResult | null> => {
+  const verify = useCallback(async (): Promise<VerificationResult> => {
     if (platformKey === null) throw new Error(modpackStateTexts.noPlatform);
-    const loaded = await refreshManifest();
-    if (!loaded) return null;
-    const path = await installPathFor(loaded, settings().installRoot);
-    const result = await verifyModpack(loaded, path, platformKey);
-    store().setVerification(result);
-    store().setInstallPath(path);
+    const pack = await loadWithPath(() => refreshManifest(platformKey));
+    const result = await verifyAt(pack, platformKey);
+    store().setInstallPath(pack.path);
     return result;
-  }, [platformKey, refreshManifest]);
+  }, [platformKey]);
 
   const openFolder = useCallback(async () => {
     const path = store().installPath;
@@ -139,10 +89,15 @@ export function useModpack(platform: PlatformInfo | null) {
   const checkSpace = useCallback(async (): Promise<number | null> => {
     const current = store().manifest;
     if (!current) return null;
-    const path = store().installPath ?? (await resolveInstallPath(current, installRoot, await appPaths()));
-    return checkDiskSpace(path);
+    return checkDiskSpace(await installPathOf(current, installRoot));
   }, [installRoot]);
 
+  return { refreshManifest: refresh, sync, repair, verify, openFolder, checkSpace } satisfies ModpackActions;
+}
+
+// On entry with no manifest anywhere in the page: load one, once. A failure is told unless the page
+// is already gone.
+function useFirstLoad(platformKey: string | null, refresh: ModpackActions['refreshManifest']) {
   const alive = useRef(true);
   useEffect(() => {
     alive.current = true;
@@ -151,28 +106,26 @@ export function useModpack(platform: PlatformInfo | null) {
     };
   }, []);
 
-  // On entry with no manifest anywhere in the page: load one, once.
   const loadedOnce = useRef(false);
   useEffect(() => {
     if (platformKey === null || loadedOnce.current || store().manifest !== null) return;
     loadedOnce.current = true;
-    refreshManifest().catch((failure: unknown) => {
+    refresh().catch((failure: unknown) => {
       if (alive.current) store().setError(errorText(failure, modpackStateTexts.loadFailed));
     });
-  }, [platformKey, refreshManifest]);
+  }, [platformKey, refresh]);
+}
 
-  return {
-    manifest,
-    status,
-    verification,
-    lastSync,
-    installPath,
-    error,
-    refreshManifest,
-    sync,
-    verify,
-    repair,
-    openFolder,
-    checkSpace,
-  };
+// The modpack's state for a page, and what the page can do with it.
+export function useModpack(platform: PlatformInfo | null) {
+  const manifest = useModpackStore((s) => s.manifest);
+  const status = useModpackStore((s) => s.status);
+  const verification = useModpackStore((s) => s.verification);
+  const lastSync = useModpackStore((s) => s.lastSync);
+  const installPath = useModpackStore((s) => s.installPath);
+  const error = useModpackStore((s) => s.error);
+  const platformKey = platform?.platform ?? null;
+  const actions = useModpackActions(platformKey);
+  useFirstLoad(platformKey, actions.refreshManifest);
+  return { manifest, status, verification, lastSync, installPath, error, ...actions };
 }

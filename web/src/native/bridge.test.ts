@@ -43,6 +43,8 @@ describe('invokeNative', () => {
 
   const refusals: { name: string; reason: unknown; message: string }[] = [
     { name: 'text', reason: 'Espace disque insuffisant', message: 'Espace disque insuffisant' },
+    // An empty text says nothing: a notice of it would be an empty box.
+    { name: 'empty text', reason: '', message: 'Erreur native inconnue' },
     { name: 'error', reason: new Error('Échec « réseau »'), message: 'Échec « réseau »' },
     { name: 'missing value', reason: undefined, message: 'Erreur native inconnue' },
     { name: 'null', reason: null, message: 'Erreur native inconnue' },

@@ -1,3 +1,4 @@
+import { errorText } from '../lib/errorText';
 import { invokeNative } from './invoke';
 
 export type JavaRuntimeSource = 'configured' | 'javaHome' | 'path' | 'custom';
@@ -36,7 +37,7 @@ export const javaService = {
         runtimes: [],
         configuredPath: path,
         autoInstallSupported: false,
-        message: error instanceof Error ? error.message : String(error),
+        message: errorText(error, ''),
       };
     }
   },

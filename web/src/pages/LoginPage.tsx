@@ -46,13 +46,10 @@ function StatusTag({ status }: { status: ServerStatus | null }) {
 
 const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
-export function LoginPage() {
-  const [params] = useSearchParams();
-  const add = params.get('add') === '1';
+// The Microsoft sign-in as the page runs it: busy while the browser flow runs, its refusal's text,
+// and a cancel that stops the wait.
+function useMicrosoftSignIn(add: boolean) {
   const navigate = useNavigate();
-  const signedIn = useAuthStore((s) => isSignedIn(s.state));
-  const clear = useAuthStore((s) => s.clear);
-  const status = useServerStatus();
   const [busy, setBusy] = useState<'none' | 'microsoft'>('none');
   const [error, setError] = useState<string | null>(null);
   const cancelled = useRef(false);
@@ -92,25 +89,42 @@ export function LoginPage() {
     setBusy('none');
   };
 
+  return { busy, error, signIn, cancel };
+}
+
+// The left half: the server's status, the crest and the players line.
+function LoginArt() {
+  const status = useServerStatus();
   const players = status?.players;
   const statusLine = status
     ? authTexts.playersLine(String(players?.online ?? 0), String(players?.max ?? 0))
     : authTexts.noStatusLine;
+  return (
+    <section className="login-art">
+      <div className="login-status">
+        <StatusTag status={status} />
+      </div>
+      <div className="flag-wave" style={{ filter: 'drop-shadow(0 20px 60px rgba(212,160,23,0.3))' }}>
+        <BrandCrest size={280} />
+      </div>
+      <p className="login-eyebrow">{authTexts.eyebrow}</p>
+      <h1 className="login-headline">{authTexts.headline}</h1>
+      <p className="login-lead muted">{statusLine}</p>
+    </section>
+  );
+}
+
+export function LoginPage() {
+  const [params] = useSearchParams();
+  const add = params.get('add') === '1';
+  const signedIn = useAuthStore((s) => isSignedIn(s.state));
+  const clear = useAuthStore((s) => s.clear);
+  const { busy, error, signIn, cancel } = useMicrosoftSignIn(add);
 
   return (
     <div className="login">
       <div className="drag-strip" data-drag-region="" />
-      <section className="login-art">
-        <div className="login-status">
-          <StatusTag status={status} />
-        </div>
-        <div className="flag-wave" style={{ filter: 'drop-shadow(0 20px 60px rgba(212,160,23,0.3))' }}>
-          <BrandCrest size={280} />
-        </div>
-        <p className="login-eyebrow">{authTexts.eyebrow}</p>
-        <h1 className="login-headline">{authTexts.headline}</h1>
-        <p className="login-lead muted">{statusLine}</p>
-      </section>
+      <LoginArt />
       <section className="login-form card">
         <BrandLogo size={48} />
         <h2 className="login-title">{brandTexts.title}</h2>

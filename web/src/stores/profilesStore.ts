@@ -37,6 +37,20 @@ export function newProfileId(existing: readonly LaunchProfile[]): string {
   return `profile-${ms}`;
 }
 
+// A profile made by the player: the default memory, no arguments of its own.
+function newProfile(existing: readonly LaunchProfile[]): LaunchProfile {
+  return {
+    id: newProfileId(existing),
+    name: profileTexts.newName,
+    gameDir: '',
+    minMemoryMb: 4096,
+    maxMemoryMb: 6144,
+    jvmArgs: [],
+    minecraftArgs: [],
+    createdAt: new Date().toISOString(),
+  };
+}
+
 export interface ProfilesState extends ProfilesRecord {
   initialized: boolean;
   hydrate(): Promise<void>;
@@ -84,16 +98,7 @@ export const useProfilesStore = create<ProfilesState>()((set, get) => {
 
     async createProfile() {
       const profiles = get().profiles;
-      const profile: LaunchProfile = {
-        id: newProfileId(profiles),
-        name: profileTexts.newName,
-        gameDir: '',
-        minMemoryMb: 4096,
-        maxMemoryMb: 6144,
-        jvmArgs: [],
-        minecraftArgs: [],
-        createdAt: new Date().toISOString(),
-      };
+      const profile = newProfile(profiles);
       await commit({ profiles: [...profiles, profile], selectedProfileId: profile.id });
       return profile;
     },

@@ -37,40 +37,16 @@ export interface FakeHost {
 
 const clone = <T>(value: T): T => (value === undefined ? value : (JSON.parse(JSON.stringify(value)) as T));
 
-export function createFakeHost(options: FakeHostOptions = {}): FakeHost {
-  const store = new Map<string, unknown>(Object.entries(clone(options.file ?? {})));
-  const calls: FakeHost['calls'] = [];
-  const windowLog: string[] = [];
-  const openerLog: string[] = [];
-  const subscriptions = new Map<number, string>();
-  let nextEventId = 1;
+// The token vault: a blob names the key generation it was made under, which a test can replace, and
+// encryption that a test can make fail.
+function fakeVault(): { vault: FakeHost['vault']; handlers: Record<string, Handler> } {
   let keyGeneration = 1;
   let nonce = 0;
-
   const vault = {
     replaceKey: () => void keyGeneration++,
     failEncrypt: false,
   };
-
-  const builtIn: Record<string, Handler> = {
-    'plugin:store|load': () => 1,
-    'plugin:store|get': ({ key }) => {
-      const k = String(key);
-      return store.has(k) ? [clone(store.get(k)), true] : [null, false];
-    },
-    'plugin:store|set': ({ key, value }) => void store.set(String(key), clone(value)),
-    'plugin:store|has': ({ key }) => store.has(String(key)),
-    'plugin:store|delete': ({ key }) => store.delete(String(key)),
-    'plugin:store|keys': () => [...store.keys()],
-    'plugin:store|save': () => undefined,
-    'plugin:event|listen': ({ event }) => {
-      const id = nextEventId++;
-      subscriptions.set(id, String(event));
-      return id;
-    },
-    'plugin:event|unlisten': ({ eventId }) => void subscriptions.delete(Number(eventId)),
-    'plugin:app|version': () => options.appVersion ?? '2.0.10',
-    'plugin:shell|open': ({ path }) => void openerLog.push(String(path)),
+  const handlers: Record<string, Handler> = {
     encrypt_token: ({ token }) => {
       if (vault.failEncrypt) throw new Error('Coffre local indisponible');
       nonce++;
@@ -92,6 +68,39 @@ export function createFakeHost(options: FakeHostOptions = {}): FakeHost {
       if (clear.slice(0, colon) !== String(keyGeneration)) throw new Error('Déchiffrement impossible');
       return clear.slice(colon + 1);
     },
+  };
+  return { vault, handlers };
+}
+
+export function createFakeHost(options: FakeHostOptions = {}): FakeHost {
+  const store = new Map<string, unknown>(Object.entries(clone(options.file ?? {})));
+  const calls: FakeHost['calls'] = [];
+  const windowLog: string[] = [];
+  const openerLog: string[] = [];
+  const subscriptions = new Map<number, string>();
+  let nextEventId = 1;
+  const { vault, handlers: vaultHandlers } = fakeVault();
+
+  const builtIn: Record<string, Handler> = {
+    'plugin:store|load': () => 1,
+    'plugin:store|get': ({ key }) => {
+      const k = String(key);
+      return store.has(k) ? [clone(store.get(k)), true] : [null, false];
+    },
+    'plugin:store|set': ({ key, value }) => void store.set(String(key), clone(value)),
+    'plugin:store|has': ({ key }) => store.has(String(key)),
+    'plugin:store|delete': ({ key }) => store.delete(String(key)),
+    'plugin:store|keys': () => [...store.keys()],
+    'plugin:store|save': () => undefined,
+    'plugin:event|listen': ({ event }) => {
+      const id = nextEventId++;
+      subscriptions.set(id, String(event));
+      return id;
+    },
+    'plugin:event|unlisten': ({ eventId }) => void subscriptions.delete(Number(eventId)),
+    'plugin:app|version': () => options.appVersion ?? '2.0.10',
+    'plugin:shell|open': ({ path }) => void openerLog.push(String(path)),
+    ...vaultHandlers,
   };
   for (const name of ['show', 'minimize', 'toggle_maximize', 'internal_toggle_maximize', 'close', 'start_dragging']) {
     builtIn[`plugin:window|${name}`] = () => void windowLog.push(name);

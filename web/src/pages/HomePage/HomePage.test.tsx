@@ -131,6 +131,31 @@ describe('HomePage', () => {
     expect(launch.title).toBe("Mise à jour obligatoire pour continuer à jouer — installez-la d'abord.");
   });
 
+  it('keeps the launch off while a later refresh loads the manifest, the earlier one still shown', async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    openHome();
+    await waitFor(() => expect(button('Lancer le Jeu').disabled).toBe(false));
+    // From here the backend holds its manifest answer until the test lets it go.
+    const served = globalThis.fetch;
+    let answer: (() => void) | null = null;
+    vi.stubGlobal('fetch', (input: string, init?: RequestInit) =>
+      new URL(input).pathname === '/api/manifest'
+        ? new Promise<Response>((resolve) => (answer = () => resolve(served(input, init))))
+        : served(input, init),
+    );
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(120_000);
+    });
+    await waitFor(() => expect(answer).not.toBeNull());
+    const launch = button('Lancer le Jeu');
+    expect(screen.getByRole('heading', { level: 2, name: 'Orvex Pack' })).toBeTruthy();
+    expect(launch.disabled).toBe(true);
+    expect(launch.title).toBe('Chargement du manifest en cours…');
+    act(() => answer!());
+    await waitFor(() => expect(button('Lancer le Jeu').disabled).toBe(false));
+    expect(button('Lancer le Jeu').title).toBe('Lancer le jeu.');
+  });
+
   it('greets a custom account as "Voyageur"', async () => {
     openHome({ auth: { mode: 'custom', username: 'orvex-user', offlineUsername: '', uuid: '' } });
     expect(await screen.findByText('Bienvenue, Voyageur')).toBeTruthy();

@@ -152,14 +152,16 @@ describe('ProfilesPage', () => {
     expect(selected().id).toBe('a');
   });
 
-  it('argument lines are saved trimmed, empty ones dropped', async () => {
+  it('argument lines are saved one a line, trimmed, spaces inside kept, empty ones dropped', async () => {
     await open();
     fireEvent.change(screen.getByLabelText('Arguments JVM (un par ligne)'), {
-      target: { value: ' -Xss2m \n\n -Dx=1 \n' },
+      target: { value: '  -Dorvex.profile=Mon Profil \n\n -Xss4m \n' },
     });
     await flush();
-    expect(selected().jvmArgs).toEqual(['-Xss2m', '-Dx=1']);
-    expect(screen.getByLabelText<HTMLTextAreaElement>('Arguments JVM (un par ligne)').value).toBe('-Xss2m\n-Dx=1');
+    expect(selected().jvmArgs).toEqual(['-Dorvex.profile=Mon Profil', '-Xss4m']);
+    expect(screen.getByLabelText<HTMLTextAreaElement>('Arguments JVM (un par ligne)').value).toBe(
+      '-Dorvex.profile=Mon Profil\n-Xss4m',
+    );
     expect(useProfilesStore.getState().profiles).toHaveLength(1);
   });
 

@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState } from 'react';
 import { notify } from '../../components/notices';
+import { errorText } from '../../lib/errorText';
 import { settingsTexts as t } from '../../i18n/settings';
 import type { MemoryWrite } from '../../memory/memory';
 import { usableRuntimes } from '../../memory/runtimes';
@@ -40,8 +41,7 @@ export function useSettingsActions(showJava: (change: Partial<JavaView>) => void
             : t.testNone(result.runtimes.length),
       });
     } catch (failure) {
-      if (live.current)
-        showJava({ message: failure instanceof Error && failure.message ? failure.message : t.testFailed });
+      if (live.current) showJava({ message: errorText(failure, t.testFailed) });
     } finally {
       if (live.current) setTesting(false);
     }

@@ -89,6 +89,16 @@ describe('SetupWizard', () => {
     expect(button('Ignorer le tutoriel').disabled).toBe(true);
   });
 
+  it('"Continuer" on the privacy step stores the acceptance, in the settings and their file, before any later step', async () => {
+    inHost();
+    await open();
+    await acceptPrivacy();
+    expect(button('🇬🇧 English')).toBeTruthy();
+    const accepted = { privacyAccepted: true, ageConfirmed: true, legalAcceptedVersion: '1.0' };
+    expect(settings()).toMatchObject({ ...accepted, setupCompleted: false });
+    expect(host!.file().settings).toMatchObject(accepted);
+  });
+
   it('skip from the language step stores the acceptance and the end, not the language', async () => {
     inHost();
     await open();
