@@ -17,7 +17,7 @@
 namespace orvex::commands {
 namespace {
 
-class JavaCommands : public testing::Test, protected test::AppFixture {
+class JavaCommands : public ::testing::Test, protected test::AppFixture {
  protected:
   Answer call(std::string name, std::string_view args) {
     return AppFixture::call(std::move(name), args, {.bound = std::chrono::seconds(60)});
