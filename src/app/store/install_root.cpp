@@ -24,7 +24,7 @@ std::optional<std::string> persisted_install_root(const StoreRegistry& stores) {
   if (!file) return std::nullopt;
   auto data = read_store_file(*file);
   if (!data) {
-    log::debug(log::kStoreTarget, "installRoot not read: {}", data.error());
+    log::debug(log::kStoreTarget, "installRoot not read: {}", data.error().text);
     return std::nullopt;
   }
   auto settings = data->find("settings");

@@ -1,9 +1,13 @@
 #include "app/store/store.hpp"
 
+#include <fmt/format.h>
+
 #include "base/error/try.hpp"
 #include "base/json/writer.hpp"
 #include "base/logging/log.hpp"
 #include "base/logging/targets.hpp"
+#include "base/platform/set_aside.hpp"
+#include "base/text/path_text.hpp"
 #include "app/store/store_file.hpp"
 
 namespace orvex::store {
@@ -14,10 +18,26 @@ namespace {
 }
 
 std::expected<std::unique_ptr<Store>, std::string> Store::open(fs::path file, StoreConfig config) {
-  auto data = ORVEX_TRY(read_store_file(file));
+  auto data = read_store_file(file);
+  bool began_anew = false;
+  if (!data) {
+    if (!data.error().damaged) return std::unexpected(std::move(data.error().text));
+    // Kept as it was, beside the new file: it never reads again, and would keep the settings and
+    // accounts from ever being read or saved.
+    auto aside = platform::set_aside(file);
+    if (!aside) return std::unexpected(fmt::format("{} (cannot set it aside: {})", data.error().text, aside.error()));
+    log::warn(log::kStoreTarget, "{}: set aside as {}, the store begins empty.", data.error().text,
+              text::lossy_path_text(*aside));
+    data = json::Object{};
+    began_anew = true;
+  }
   if (!config.writer) config.writer = write_private_file_atomically;
-  return std::make_unique<Store>(runtime::PassKey<Store>(), std::move(file), std::move(data), std::move(config));
+  auto store = std::make_unique<Store>(runtime::PassKey<Store>(), std::move(file), std::move(*data), std::move(config));
+  store->began_anew_ = began_anew;
+  return store;
 }
+
+bool Store::take_began_anew() { return began_anew_.exchange(false); }
 
 Store::Store(runtime::PassKey<Store>, fs::path file, json::Object data, StoreConfig config)
     : path_(std::move(file)), config_(std::move(config)), data_(std::move(data)) {

@@ -1,14 +1,16 @@
 // One store file held in memory: reads answer from memory, changes are written to disk a short
 // delay after the last one, so that a burst of changes costs one write.
 //
-//   auto store = Store::open(dir / "settings.json");   // missing file: {}; corrupt: error
+//   auto store = Store::open(dir / "settings.json");   // missing file: {}; damaged: set aside, {}
 //   (*store)->set("theme", "dark");                    // in memory now, on disk 100 ms later
 //   (*store)->flush();                                 // at quit: the pending write, now
 //
-// A Store exists only for a file that was read successfully, so a file that could not be read is
-// never overwritten. Every member is safe to call from any thread.
+// A Store exists only for a file that was read, or that was damaged at rest (not JSON, not an
+// object, a folder or a link in its place) and set aside beside itself first: a file is never
+// overwritten unread. Every member is safe to call from any thread.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <expected>
@@ -41,7 +43,8 @@ struct StoreConfig {
 
 class Store {
  public:
-  // Reads `file` and starts the save timer.
+  // Reads `file` and starts the save timer. A damaged file is set aside (platform::set_aside) and
+  // the store begins empty; a file that cannot be read for now (a read error) is the error.
   static std::expected<std::unique_ptr<Store>, std::string> open(std::filesystem::path file, StoreConfig config = {});
 
   // Only open() can make one.
@@ -69,6 +72,9 @@ class Store {
   // Whether a change has not reached the disk yet.
   bool dirty() const;
 
+  // True once, when the file was damaged and this store began empty: the page tells the player.
+  bool take_began_anew();
+
  private:
   void schedule_locked();
   std::expected<void, std::string> write(bool only_if_dirty);
@@ -81,6 +87,7 @@ class Store {
   std::condition_variable_any wake_;
   json::Object data_;
   bool dirty_ = false;
+  std::atomic<bool> began_anew_{false};
   std::optional<std::chrono::steady_clock::time_point> deadline_;
 
   // Held across a whole write, so writes reach the disk in the order their snapshots were taken.

@@ -24,16 +24,18 @@ std::expected<std::shared_ptr<Store>, std::string> StoreCommands::store_of(std::
   return it->second;
 }
 
-std::expected<std::uint32_t, std::string> StoreCommands::load(const std::string& path) {
+std::expected<json::Value, std::string> StoreCommands::load(const std::string& path) {
   ORVEX_TRY(check_page_file(path));
   auto store = ORVEX_TRY(stores_.open(path));
+  const bool began_anew = store->take_began_anew();
   std::lock_guard lock(mutex_);
   auto [it, added] = rid_of_file_.try_emplace(path, next_rid_);
   if (added) {
     store_of_rid_.emplace(next_rid_, std::move(store));
     ++next_rid_;
   }
-  return it->second;
+  if (began_anew) return json::Value(json::Object{{"rid", json::Value(it->second)}, {"reset", json::Value(true)}});
+  return json::Value(it->second);
 }
 
 std::expected<std::optional<std::uint32_t>, std::string> StoreCommands::get_store(const std::string& path) {

@@ -2,7 +2,8 @@
 // bare name, which their argument errors give), in the shapes of the usual store plugin
 // (registered by commands::add_store_commands):
 //
-//   load      {path}             -> rid (number); the same rid for the same file
+//   load      {path}             -> rid (number); the same rid for the same file. Once, when the
+//                                   file was damaged and set aside: {rid, reset: true}
 //   get_store {path}             -> rid, or null when that file is not open
 //   get       {rid, key}         -> [value or null, exists]
 //   set       {rid, key, value}  -> null        (written 100 ms after the last change)
@@ -38,7 +39,7 @@ class StoreCommands {
   explicit StoreCommands(StoreRegistry& stores,
                          std::set<std::string, std::less<>> page_files = {std::string(kPageStoreFile)});
 
-  std::expected<std::uint32_t, std::string> load(const std::string& path);
+  std::expected<json::Value, std::string> load(const std::string& path);
   std::expected<std::optional<std::uint32_t>, std::string> get_store(const std::string& path);
   std::expected<json::Value, std::string> get(std::uint32_t rid, const std::string& key);
   std::expected<void, std::string> set(std::uint32_t rid, const std::string& key, json::Value value);

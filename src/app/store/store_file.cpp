@@ -36,25 +36,28 @@ std::expected<std::string, int> read_all(int fd) {
 
 }  // namespace
 
-std::expected<json::Object, std::string> read_store_file(const fs::path& file) {
-  platform::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+std::expected<json::Object, StoreFileError> read_store_file(const fs::path& file) {
+  const auto unreadable = [&](int error) {
+    // A link, or a folder, where the file belongs.
+    const bool damaged = error == ELOOP || error == EISDIR;
+    return std::unexpected(StoreFileError{
+        fmt::format("cannot read store file {}: {}", file.string(), platform::os_error_text(error)), damaged});
+  };
+  platform::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   if (!fd) {
     if (errno == ENOENT) return json::Object{};
-    return std::unexpected(fmt::format("cannot read store file {}: {}", file.string(), platform::os_error_text(errno)));
+    return unreadable(errno);
   }
   auto text = read_all(fd.get());
-  if (!text) {
-    return std::unexpected(
-        fmt::format("cannot read store file {}: {}", file.string(), platform::os_error_text(text.error())));
-  }
+  if (!text) return unreadable(text.error());
   auto value = json::parse(*text);
   if (!value) {
-    return std::unexpected(
-        fmt::format("store file {} is not valid JSON: {}", file.string(), value.error().to_string()));
+    return std::unexpected(StoreFileError{
+        fmt::format("store file {} is not valid JSON: {}", file.string(), value.error().to_string()), true});
   }
   json::Object* object = value->if_object();
   if (object == nullptr) {
-    return std::unexpected(fmt::format("store file {} does not hold a JSON object", file.string()));
+    return std::unexpected(StoreFileError{fmt::format("store file {} does not hold a JSON object", file.string()), true});
   }
   return std::move(*object);
 }

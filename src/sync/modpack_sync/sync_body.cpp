@@ -33,6 +33,7 @@
 #include "sync/verify/local_install_record.hpp"
 #include "sync/verify/manifest_paths.hpp"
 #include "sync/verify/platform_files.hpp"
+#include "sync/verify/record_set_aside.hpp"
 #include "sync/verify/removals.hpp"
 #include "sync/verify/verify_installation.hpp"
 
@@ -310,6 +311,9 @@ std::expected<records::SyncResult, std::string> run_modpack_sync(const SyncServi
   const fs::path root = ORVEX_TRY(prepare_install_root(services, request));
   staging::recover_interrupted_applies(root);
   modpack_state::SignedManifest signed_manifest = ORVEX_TRY(check_manifest(services, request));
+  // A record that cannot be read would stop every sync and repair of this root: it goes aside, and
+  // this run goes on as over an install without one.
+  ORVEX_TRY(verify::set_aside_unreadable_record(root));
   // Every step below works on this platform's files only: the others go now.
   std::erase_if(signed_manifest.manifest.files,
                 [&](const records::ManifestFile& file) { return !verify::file_belongs_to(file, request.platform); });

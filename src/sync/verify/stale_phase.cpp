@@ -1,8 +1,15 @@
 #include "sync/verify/stale_phase.hpp"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <utility>
 
+#include "base/logging/log.hpp"
+#include "base/logging/targets.hpp"
+#include "base/platform/os_error.hpp"
 #include "base/runtime/parallel_chunks.hpp"
+#include "base/text/path_text.hpp"
 #include "sync/verify/file_stat.hpp"
 #include "sync/verify/local_install_record.hpp"
 #include "sync/verify/platform_files.hpp"
@@ -20,8 +27,22 @@ constexpr std::size_t kParallelStaleMin = 4096;
 
 std::optional<RecordRead> read_record_if_present(const std::filesystem::path& install_root) {
   const std::filesystem::path record_file = local_install_record_path(install_root);
-  if (!exists_readable(record_file)) return std::nullopt;
+  struct stat st {};
+  if (text::holds_nul(record_file.native()) || ::lstat(record_file.c_str(), &st) != 0) return std::nullopt;
+  // A link in the record's place could name any file: it is not followed, and reads as the
+  // system's answer to opening a link that must not be followed.
+  if (S_ISLNK(st.st_mode)) return RecordRead(std::unexpect, platform::os_error_text(ELOOP));
   return read_install_record_view(record_file);
+}
+
+std::optional<RecordRead> readable_record_if_present(const std::filesystem::path& install_root) {
+  std::optional<RecordRead> record = read_record_if_present(install_root);
+  if (!record || *record) return record;
+  log::warn(log::kCommandsTarget,
+            "Enregistrement d'installation illisible ({}: {}), lu comme absent: chaque fichier est vérifié par son "
+            "empreinte.",
+            text::lossy_path_text(local_install_record_path(install_root)), record->error());
+  return std::nullopt;
 }
 
 std::expected<std::vector<std::string>, std::string> stale_phase(std::optional<RecordRead> record,

@@ -17,9 +17,13 @@ namespace orvex::verify {
 
 using RecordRead = std::expected<InstallRecordView, std::string>;
 
-// None when the install root has no record (its metadata cannot be read); otherwise the reader's
-// answer, its failure included.
+// None when the install root has no record (nothing at its name); otherwise the reader's answer,
+// its failure included. A link at the record's name is a failure, never followed.
 std::optional<RecordRead> read_record_if_present(const std::filesystem::path& install_root);
+
+// The same, a record that cannot be read being none, with a WARN saying so: the verification then
+// hashes every file and finds nothing stale rather than fail until the file is mended by hand.
+std::optional<RecordRead> readable_record_if_present(const std::filesystem::path& install_root);
 
 // The record's `files` texts, in its order and as stored, that no file of `files` has as rel and
 // whose entry exists under the root (joined the way the stale removal joins it, "\" as "/"). No

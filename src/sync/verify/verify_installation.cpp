@@ -43,13 +43,12 @@ std::expected<records::VerificationResult, std::string> verify_installation(
       environment.processors ? *environment.processors : runtime::available_processors();
   const std::size_t threads = hash_worker_count(files.size(), processors);
 
-  // Read once and used twice (the fast path, then the stale list).
+  // Read once and used twice (the fast path, then the stale list). An unreadable one reads as none.
   std::optional<RecordRead> record;
-  if (fast_path) record = read_record_if_present(install_root);
+  if (fast_path) record = readable_record_if_present(install_root);
   InstallSurvey survey;
   {
-    // An unreadable record only costs the shortcut here; the stale list reports it. The table views
-    // the record's text.
+    // The table views the record's text.
     const FastPathTable table = record && *record ? FastPathTable((*record)->entries(), threads) : FastPathTable{};
     survey = ORVEX_TRY(survey_install(files, install_root, table, processors));
   }
@@ -59,7 +58,7 @@ std::expected<records::VerificationResult, std::string> verify_installation(
   auto differing = ORVEX_TRY(hash_phase(survey.jobs, processors, progress, environment.hooks));
   for (std::string& rel : differing) result.corrupted.push_back(std::move(rel));
 
-  if (!record) record = read_record_if_present(install_root);
+  if (!fast_path) record = readable_record_if_present(install_root);
   result.stale = ORVEX_TRY(stale_phase(std::move(record), files, install_root, threads));
 
   result.checkedAt = now_text(*environment.clock);

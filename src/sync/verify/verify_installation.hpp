@@ -25,7 +25,8 @@ struct VerifyEnvironment {
 // With `fast_path`, a file whose size and modification second match the install record is trusted
 // without hashing. `progress`, when set, gets (0, total) before hashing, polls during it and
 // (total, total) after, all on this thread. Errors: a refused install join, an open or read failure
-// while hashing, an unreadable or invalid install record (for the stale list).
+// while hashing. An install record that cannot be read is taken for none (a WARN says so): every
+// file is hashed and nothing is stale.
 std::expected<records::VerificationResult, std::string> verify_installation(
     const records::ModpackManifest& manifest, const std::filesystem::path& install_root, std::string_view platform,
     bool fast_path, const VerifyProgress& progress = {}, const VerifyEnvironment& environment = {});

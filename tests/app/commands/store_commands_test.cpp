@@ -131,23 +131,25 @@ TEST_F(StoreCommandsTest, ArgumentsAreCheckedBeforeAnythingRuns) {
   EXPECT_EQ(stores_.find(kPageStoreFile)->keys(), std::vector<std::string>{});
 }
 
-TEST_F(StoreCommandsTest, ACorruptFileIsReportedAndItsBytesSurviveEveryAttempt) {
+// The page learns once that its file could not be read and was begun anew; its bytes stay beside it.
+TEST_F(StoreCommandsTest, ADamagedFileIsSetAsideAndTheFirstLoadSaysSo) {
   const std::string corrupt = "{\"settings\": [1, 2,";
-  const auto file = dir_.write_file("data/orvex-ulmar-launcher.json", corrupt);
+  dir_.write_file("data/orvex-ulmar-launcher.json", corrupt);
 
   auto loaded = call("load", R"({"path":"orvex-ulmar-launcher.json"})");
-  ASSERT_FALSE(loaded);
-  EXPECT_NE(loaded.error().find("is not valid JSON"), std::string::npos) << loaded.error();
-  // Without a store there is no id to write through, and nothing to flush.
-  EXPECT_FALSE(call("set", R"({"rid":1,"key":"auth","value":{"mode":"none"}})"));
-  EXPECT_FALSE(call("save", R"({"rid":1})"));
-  EXPECT_EQ(call("get_store", R"({"path":"orvex-ulmar-launcher.json"})"), json::Value());
-  EXPECT_TRUE(stores_.flush_all());
-  EXPECT_FALSE(call("load", R"({"path":"orvex-ulmar-launcher.json"})"));
+  ASSERT_TRUE(loaded) << loaded.error();
+  EXPECT_EQ(*loaded, args(R"({"rid":1,"reset":true})"));
+  EXPECT_EQ(load(), 1u) << "said once: the next load answers the id alone";
+  EXPECT_EQ(call("get", R"({"rid":1,"key":"settings"})"), args("[null,false]"));
+  EXPECT_EQ(call("set", R"({"rid":1,"key":"auth","value":{"mode":"none"}})"), json::Value());
+  EXPECT_EQ(call("save", R"({"rid":1})"), json::Value());
 
-  EXPECT_EQ(writes_.count(), 0u);
-  EXPECT_EQ(orvex::test::read_whole_file(file), corrupt);
-  EXPECT_EQ(test::names_in(data_), std::vector<std::string>{"orvex-ulmar-launcher.json"});
+  const std::vector<std::string> names = test::names_in(data_);
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(names[0], "orvex-ulmar-launcher.json");
+  EXPECT_TRUE(names[1].starts_with("orvex-ulmar-launcher.json.unreadable-")) << names[1];
+  EXPECT_EQ(orvex::test::read_whole_file(data_ / names[1]), corrupt);
+  EXPECT_EQ(orvex::test::read_whole_file(data_ / names[0]), "{\n  \"auth\": {\n    \"mode\": \"none\"\n  }\n}");
 }
 
 }  // namespace

@@ -86,12 +86,6 @@ TEST_F(VerifyModpackCommand, FailuresAreTheCommandsText) {
        [] {
          return std::string("Signature du manifest invalide. Synchronisation bloquee pour proteger l'installation.");
        }},
-      {"invalid install record",
-       [&] {
-         fx.write_record_text("[");
-         return args(raw, fx.root().string());
-       },
-       [] { return records::parse_local_install_manifest("[").error(); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

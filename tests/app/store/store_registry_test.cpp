@@ -44,27 +44,6 @@ TEST_F(StoreRegistryTest, FlushAllWritesEveryPendingChangeAndCreatesTheFolder) {
   EXPECT_EQ(writes_.count(), 2u);
 }
 
-TEST_F(StoreRegistryTest, ACorruptFileIsReportedAtEveryOpeningAndKeptAsItIs) {
-  const std::string corrupt = "{\"auth\": {\"mode\": \"microsoft\",";
-  orvex::test::TempDir& dir = dir_;
-  const auto file = dir.write_file("data/orvex-ulmar-launcher.json", corrupt);
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    auto store = stores_.open(kPageStoreFile);
-    ASSERT_FALSE(store);
-    EXPECT_NE(store.error().find("is not valid JSON"), std::string::npos) << store.error();
-  }
-  EXPECT_EQ(stores_.find(kPageStoreFile), nullptr);
-  ASSERT_TRUE(stores_.flush_all());
-  EXPECT_EQ(writes_.count(), 0u);
-  EXPECT_EQ(orvex::test::read_whole_file(file), corrupt);
-
-  // Mended by hand: the next opening reads it.
-  orvex::test::write_whole_file(file, R"({"auth":null})");
-  auto store = stores_.open(kPageStoreFile);
-  ASSERT_TRUE(store) << store.error();
-  EXPECT_TRUE((*store)->has("auth"));
-}
-
 TEST(StoreRegistryFolderTest, AnUnavailableFolderIsTheOpeningsError) {
   StoreRegistry stores([] { return std::expected<std::filesystem::path, std::string>(std::unexpected("no HOME")); });
   auto store = stores.open(kPageStoreFile);

@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "base/json/parse.hpp"
 #include "app/store/counting_writer.hpp"
+#include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
 
 namespace orvex::store {
@@ -164,38 +166,83 @@ TEST_F(StoreTest, AFailedWriteLeavesNoTemporaryAndIsTriedAgain) {
   EXPECT_EQ(on_disk(), json::Value(json::Object{{"k", "v"}}));
 }
 
-struct BadFile {
+// A file damaged at rest never reads again: it is set aside beside itself (a link moved itself,
+// never followed), the store begins empty, says so once, and saves again.
+struct DamagedFile {
   const char* name;
-  const char* content;  // nullptr: a folder stands where the file should be
-  const char* error_part;
+  std::function<void(const orvex::test::TempDir&, const std::filesystem::path& file)> plant;
+  std::function<void(const orvex::test::TempDir&, const std::filesystem::path& aside)> check;
 };
 
-class StoreBadFileTest : public ::testing::TestWithParam<BadFile> {};
+void plant_bytes(const std::filesystem::path& file, std::string_view bytes) { orvex::test::write_whole_file(file, bytes); }
+void holds(const std::filesystem::path& aside, std::string_view bytes) { EXPECT_EQ(orvex::test::read_whole_file(aside), bytes); }
 
-TEST_P(StoreBadFileTest, IsReportedAndNeverTakenForEmpty) {
+void PrintTo(const DamagedFile& damaged, std::ostream* out) { *out << damaged.name; }
+
+class StoreDamagedFileTest : public ::testing::TestWithParam<DamagedFile> {};
+
+TEST_P(StoreDamagedFileTest, IsSetAsideAndTheStoreBeginsEmptyAndSavesAgain) {
   orvex::test::TempDir dir;
   const auto file = dir / "orvex-ulmar-launcher.json";
-  if (GetParam().content != nullptr) {
-    orvex::test::write_whole_file(file, GetParam().content);
-  } else {
-    std::filesystem::create_directory(file);
+  GetParam().plant(dir, file);
+  {
+    orvex::test::LogCapture capture;
+    auto store = Store::open(file);
+    ASSERT_TRUE(store) << store.error();
+    EXPECT_TRUE((*store)->keys().empty());
+    EXPECT_TRUE((*store)->take_began_anew());
+    EXPECT_FALSE((*store)->take_began_anew()) << "said once";
+    EXPECT_EQ(capture.messages_at(log::Level::Warn).size(), 1u);
+
+    std::vector<std::filesystem::path> copies;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      if (entry.path().filename().string().starts_with("orvex-ulmar-launcher.json.unreadable-")) copies.push_back(entry);
+    }
+    ASSERT_EQ(copies.size(), 1u);
+    GetParam().check(dir, copies[0]);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(file)));
+
+    (*store)->set("settings", json::Object{{"general", json::Object{}}});
+    ASSERT_TRUE((*store)->flush());
   }
-  auto store = Store::open(file);
-  ASSERT_FALSE(store.has_value());
-  EXPECT_NE(store.error().find(GetParam().error_part), std::string::npos) << store.error();
-  EXPECT_NE(store.error().find(file.string()), std::string::npos) << store.error();
+  EXPECT_FALSE(std::filesystem::is_symlink(file));
+  auto again = Store::open(file);
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_EQ((*again)->keys(), std::vector<std::string>{"settings"});
+  EXPECT_FALSE((*again)->take_began_anew());
+  if (std::filesystem::exists(dir / "elsewhere.json")) {
+    EXPECT_EQ(dir.read_file("elsewhere.json"), R"({"auth":{"mode":"none"}})") << "a link's target is never written";
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, StoreBadFileTest,
-                         ::testing::Values(BadFile{"truncated", R"({"auth":{"mode")",
-                                                   "is not valid JSON: EOF while parsing"},
-                                           BadFile{"empty", "", "is not valid JSON"},
-                                           BadFile{"garbage", "\x01\x02 not json", "is not valid JSON"},
-                                           BadFile{"trailing", "{} {}", "is not valid JSON: trailing characters"},
-                                           BadFile{"array", "[1,2]", "does not hold a JSON object"},
-                                           BadFile{"text", R"("settings")", "does not hold a JSON object"},
-                                           BadFile{"folder", nullptr, "cannot read store file"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Files, StoreDamagedFileTest,
+    ::testing::Values(
+        DamagedFile{"truncated", [](const auto&, const auto& f) { plant_bytes(f, R"({"auth":{"mode")"); },
+                    [](const auto&, const auto& aside) { holds(aside, R"({"auth":{"mode")"); }},
+        DamagedFile{"empty", [](const auto&, const auto& f) { plant_bytes(f, ""); },
+                    [](const auto&, const auto& aside) { holds(aside, ""); }},
+        DamagedFile{"random_bytes", [](const auto&, const auto& f) { plant_bytes(f, "\x01\x02\xff not json"); },
+                    [](const auto&, const auto& aside) { holds(aside, "\x01\x02\xff not json"); }},
+        DamagedFile{"trailing", [](const auto&, const auto& f) { plant_bytes(f, "{} {}"); },
+                    [](const auto&, const auto& aside) { holds(aside, "{} {}"); }},
+        DamagedFile{"array", [](const auto&, const auto& f) { plant_bytes(f, "[1,2]"); },
+                    [](const auto&, const auto& aside) { holds(aside, "[1,2]"); }},
+        DamagedFile{"folder",
+                    [](const auto&, const auto& f) {
+                      std::filesystem::create_directory(f);
+                      plant_bytes(f / "inside", "kept");
+                    },
+                    [](const auto&, const auto& aside) { holds(aside / "inside", "kept"); }},
+        // To a good store elsewhere: followed, it would be read, and the saves would go elsewhere.
+        DamagedFile{"link",
+                    [](const orvex::test::TempDir& dir, const auto& f) {
+                      std::filesystem::create_symlink(dir.write_file("elsewhere.json", R"({"auth":{"mode":"none"}})"), f);
+                    },
+                    [](const orvex::test::TempDir& dir, const auto& aside) {
+                      EXPECT_EQ(std::filesystem::read_symlink(aside), dir / "elsewhere.json");
+                    }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace orvex::store

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "support/log_capture.hpp"
+#include "support/umask_for.hpp"
 #include "app/vault/token_vault.hpp"
 #include "vault_fixture.hpp"
 
@@ -32,10 +33,17 @@ class DeviceKeyTest : public ::testing::Test, protected test_support::VaultFolde
   }
 };
 
+constexpr std::string_view kOwnerOnlyLine = "F-3: ACL restrictive appliquée sur .device.key (owner-only).";
+
 TEST_F(DeviceKeyTest, CreatedOnceWithMode0600WhateverTheUmask) {
-  const mode_t previous = ::umask(0);
-  auto first = load_device_key(data);
-  ::umask(previous);
+  std::expected<DeviceKey, std::string> first = std::unexpected(std::string("not loaded"));
+  {
+    // The access rule is put on the temporary before it takes the key's name: once, at creation.
+    orvex::test::LogCapture capture;
+    const orvex::test::UmaskFor loose(0);
+    first = load_device_key(data);
+    EXPECT_EQ(capture.messages_at(log::Level::Info), std::vector<std::string>{std::string(kOwnerOnlyLine)});
+  }
   ASSERT_TRUE(first) << first.error();
   EXPECT_EQ(mode_of(key_path), 0600u);
   EXPECT_EQ(file_bytes(), bytes_of(*first));
@@ -55,7 +63,7 @@ TEST_F(DeviceKeyTest, GoodKeyIsTightenedAgainAtLoad) {
   ASSERT_TRUE(loaded) << loaded.error();
   EXPECT_EQ(bytes_of(*loaded), key);
   EXPECT_EQ(mode_of(key_path), 0600u);
-  EXPECT_TRUE(capture.contains("F-3: ACL restrictive appliquée sur .device.key (owner-only)."));
+  EXPECT_TRUE(capture.contains(kOwnerOnlyLine));
 }
 
 TEST_F(DeviceKeyTest, DamagedKeyIsReplacedAndOldBlobsAreRefused) {
@@ -166,12 +174,15 @@ TEST_F(DeviceKeyTest, CreationSteps) {
     SCOPED_TRACE(c.name);
     orvex::test::TempDir scratch;
     const fs::path path = c.plant(scratch);
+    orvex::test::LogCapture capture;
     auto key = create_device_key(path);
     ASSERT_FALSE(key);
     EXPECT_TRUE(key.error().starts_with(c.expected_start)) << key.error();
     EXPECT_FALSE(fs::is_regular_file(path));
     if (std::string_view(c.name) == "rename refused") {
       EXPECT_FALSE(fs::exists(device_key_temporary_path(path)));
+      // The temporary was made owner-only before the rename was tried.
+      EXPECT_TRUE(capture.contains(kOwnerOnlyLine));
     }
   }
 }

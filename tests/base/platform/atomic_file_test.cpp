@@ -12,11 +12,13 @@
 #include <vector>
 
 #include "support/temp_dir.hpp"
+#include "support/umask_for.hpp"
 
 namespace orvex::platform {
 namespace {
 
 namespace fs = std::filesystem;
+using test::UmaskFor;
 
 std::vector<std::string> entries_of(const fs::path& dir) {
   std::vector<std::string> names;
@@ -30,18 +32,6 @@ mode_t permission_bits(const fs::path& file) {
   EXPECT_EQ(::lstat(file.c_str(), &st), 0) << file;
   return st.st_mode & 07777;
 }
-
-// Sets the process umask for one test and puts the old one back.
-class UmaskFor {
- public:
-  explicit UmaskFor(mode_t mask) : previous_(::umask(mask)) {}
-  ~UmaskFor() { ::umask(previous_); }
-  UmaskFor(const UmaskFor&) = delete;
-  UmaskFor& operator=(const UmaskFor&) = delete;
-
- private:
-  mode_t previous_;
-};
 
 TEST(AtomicFile, WholeBytesWithTheExactModeAndNothingBeside) {
   test::TempDir dir;

@@ -1,6 +1,7 @@
 // The session lock as the sync reads it: live, dead and reused process ids, unreadable files.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include "game/launch/minecraft_session_lock.hpp"
 #include "support/process_probe.hpp"
 #include "support/temp_dir.hpp"
+#include "support/umask_for.hpp"
 
 namespace orvex::launch {
 namespace {
@@ -90,7 +92,15 @@ TEST(SessionLock, WriteIsExactAndNamesWhatFailed) {
   test::TempDir data;
   const platform::FakeClock clock(std::chrono::system_clock::time_point(std::chrono::milliseconds(1'797'463'805'120)));
   const fs::path dir = data / "data";
-  ASSERT_TRUE(write_session_lock(dir, 4242, "/logs/minecraft-20261216-233005.log", clock));
+  {
+    // The pid and log path in it are trusted by a restarted launcher and the sync: no other user
+    // may rewrite them, whatever the umask.
+    const test::UmaskFor loose(0);
+    ASSERT_TRUE(write_session_lock(dir, 4242, "/logs/minecraft-20261216-233005.log", clock));
+  }
+  struct stat info {};
+  ASSERT_EQ(::lstat((dir / kSessionLockFileName).c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0644u);
   EXPECT_EQ(data.read_file("data/minecraft-session.json"),
             "{\n  \"pid\": 4242,\n  \"logPath\": \"/logs/minecraft-20261216-233005.log\",\n"
             "  \"startedAt\": \"2026-12-16T23:30:05.120Z\"\n}");

@@ -25,14 +25,36 @@ std::string replaced(std::string text, std::string_view from, std::string_view t
   return text;
 }
 
-// The body of a JSON string holding `text` (no control characters in it).
+// The body of a JSON string holding `text` (no control characters in it but line breaks).
 std::string escaped(std::string_view text) {
   std::string out;
   for (const char c : text) {
+    if (c == '\n') {
+      out += "\\n";
+      continue;
+    }
     if (c == '"' || c == '\\') out += '\\';
     out += c;
   }
   return out;
+}
+
+// Unsigned texts that do not ask for a signature themselves: the cache must refuse them on its own
+// rule, not on the text's flag.
+std::string unsigned_not_requiring() {
+  return replaced(test::manifest_text(), R"("requireSignature": true)", R"("requireSignature": false)");
+}
+std::string unsigned_without_flag() {
+  return replaced(test::manifest_text(), ",\n  \"requireSignature\": true", "");
+}
+
+constexpr std::string_view kUnsignedRefused =
+    "Manifest non signé alors que la signature est requise. Synchronisation bloquée.";
+
+// A cache file around `raw`, whatever it holds: the writer would keep only a verified text.
+std::string cache_file_holding(std::string_view raw) {
+  return fmt::format(R"({{"platform": "linux", "manifestRaw": "{}", "cachedAt": "2025-03-01T08:00:00.500+00:00"}})",
+                     escaped(raw));
 }
 
 constexpr std::string_view linux_only_files =
@@ -89,7 +111,9 @@ TEST_F(CachedSignedManifest, StoresOnlyAVerifiedText) {
     std::string error;
   };
   const Case cases[] = {
-      {"unsigned", test::manifest_text(), "Manifest non signé alors que la signature est requise. Synchronisation bloquée."},
+      {"unsigned", test::manifest_text(), std::string(kUnsignedRefused)},
+      {"unsigned, asking for no signature", unsigned_not_requiring(), std::string(kUnsignedRefused)},
+      {"unsigned, without the flag", unsigned_without_flag(), std::string(kUnsignedRefused)},
       {"changed byte", replaced(good, "\"Ulmar\"", "\"Ulmbr\""),
        "Signature du manifest invalide. Synchronisation bloquée pour protéger l'installation."},
       {"another key", test::ManifestSigner::fresh().sign(test::manifest_text()),
@@ -143,6 +167,10 @@ TEST_F(CachedSignedManifest, LoadsBackOnlyAVerifiedRecordForAUsablePlatform) {
       {"not JSON", std::nullopt, "not json", false, false, "linux", "Manifest local signé illisible: …"},
       {"no cachedAt", std::nullopt, R"({"platform": "linux", "manifestRaw": "{}"})", false, false, "linux",
        "Manifest local signé illisible: missing field `cachedAt`…"},
+      {"unsigned text asking for no signature", std::nullopt, cache_file_holding(unsigned_not_requiring()), false,
+       false, "linux", fmt::format("Manifest local signé refusé: {}", kUnsignedRefused)},
+      {"unsigned text without the flag", std::nullopt, cache_file_holding(unsigned_without_flag()), false, false,
+       "linux", fmt::format("Manifest local signé refusé: {}", kUnsignedRefused)},
       {"raw edited by hand", linux_only, std::nullopt, false, true, "linux",
        "Manifest local signé refusé: Signature du manifest invalide. Synchronisation bloquée pour protéger "
        "l'installation."},

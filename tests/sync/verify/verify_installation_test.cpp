@@ -9,8 +9,10 @@
 
 #include <fmt/format.h>
 
+#include "sync/verify/install_record_view.hpp"
 #include "sync/verify/local_install_manifest.hpp"
 #include "support/install_fixture.hpp"
+#include "support/log_capture.hpp"
 #include "sync/verify/verify_installation.hpp"
 
 namespace orvex::verify {
@@ -229,36 +231,7 @@ TEST(VerifyInstallation, FailuresEndTheWholeVerification) {
     std::function<void(InstallFixture&)> build;
     std::function<std::string(const InstallFixture&)> expected;
   };
-  const auto record_error = [](std::string_view text) {
-    return [text = std::string(text)](const InstallFixture&) {
-      return records::parse_local_install_manifest(text).error();
-    };
-  };
   const std::vector<Case> cases = {
-      {"record not JSON",
-       [](InstallFixture& fx) {
-         fx.add("a", "a");
-         fx.write_record_text("{\"manifestId\": ");
-       },
-       record_error("{\"manifestId\": ")},
-      {"record without files",
-       [](InstallFixture& fx) {
-         fx.add("a", "a");
-         fx.write_record_text(R"({"manifestId":"m","version":"1","updatedAt":"x"})");
-       },
-       record_error(R"({"manifestId":"m","version":"1","updatedAt":"x"})")},
-      {"record not UTF-8",
-       [](InstallFixture& fx) {
-         fx.add("a", "a");
-         fx.write_record_text("{\"manifestId\":\"\xff\"}");
-       },
-       [](const InstallFixture&) { return std::string("stream did not contain valid UTF-8"); }},
-      {"record is a folder",
-       [](InstallFixture& fx) {
-         fx.add("a", "a");
-         std::filesystem::create_directories(fx / ".orvex-manifest.json");
-       },
-       [](const InstallFixture&) { return std::string("Is a directory (os error 21)"); }},
       {"path climbing out of the root, after a good file",
        [](InstallFixture& fx) {
          fx.add("a", "a");
@@ -291,6 +264,75 @@ TEST(VerifyInstallation, FailuresEndTheWholeVerification) {
       auto result = verify_installation(fx.manifest(), fx.root(), "windows-x64", fast_path);
       ASSERT_FALSE(result.has_value());
       EXPECT_EQ(result.error(), c.expected(fx));
+    }
+  }
+}
+
+// However the record fails to read, the verification takes it for none, and a link in its place is
+// never followed, though it names a good record: every file is hashed (the swapped file, which that
+// record would vouch for, is found), nothing is stale, a WARN says so, and nothing on disk changes.
+TEST(VerifyInstallation, AnUnreadableRecordIsReadAsNone) {
+  struct Case {
+    const char* name;
+    std::function<void(InstallFixture&, const std::string& good_record)> damage;
+    bool link = false;
+  };
+  const std::vector<Case> cases = {
+      {"truncated", [](InstallFixture& fx, const std::string& good) { fx.write_record_text(good.substr(0, 60)); }},
+      {"empty", [](InstallFixture& fx, const std::string&) { fx.write_record_text(""); }},
+      {"random bytes", [](InstallFixture& fx, const std::string&) { fx.write_record_text("\x93\x07\xff{\x01"); }},
+      {"without files",
+       [](InstallFixture& fx, const std::string&) {
+         fx.write_record_text(R"({"manifestId":"m","version":"1","updatedAt":"x"})");
+       }},
+      {"a folder",
+       [](InstallFixture& fx, const std::string&) {
+         std::filesystem::remove(fx / ".orvex-manifest.json");
+         std::filesystem::create_directories(fx / ".orvex-manifest.json/inside");
+       }},
+      {"a link to a good record",
+       [](InstallFixture& fx, const std::string& good) {
+         std::filesystem::remove(fx / ".orvex-manifest.json");
+         std::filesystem::create_symlink(fx.temp().write_file("elsewhere.json", good), fx / ".orvex-manifest.json");
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool fast_path : {true, false}) {
+      SCOPED_TRACE(fast_path ? "fast path" : "every file");
+      InstallFixture fx;
+      fx.add("mods/a.jar", "a");
+      fx.add("mods/b.jar", "original");
+      fx.write("mods/old.jar", "old");
+      // The record of an install of a, b and old.jar, vouching for b as it was then.
+      Strings listed;
+      std::vector<records::LocalFileEntry> entries;
+      for (const records::ManifestFile& file : fx.manifest().files) {
+        listed.push_back(file.path);
+        entries.push_back({file.path, file.sha256, file.size, static_cast<std::uint64_t>(kInstalledAt), "1.4.0"});
+      }
+      listed.push_back("mods/old.jar");
+      const std::filesystem::path record_file = fx.write_record(listed, entries);
+      const std::string good = test::read_whole_file(record_file);
+      fx.write("mods/b.jar", "swapped!");
+      for (const char* rel : {"mods/a.jar", "mods/b.jar", "mods/old.jar"}) set_mtime_ns(fx / rel, kInstalledAt * kSecond);
+      c.damage(fx, good);
+      const std::string reason = c.link ? std::string("Too many levels of symbolic links (os error 40)")
+                                        : read_install_record_view(record_file).error();
+      const auto before = test::metadata_snapshot(fx.temp().path());
+
+      test::LogCapture capture;
+      auto result = verify_installation(fx.manifest(), fx.root(), "windows-x64", fast_path);
+      ASSERT_TRUE(result.has_value()) << result.error();
+      EXPECT_EQ(result->missing, Strings{});
+      EXPECT_EQ(result->corrupted, Strings{"mods/b.jar"});
+      EXPECT_EQ(result->stale, Strings{});
+      EXPECT_EQ(capture.messages_at(log::Level::Warn),
+                Strings{fmt::format("Enregistrement d'installation illisible ({}: {}), lu comme absent: chaque fichier "
+                                    "est vérifié par son empreinte.",
+                                    record_file.string(), reason)});
+      EXPECT_EQ(test::metadata_snapshot(fx.temp().path()), before);
     }
   }
 }

@@ -56,6 +56,7 @@ export const authTexts = {
 
 export const shellTexts = {
   initFailed: 'Impossible d’initialiser le launcher.',
+  settingsReset: 'Vos paramètres étaient illisibles et ont été réinitialisés.',
   preparing: 'Préparation du launcher…',
   loadingConfig: 'Chargement de la configuration locale…',
   splashStart: 'Initialisation du launcher…',

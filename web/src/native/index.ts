@@ -5,6 +5,7 @@ export {
   openPersistentStore,
   readStoreValue,
   writeStoreValue,
+  takeStoreResetNotice,
   STORE_FILE_NAME,
   type PersistentStore,
 } from './persistentStore';

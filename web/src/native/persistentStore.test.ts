@@ -54,6 +54,16 @@ describe('persistent store', () => {
     expect(bridge.calls.find((c) => c.cmd === 'plugin:store|set')?.args.rid).toBe(7);
   });
 
+  it('takes the id from the answer that says the host began the file anew, and tells it once', async () => {
+    const bridge = installFakeBridge({ ...storeHandlers({}), 'plugin:store|load': () => ({ rid: 9, reset: true }) });
+    const { takeStoreResetNotice, writeStoreValue } = await loadModule();
+    expect(takeStoreResetNotice()).toBe(false);
+    await writeStoreValue('settings', {});
+    expect(bridge.calls.find((c) => c.cmd === 'plugin:store|set')?.args.rid).toBe(9);
+    expect(takeStoreResetNotice()).toBe(true);
+    expect(takeStoreResetNotice()).toBe(false);
+  });
+
   it('keeps a failed opening: every later access fails until reload', async () => {
     const error = vi.spyOn(console, 'error').mockImplementation(() => {});
     const bridge = installFakeBridge({

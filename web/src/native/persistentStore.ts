@@ -13,6 +13,8 @@ export interface PersistentStore {
 // One opening per page load, shared by every caller; a failure is kept too, so the store is never
 // silently replaced by browser storage.
 let opening: Promise<PersistentStore> | undefined;
+// The host began the store file anew (it could not be read): the page says so once.
+let resetToTell = false;
 
 async function open(): Promise<PersistentStore> {
   if (!isDesktopHost()) throw new Error(nativeMessages.secureStorageOutsideHost);
@@ -24,7 +26,15 @@ async function open(): Promise<PersistentStore> {
     console.error(nativeLogs.storageUnavailable, error);
     throw new Error(nativeMessages.secureStorageUnavailable);
   }
+  resetToTell = store.wasReset;
   return { get: (key) => store.get(key), set: (key, value) => store.set(key, value) };
+}
+
+// True once per page load when the store file was found damaged and begun anew.
+export function takeStoreResetNotice(): boolean {
+  const tell = resetToTell;
+  resetToTell = false;
+  return tell;
 }
 
 export function openPersistentStore(): Promise<PersistentStore> {

@@ -3,7 +3,13 @@ import { useAuthStore } from '../auth/authStore';
 import { notify } from '../components/notices';
 import { setLanguage } from '../i18n/catalogue';
 import { shellLogs, shellTexts } from '../i18n/fr';
-import { isDesktopHost, listenNative, type DownloadProgress, type LauncherErrorPayload } from '../native';
+import {
+  isDesktopHost,
+  listenNative,
+  takeStoreResetNotice,
+  type DownloadProgress,
+  type LauncherErrorPayload,
+} from '../native';
 import { useModpackStore } from '../stores/modpackStore';
 import { useProfilesStore } from '../stores/profilesStore';
 import { setPresence, useSettingsStore } from '../stores/settingsStore';
@@ -100,6 +106,7 @@ export function App() {
   useEffect(() => {
     if (!ready || shownWhenReady.current) return;
     shownWhenReady.current = true;
+    if (takeStoreResetNotice()) notify.error(shellTexts.settingsReset);
     if (isDesktopHost()) {
       void windowAction('show').catch((error: unknown) => console.error(shellLogs.showFallbackFailed, error));
     }

@@ -7,6 +7,8 @@ export interface StoreOptions {
 }
 
 export interface HostStore {
+  // The host found the file damaged at this opening: it set it aside and began the store empty.
+  readonly wasReset: boolean;
   get<T>(key: string): Promise<T | null>;
   set(key: string, value: unknown): Promise<void>;
   has(key: string): Promise<boolean>;
@@ -15,9 +17,14 @@ export interface HostStore {
   save(): Promise<void>;
 }
 
+// The store's id; once, after the host began a damaged file anew, `{ rid, reset: true }`.
+type LoadAnswer = number | { rid: number; reset?: boolean };
+
 export async function loadStore(path: string, options: StoreOptions): Promise<HostStore> {
-  const rid = await invoke<number>('plugin:store|load', { path, ...options });
+  const answer = await invoke<LoadAnswer>('plugin:store|load', { path, ...options });
+  const rid = typeof answer === 'number' ? answer : answer.rid;
   return {
+    wasReset: typeof answer === 'object' && answer.reset === true,
     // The host answers [value, exists]; a missing key and a stored null both read as null.
     get: <T>(key: string) =>
       invoke<[T | null, boolean]>('plugin:store|get', { rid, key }).then(([value, exists]) =>
