@@ -10,8 +10,11 @@ from the change. So no two sources of one library may define the same such name 
 namespace, whatever its signature (an overload of another file's helper could be picked silently).
 
 The test programs are built the same way, so they are read too. A library's sources are the .cpp
-files under src/<group>/ of its groups (LIBRARIES); the tests' helper library is tests/support/, and
-each folder tests/<group>/<folder>/ is one test program of its *_test.cpp files. Read are the
+files under src/<group>/ of its groups (LIBRARIES); each folder tests/<group>/<folder>/ is one test
+program of its *_test.cpp files. The tests' helpers of tests/support/ are several libraries, one per
+level they reach (tests/CMakeLists.txt), and are read here as one: two helpers keep different local
+names even when their levels never share a batch, so that moving a helper to another level cannot
+make a clash. Read are the
 names at namespace scope directly inside an anonymous namespace (functions, variables, types,
 aliases, templates), and at any other namespace scope the `static` functions and variables and the
 `const` and `constexpr` variables, which C++ keeps to their source as well. Names are compared within
@@ -308,7 +311,8 @@ def local_names(path: pathlib.Path) -> list[tuple[str, int, str]]:
 
 def targets(root: pathlib.Path) -> dict[str, list[pathlib.Path]]:
     """The sources of each target built in batches: the libraries of LIBRARIES, the tests' helper
-    library, and one test program per folder tests/<group>/<folder>/ (tests/CMakeLists.txt)."""
+    libraries (read as one), and one test program per folder tests/<group>/<folder>/
+    (tests/CMakeLists.txt)."""
     src = root / "src"
     found = {library: [file for group in groups for file in sorted((src / group).rglob("*.cpp"))]
              for library, groups in LIBRARIES.items()}

@@ -5,6 +5,7 @@
 
 #include "base/text/ascii.hpp"
 #include "base/text/path_text.hpp"
+#include "base/text/split.hpp"
 #include "base/text/unicode_trim.hpp"
 #include "base/text/utf8.hpp"
 
@@ -169,17 +170,11 @@ void mask_authorization_lines(Matched& m) {
   }
   std::string out;
   out.reserve(text.size());
-  std::size_t start = 0;
   bool first = true;
-  while (start < text.size()) {
-    const std::size_t nl = text.find('\n', start);
-    std::string_view line(text.data() + start, (nl == std::string::npos ? text.size() : nl) - start);
-    if (nl != std::string::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+  for (const std::string_view line : text::split_lines(text)) {
     if (!first) out.push_back('\n');
     first = false;
     out += redact_authorization_line(line);
-    if (nl == std::string::npos) break;
-    start = nl + 1;
   }
   m.reset(std::move(out));
 }

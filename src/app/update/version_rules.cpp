@@ -1,15 +1,12 @@
 #include "app/update/version_rules.hpp"
 
-#include <algorithm>
-
+#include "base/text/dotted_version.hpp"
 #include "base/text/unicode_trim.hpp"
-#include "game/launch/launch_gate.hpp"
 
 namespace orvex::update {
 
 std::optional<std::vector<std::uint64_t>> parse_version(std::string_view text) {
-  // The launch gate reads versions with the same rule; one parser keeps them in agreement.
-  return launch::parse_version_parts(text);
+  return text::parse_dotted_version(text);
 }
 
 VersionOrder compare_versions(std::string_view a, std::string_view b) {
@@ -17,13 +14,9 @@ VersionOrder compare_versions(std::string_view a, std::string_view b) {
   if (!left) return VersionOrder::Unparseable;
   const auto right = parse_version(b);
   if (!right) return VersionOrder::Unparseable;
-  const std::size_t length = std::max(left->size(), right->size());
-  for (std::size_t i = 0; i < length; ++i) {
-    const std::uint64_t x = i < left->size() ? (*left)[i] : 0;
-    const std::uint64_t y = i < right->size() ? (*right)[i] : 0;
-    if (x != y) return x > y ? VersionOrder::Greater : VersionOrder::Less;
-  }
-  return VersionOrder::Equal;
+  const std::strong_ordering order = text::compare_dotted_versions(*left, *right);
+  if (order < 0) return VersionOrder::Less;
+  return order > 0 ? VersionOrder::Greater : VersionOrder::Equal;
 }
 
 bool is_newer_version(std::string_view offered, std::string_view current) {

@@ -30,8 +30,7 @@ std::string unquote(std::string_view value) {
 
 std::optional<std::string> os_release_pretty_name(std::string_view os_release) {
   std::optional<std::string> found;
-  for (std::string_view line : text::split(os_release, '\n')) {
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  for (const std::string_view line : text::split_lines(os_release)) {
     constexpr std::string_view key = "PRETTY_NAME=";
     // The last assignment wins, as when the file is sourced.
     if (line.starts_with(key)) found = unquote(line.substr(key.size()));

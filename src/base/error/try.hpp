@@ -1,7 +1,7 @@
 // Handing a failure back to the caller.
 //
-//   auto bytes = ORVEX_TRY(platform::read_file(path));   // the value, or the error returned
-//   ORVEX_TRY(platform::atomic_write(path, text));        // std::expected<void, E> works alike
+//   auto bytes = ORVEX_TRY(platform::read_whole_file(path));   // the value, or the error returned
+//   ORVEX_TRY(platform::write_file_atomically(path, text));     // std::expected<void, E> works alike
 //
 // The expression is a call's std::expected result; on failure its error is returned, as
 // std::unexpected, from the enclosing function (whose error type must be constructible from it

@@ -10,6 +10,7 @@
 
 #include "base/error/try.hpp"
 #include "base/platform/read_file.hpp"
+#include "base/text/split.hpp"
 
 namespace orvex::platform {
 
@@ -17,12 +18,10 @@ namespace {
 
 std::expected<std::uint64_t, std::string> boot_time_seconds() {
   const auto stat = ORVEX_TRY(read_whole_file("/proc/stat"));
-  std::istringstream lines(stat);
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (line.rfind("btime ", 0) == 0) {
+  for (const std::string_view line : text::split_lines(stat)) {
+    if (line.starts_with("btime ")) {
       std::uint64_t seconds = 0;
-      const std::string_view value(line.data() + 6, line.size() - 6);
+      const std::string_view value = line.substr(6);
       auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seconds);
       if (ec == std::errc()) return seconds;
     }

@@ -22,6 +22,19 @@ std::vector<std::string_view> split(std::string_view text, char separator, Empty
   return split_at(text, [separator](char c) { return c == separator; }, empty);
 }
 
+std::vector<std::string_view> split_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const std::size_t lf = text.find('\n');
+    std::string_view line = text.substr(0, lf);
+    if (lf != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+    lines.push_back(line);
+    if (lf == std::string_view::npos) break;
+    text.remove_prefix(lf + 1);
+  }
+  return lines;
+}
+
 std::vector<std::string_view> split_ascii_blanks(std::string_view text, AsciiBlanks set) {
   return split_at(text, [set](char c) { return is_ascii_blank(c, set); }, EmptyParts::drop);
 }

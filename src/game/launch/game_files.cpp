@@ -13,6 +13,7 @@
 #include "base/platform/os_error.hpp"
 #include "base/platform/read_file.hpp"
 #include "base/text/path_text.hpp"
+#include "base/text/split.hpp"
 #include "base/text/unicode_trim.hpp"
 #include "orvex/build_settings.hpp"
 #include "game/launch/launch_text.hpp"
@@ -20,20 +21,6 @@
 namespace orvex::launch {
 
 namespace {
-
-std::vector<std::string> split_lines(std::string_view text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    auto end = text.find('\n', start);
-    auto line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-    if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
-    lines.emplace_back(line);
-    if (end == std::string_view::npos) break;
-    start = end + 1;
-  }
-  return lines;
-}
 
 bool starts_with_key(std::string_view line, std::string_view key) {
   return line.size() > key.size() && line.starts_with(key) && line[key.size()] == ':';
@@ -89,7 +76,7 @@ std::expected<void, error::ContextError> apply_default_options(const std::filesy
     if (!text::is_valid_utf8(bytes)) {
       return std::unexpected(error::ContextError(fmt::format("Lecture {}", shown), "stream did not contain valid UTF-8"));
     }
-    lines = split_lines(bytes);
+    for (const std::string_view line : text::split_lines(bytes)) lines.emplace_back(line);
   }
   set_option_default(lines, "lang", "fr_fr");
   replace_option_value(lines, "lang", "en_us", "fr_fr");

@@ -22,28 +22,14 @@ namespace orvex::launch {
 
 namespace {
 
-std::string normalized(std::string_view path) {
-  std::string out(path);
-  std::replace(out.begin(), out.end(), '\\', '/');
-  return out;
-}
-
 bool applies_to(const records::ManifestFile& file, std::string_view platform_key) {
   if (!file.platforms || file.platforms->empty()) return true;
   return std::find(file.platforms->begin(), file.platforms->end(), platform_key) != file.platforms->end();
 }
 
-// What the sync refuses in a manifest path (a leading "/", a ".." segment, a control character: a
-// NUL would cut the name short), and a drive.
+// What the sync refuses in a manifest path, and a drive.
 bool is_unsafe(std::string_view path) {
-  if (path.starts_with('/') || path.find(':') != std::string_view::npos || paths::has_control_byte(path)) return true;
-  std::size_t start = 0;
-  while (true) {
-    const auto slash = path.find('/', start);
-    if (path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start) == "..") return true;
-    if (slash == std::string_view::npos) return false;
-    start = slash + 1;
-  }
+  return !paths::is_safe_relative(path) || path.find(':') != std::string_view::npos;
 }
 
 struct JarCheck {
@@ -90,7 +76,7 @@ std::expected<std::size_t, std::string> verify_jar_integrity(const std::filesyst
                                                              const LaunchPlatform& platform, unsigned threads) {
   std::vector<JarCheck> jars;
   for (const auto& file : manifest.files) {
-    auto path = normalized(file.path);
+    auto path = paths::normalize_separators(file.path);
     const auto lower = text::ascii_lower(path);
     if (!lower.ends_with(".jar") || !applies_to(file, platform.platform_key)) continue;
     jars.push_back({&file, std::move(path), lower.starts_with("mods/")});

@@ -2,8 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "base/text/decimal.hpp"
-#include "base/text/split.hpp"
+#include "base/text/dotted_version.hpp"
 #include "base/text/unicode_trim.hpp"
 
 namespace orvex::launch {
@@ -16,20 +15,6 @@ bool operator==(const LaunchGateVerdict::BelowMinVersion& a, const LaunchGateVer
   return a.current == b.current && a.min_version == b.min_version;
 }
 
-std::optional<std::vector<std::uint64_t>> parse_version_parts(std::string_view text) {
-  // Build and pre-release suffixes are ignored: cut at the first '+' or '-'.
-  const auto cut = text.find_first_of("+-");
-  if (cut != std::string_view::npos) text = text.substr(0, cut);
-
-  std::vector<std::uint64_t> parts;
-  for (const auto part : text::split(text, '.')) {
-    const auto value = text::parse_decimal(part);
-    if (!value) return std::nullopt;
-    parts.push_back(*value);
-  }
-  return parts;
-}
-
 LaunchGateVerdict launch_gate_verdict_of(const LaunchGateRecord& record) {
   if (record.critical) {
     return {LaunchGateVerdict::CriticalUpdatePending{record.critical_version}};
@@ -38,18 +23,12 @@ LaunchGateVerdict launch_gate_verdict_of(const LaunchGateRecord& record) {
   const auto min_text = text::trim_unicode_whitespace(*record.min_version);
   const auto current_text = text::trim_unicode_whitespace(*record.current_version);
   if (min_text.empty() || current_text.empty()) return {};
-  const auto min_parts = parse_version_parts(min_text);
-  const auto current_parts = parse_version_parts(current_text);
+  const auto min_parts = text::parse_dotted_version(min_text);
+  const auto current_parts = text::parse_dotted_version(current_text);
+  // An unreadable version never blocks a launch.
   if (!min_parts || !current_parts) return {};
-
-  const auto length = std::max(min_parts->size(), current_parts->size());
-  for (std::size_t i = 0; i < length; ++i) {
-    const std::uint64_t current = i < current_parts->size() ? (*current_parts)[i] : 0;
-    const std::uint64_t minimum = i < min_parts->size() ? (*min_parts)[i] : 0;
-    if (current < minimum) {
-      return {LaunchGateVerdict::BelowMinVersion{std::string(current_text), std::string(min_text)}};
-    }
-    if (current > minimum) return {};
+  if (text::compare_dotted_versions(*current_parts, *min_parts) < 0) {
+    return {LaunchGateVerdict::BelowMinVersion{std::string(current_text), std::string(min_text)}};
   }
   return {};
 }

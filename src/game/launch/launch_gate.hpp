@@ -1,12 +1,9 @@
 // The launch gate: the outcome of the last update check, and whether it forbids a launch.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <variant>
-#include <vector>
 
 #include "base/runtime/poison_mutex.hpp"
 
@@ -61,8 +58,5 @@ bool launch_gate_checked(LaunchGateState& gate);
 
 // The only writer of the gate: replaces the whole record; a poisoned gate keeps its old record.
 void store_update_gate(LaunchGateState* gate, LaunchGateRecord record);
-
-// "2.1.0-beta+7" -> {2, 1, 0}; nothing when any part is empty, not decimal or beyond u64.
-std::optional<std::vector<std::uint64_t>> parse_version_parts(std::string_view text);
 
 }  // namespace orvex::launch

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "base/error/try.hpp"
-#include "game/launch/launch_gate.hpp"
+#include "base/text/dotted_version.hpp"
 #include "orvex/build_settings.hpp"
 #include "shell/bridge/content_policy.hpp"
 
@@ -38,7 +38,7 @@ WindowConfig main_window_config() {
 
 std::expected<ApplicationContext, std::string> generated_context() {
   const std::string version(build::version);
-  if (!launch::parse_version_parts(version) || std::count(version.begin(), version.end(), '.') < 2)
+  if (!text::parse_dotted_version(version) || std::count(version.begin(), version.end(), '.') < 2)
     return std::unexpected(fmt::format("invalid version \"{}\"", version));
 
   auto rule = ORVEX_TRY(OpenUrlRule::compile(open_url_pattern()));

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/logging/log.hpp"
-#include "game/launch/launch_gate.hpp"
+#include "base/text/dotted_version.hpp"
 #include "shell/gtk/callback_data.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
 #include "base/logging/targets.hpp"
@@ -23,7 +23,7 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
   const AutomationTarget& target = CallbackData<AutomationTarget>::of(data);
   GHandle<WebKitApplicationInfo, webkit_application_info_unref> info(webkit_application_info_new());
   webkit_application_info_set_name(info.get(), target.name.c_str());
-  const auto parts = launch::parse_version_parts(target.version).value_or(std::vector<std::uint64_t>{});
+  const auto parts = text::parse_dotted_version(target.version).value_or(std::vector<std::uint64_t>{});
   auto part = [&](std::size_t i) { return i < parts.size() ? guint64(parts[i]) : guint64(0); };
   webkit_application_info_set_version(info.get(), part(0), part(1), part(2));
   webkit_automation_session_set_application_info(session, info.get());

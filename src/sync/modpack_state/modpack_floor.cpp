@@ -7,6 +7,7 @@
 #include "base/platform/read_file.hpp"
 #include "sync/modpack_state/signed_manifest_gate.hpp"
 #include "base/platform/atomic_file.hpp"
+#include "base/text/dotted_version.hpp"
 #include "base/text/unicode_trim.hpp"
 
 namespace orvex::modpack_state {
@@ -48,7 +49,7 @@ std::expected<void, std::string> check_modpack_floor(const platform::DataDir& da
               "Anti-rejeu modpack (observation): version {} < floor {} — accepté car ORVEX_MODPACK_FLOOR≠1.", v, *floor);
   }
 
-  if (!parse_pack_version(v)) return {};
+  if (!text::parse_dotted_version(v)) return {};
   const std::string_view new_floor = older ? std::string_view(*floor) : v;
   if (floor && new_floor == *floor) return {};
   if (const auto path = modpack_floor_path(data_dir, slug)) {

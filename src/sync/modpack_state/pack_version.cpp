@@ -1,35 +1,16 @@
 #include "sync/modpack_state/pack_version.hpp"
 
-#include <algorithm>
-
-#include "base/text/decimal.hpp"
-#include "base/text/split.hpp"
+#include "base/text/dotted_version.hpp"
 
 namespace orvex::modpack_state {
 
-std::optional<std::vector<std::uint64_t>> parse_pack_version(std::string_view text) {
-  text = text.substr(0, text.find('+'));
-  text = text.substr(0, text.find('-'));
-  std::vector<std::uint64_t> parts;
-  for (const auto part : text::split(text, '.')) {
-    const auto value = text::parse_decimal(part);
-    if (!value) return std::nullopt;
-    parts.push_back(*value);
-  }
-  return parts;
-}
-
 PackVersionOrder compare_pack_versions(std::string_view a, std::string_view b) {
-  const auto left = parse_pack_version(a);
-  const auto right = parse_pack_version(b);
+  const auto left = text::parse_dotted_version(a);
+  const auto right = text::parse_dotted_version(b);
   if (!left || !right) return PackVersionOrder::unparseable;
-  const std::size_t length = std::max(left->size(), right->size());
-  for (std::size_t i = 0; i < length; ++i) {
-    const std::uint64_t l = i < left->size() ? (*left)[i] : 0;
-    const std::uint64_t r = i < right->size() ? (*right)[i] : 0;
-    if (l != r) return l < r ? PackVersionOrder::less : PackVersionOrder::greater;
-  }
-  return PackVersionOrder::equal;
+  const std::strong_ordering order = text::compare_dotted_versions(*left, *right);
+  if (order < 0) return PackVersionOrder::less;
+  return order > 0 ? PackVersionOrder::greater : PackVersionOrder::equal;
 }
 
 }  // namespace orvex::modpack_state

@@ -18,7 +18,7 @@ std::expected<fs::path, std::string> safe_join_install_path(const fs::path& root
   auto traversal = [&] {
     return std::unexpected(fmt::format("Tentative de path traversal bloquee: {}", joined.string()));
   };
-  if (normalized.starts_with('/') || has_parent_segment(normalized) || has_control_byte(normalized)) {
+  if (!is_safe_relative(normalized)) {
     return traversal();
   }
 

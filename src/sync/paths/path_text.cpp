@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/text/path_text.hpp"
+#include "base/text/split.hpp"
 
 namespace orvex::paths {
 
@@ -15,19 +16,16 @@ std::string normalize_separators(std::string_view relative) {
 }
 
 bool has_parent_segment(std::string_view normalized) {
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t end = normalized.find('/', start);
-    const std::string_view segment =
-        normalized.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-    if (segment == "..") return true;
-    if (end == std::string_view::npos) return false;
-    start = end + 1;
-  }
+  const auto segments = text::split(normalized, '/');
+  return std::ranges::find(segments, std::string_view("..")) != segments.end();
 }
 
 bool has_control_byte(std::string_view relative) {
   return std::any_of(relative.begin(), relative.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
+
+bool is_safe_relative(std::string_view normalized) {
+  return !normalized.starts_with('/') && !has_parent_segment(normalized) && !has_control_byte(normalized);
 }
 
 bool lies_under(const fs::path& candidate, const fs::path& root) {

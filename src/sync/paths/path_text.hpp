@@ -20,6 +20,11 @@ bool has_parent_segment(std::string_view normalized);
 // character in its name.
 bool has_control_byte(std::string_view relative);
 
+// The one rule for a manifest or archive path joined under a folder, over its normalised text: no
+// leading "/", no ".." segment, no control byte. The joins go on to check where the path leads on
+// disk; this only says whether its text may be joined at all.
+bool is_safe_relative(std::string_view normalized);
+
 // Whether `candidate` begins with every component of `root` (a path equal to the root counts).
 bool lies_under(const std::filesystem::path& candidate, const std::filesystem::path& root);
 

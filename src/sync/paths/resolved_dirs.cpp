@@ -241,7 +241,7 @@ std::expected<fs::path, std::string> safe_join_install_path(const ResolvedDirs& 
   const ResolvedRoot& root = dirs.root();
   if (!root.canonical() || relative.empty() || relative == ".") return safe_join_install_path(root.given(), relative);
   const std::string normalized = normalize_separators(relative);
-  if (normalized.starts_with('/') || has_parent_segment(normalized) || has_control_byte(normalized)) {
+  if (!is_safe_relative(normalized)) {
     return safe_join_install_path(root.given(), relative);
   }
   switch (dirs.look(normalized).kind) {
@@ -260,7 +260,7 @@ std::expected<fs::path, std::string> transfer_safe_join(const ResolvedDirs& dirs
   const ResolvedRoot& root = dirs.root();
   if (!root.canonical()) return transfer_safe_join(root.given(), relative);
   const std::string normalized = normalize_separators(relative);
-  if (normalized.starts_with('/') || has_parent_segment(normalized) || has_control_byte(normalized)) {
+  if (!is_safe_relative(normalized)) {
     return transfer_safe_join(root.given(), relative);
   }
   switch (dirs.look(normalized).kind) {

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "base/text/split.hpp"
 #include "sync/paths/path_guards.hpp"
 #include "sync/paths/path_text.hpp"
 
@@ -23,30 +24,26 @@ enum class Walk {
 Walk walk_relative(const fs::path& canonical_root, std::string_view normalized) {
   if (normalized.empty()) return Walk::full_road;
   std::string at = canonical_root.string();
-  std::size_t start = 0;
-  bool first = true;
-  while (true) {
-    const std::size_t end = normalized.find('/', start);
-    const std::string_view segment =
-        normalized.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+  const auto segments = text::split(normalized, '/');
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    const std::string_view segment = segments[i];
     if (segment.empty() || segment == ".") return Walk::full_road;
     if (at.empty() || at.back() != '/') at += '/';
     at += segment;
     struct stat info {};
     if (::lstat(at.c_str(), &info) != 0) {
       if (errno != ENOENT) return Walk::full_road;
-      if (!first) return Walk::partial;
+      if (i > 0) return Walk::partial;
       // A root gone since it was resolved gets the full road and its text.
       struct stat root_info {};
       return ::lstat(canonical_root.c_str(), &root_info) == 0 && S_ISDIR(root_info.st_mode) ? Walk::partial
                                                                                           : Walk::full_road;
     }
     if (S_ISLNK(info.st_mode)) return Walk::full_road;
-    if (end == std::string_view::npos) return Walk::whole;
+    if (i + 1 == segments.size()) return Walk::whole;
     if (!S_ISDIR(info.st_mode)) return Walk::full_road;
-    start = end + 1;
-    first = false;
   }
+  return Walk::full_road;  // split gives at least one segment
 }
 
 }  // namespace
@@ -60,7 +57,7 @@ ResolvedRoot::ResolvedRoot(fs::path root) : given_(std::move(root)) {
 std::expected<fs::path, std::string> safe_join_install_path(const ResolvedRoot& root, std::string_view relative) {
   if (!root.canonical() || relative.empty() || relative == ".") return safe_join_install_path(root.given(), relative);
   const std::string normalized = normalize_separators(relative);
-  if (normalized.starts_with('/') || has_parent_segment(normalized) || has_control_byte(normalized)) {
+  if (!is_safe_relative(normalized)) {
     return safe_join_install_path(root.given(), relative);
   }
   switch (walk_relative(*root.canonical(), normalized)) {
@@ -77,7 +74,7 @@ std::expected<fs::path, std::string> safe_join_install_path(const ResolvedRoot& 
 std::expected<fs::path, std::string> transfer_safe_join(const ResolvedRoot& root, std::string_view relative) {
   if (!root.canonical()) return transfer_safe_join(root.given(), relative);
   const std::string normalized = normalize_separators(relative);
-  if (normalized.starts_with('/') || has_parent_segment(normalized) || has_control_byte(normalized)) {
+  if (!is_safe_relative(normalized)) {
     return transfer_safe_join(root.given(), relative);
   }
   switch (walk_relative(*root.canonical(), normalized)) {

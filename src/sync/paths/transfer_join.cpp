@@ -24,7 +24,9 @@ std::expected<fs::path, std::string> transfer_safe_join(const fs::path& root, st
 
   const std::string normalized = normalize_separators(relative);
   if (normalized.starts_with('/')) return std::unexpected(fmt::format("chemin absolu rejete: {}", normalized));
-  if (has_parent_segment(normalized) || has_control_byte(normalized)) {
+  // The rule's leading "/" never fires here: an absolute path is told apart just above, under its
+  // own text.
+  if (!is_safe_relative(normalized)) {
     return std::unexpected(fmt::format("path traversal bloque: {}", normalized));
   }
 

@@ -1,5 +1,5 @@
-// Cutting texts into parts: where empty parts come from and when they are kept, and word splits
-// over each blank set.
+// Cutting texts into parts: where empty parts come from and when they are kept, lines and their
+// ends, and word splits over each blank set.
 #include "base/text/split.hpp"
 
 #include <gtest/gtest.h>
@@ -43,6 +43,27 @@ TEST(Split, PartsViewTheInput) {
   ASSERT_EQ(parts.size(), 2u);
   EXPECT_EQ(parts[0].data(), text.data());
   EXPECT_EQ(parts[1].data(), text.data() + 4);
+}
+
+TEST(Split, LinesEndAtLfWithTheCrBeforeIt) {
+  struct Case {
+    std::string_view text;
+    Parts lines;
+  };
+  const std::vector<Case> cases = {
+      {"", {}},
+      {"a", {"a"}},
+      {"a\n", {"a"}},  // a final line end starts no empty line
+      {"a\nb", {"a", "b"}},
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\n\nb\n\n", {"a", "", "b", ""}},
+      {"\n", {""}},
+      {"\r\n\r\n", {"", ""}},
+      {"a\rb\r", {"a\rb\r"}},  // a lone CR is no line end and stays
+      {"a\r\r\nb", {"a\r", "b"}},  // only the CR right before the LF goes
+      {"a \t\r\n", {"a \t"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(split_lines(c.text), c.lines) << testing::PrintToString(c.text);
 }
 
 TEST(Split, WordsBetweenRunsOfTheSetsBlanks) {

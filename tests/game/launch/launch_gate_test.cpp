@@ -9,35 +9,6 @@ namespace {
 
 using V = LaunchGateVerdict;
 
-TEST(ParseVersionParts, Table) {
-  struct Case {
-    const char* text;
-    std::optional<std::vector<std::uint64_t>> parts;
-  };
-  const std::vector<Case> cases = {
-      {"2.0.10", std::vector<std::uint64_t>{2, 0, 10}},
-      {"2", std::vector<std::uint64_t>{2}},
-      {"2.1.0-rc1", std::vector<std::uint64_t>{2, 1, 0}},
-      {"2.1.0-beta+7", std::vector<std::uint64_t>{2, 1, 0}},
-      {"2.1+build", std::vector<std::uint64_t>{2, 1}},
-      {"18446744073709551615", std::vector<std::uint64_t>{18446744073709551615ULL}},
-      {"18446744073709551616", std::nullopt},   // one above u64
-      {"99999999999999999999", std::nullopt},   // twenty digits
-      {"v2", std::nullopt},
-      {"2..1", std::nullopt},
-      {"2.1.", std::nullopt},
-      {".2", std::nullopt},
-      {"", std::nullopt},
-      {"-rc1", std::nullopt},
-      {" 2.1", std::nullopt},  // the gate trims before calling, the parser does not
-      {"2.x", std::nullopt},
-      {"+2", std::nullopt},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(parse_version_parts(c.text), c.parts) << c.text;
-  }
-}
-
 TEST(LaunchGateVerdict, Table) {
   struct Case {
     const char* name;

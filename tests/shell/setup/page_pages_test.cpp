@@ -42,6 +42,10 @@ using testing::write_text;
 std::string clipboard_text(const std::string& display_name) {
   // GTK needs a display to start with; the test process has none of its own.
   if (!g_getenv("DISPLAY")) g_setenv("DISPLAY", display_name.c_str(), TRUE);
+  // No accessibility bridge, as for the launcher under the session: started here, it looks for an
+  // accessibility bus that no session of the test offers, and its failed search leaks in libdbus
+  // and GLib.
+  g_setenv("NO_AT_BRIDGE", "1", TRUE);
   if (!gtk_init_check(nullptr, nullptr)) return "(gtk unavailable)";
   GdkDisplay* display = gdk_display_open(display_name.c_str());
   if (!display) return "(display unavailable)";
@@ -137,7 +141,10 @@ TEST(PagePages, NewsSettingsSupportAndTheWizardInTheRealLauncher) {
   EXPECT_NE(after.find("#/news forms=0"), std::string::npos) << after;
 
   // Support: report, upload to the test server, the code shown; "Copier le code" by a real click.
+  // The connectivity summary, once every probe has answered, moves the report's button down: a
+  // click aimed before it lands on whatever took the button's place.
   ui.run("location.hash = '#/support'; return 'ok';");
+  EXPECT_EQ(ui.wait_until("document.querySelector('.support-summary')", "the connectivity summary"), "");
   EXPECT_EQ(ui.click("Générer un rapport de support"), "");
   EXPECT_EQ(ui.click("Envoyer au support Orvex"), "");
   EXPECT_EQ(ui.wait_text("OU-5TEST"), "");

@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useReducer } from 'react';
 import { fetchLauncherRelease, fetchNews, type BootstrapManifest, type NewsArticle } from '../../api';
+import { version as buildVersion } from '../../config/build';
 import { homeTexts as t } from '../../i18n/home';
 import { formatDateTime } from '../../lib/format';
 import { errorText } from '../../lib/errorText';
@@ -14,7 +15,6 @@ import {
 import { useModpackStore } from '../../stores/modpackStore';
 
 export const HOME_REFRESH_MS = 120_000;
-const BUILD_VERSION = '2.0.10';
 
 export const noUpdate: UpdateCheckResult = { available: false, size: 0, critical: false };
 
@@ -43,7 +43,7 @@ const initial: HomeData = {
   news: [],
   release: null,
   updateCheck: noUpdate,
-  appVersion: BUILD_VERSION,
+  appVersion: buildVersion,
   pageError: null,
   loading: true,
   offlineNotice: null,

@@ -1,10 +1,10 @@
 import { useCallback, useEffect, useReducer } from 'react';
 import { fetchLauncherRelease, isNewerVersion, type BootstrapManifest } from '../../api';
+import { version as buildVersion } from '../../config/build';
 import { updatesTexts as t } from '../../i18n/updates';
 import { errorText } from '../../lib/errorText';
 import { appVersion, checkForUpdate, isDesktopHost, type UpdateCheckResult } from '../../native';
 
-const BUILD_VERSION = '2.0.10';
 const noUpdate: UpdateCheckResult = { available: false, size: 0, critical: false };
 
 interface UpdatesView {
@@ -45,7 +45,7 @@ export function useUpdatesData(platformId: string | undefined) {
   const [view, dispatch] = useReducer(reduce, {
     release: null,
     update: noUpdate,
-    localVersion: BUILD_VERSION,
+    localVersion: buildVersion,
     checking: false,
     error: null,
   });
