@@ -28,7 +28,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::HttpsTestServer;
-using testing::DesktopSession;
 using testing::json_reply;
 using testing::Page;
 
@@ -42,15 +41,9 @@ struct Inherited {
 
 void PrintTo(const Inherited& inherited, std::ostream* out) { *out << inherited.name; }
 
-class PageTls : public ::testing::TestWithParam<Inherited> {};
+class PageTls : public testing::PageTest, public ::testing::WithParamInterface<Inherited> {};
 
 TEST_P(PageTls, ABackendOfferingOnlyTls11IsRefused) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root for a private mount namespace";
-  auto driver_path = testing::webdriver_binary();
-  ASSERT_TRUE(driver_path) << "WebKitWebDriver is missing (package webkit2gtk-driver)";
-  DesktopSession desktop(/*window_manager=*/false);
-  ASSERT_EQ(desktop.failure(), "");
-  testing::Env env = desktop.env;
   if (GetParam().priority) env[kWebTlsPriorityVariable] = *GetParam().priority;
 
   const std::string backend_host(hosts::origin_host(hosts::kBackendOrigin));
@@ -65,9 +58,9 @@ TEST_P(PageTls, ABackendOfferingOnlyTls11IsRefused) {
     return json_reply(r, R"({"success":true,"data":{"status":"pending"}})");
   });
 
-  const auto opened = desktop.tmp / "xdg-open.log";
+  const auto opened = desktop->tmp / "xdg-open.log";
   testing::PageDriver page =
-      testing::start_page_driver(*driver_path, env, desktop.tmp, address, {backend_host}, server.ca_file(), opened);
+      testing::start_page_driver(driver_path, env, desktop->tmp, address, {backend_host}, server.ca_file(), opened);
   ASSERT_EQ(page.failure, "");
   const Page ui(page.base, page.id, testing::page_screenshots_dir());
 
