@@ -7,6 +7,7 @@
 #include <charconv>
 #include <thread>
 
+#include "base/codec/base64.hpp"
 #include "orvex/build_settings.hpp"
 
 namespace orvex::test {
@@ -353,7 +354,15 @@ std::vector<StandinAnswer> BackendStandin::answers_from_json(const json::Value& 
     StandinAnswer answer;
     if (const auto* status = item.find("status"); status && status->if_u64()) answer.status = int(*status->if_u64());
     if (const auto* text = item.find("text"); text && text->if_string()) answer.text = *text->if_string();
+    if (const auto* bytes = item.find("base64"); bytes && bytes->if_string()) {
+      if (auto decoded = codec::decode_base64(*bytes->if_string())) answer.text.assign(decoded->begin(), decoded->end());
+    }
     if (const auto* delay = item.find("delayMs"); delay && delay->if_u64()) answer.delay_ms = int(*delay->if_u64());
+    if (const auto* headers = item.find("headers"); headers && headers->if_object()) {
+      for (const auto& [name, value] : *headers->if_object()) {
+        if (value.if_string()) answer.headers.emplace_back(name, *value.if_string());
+      }
+    }
     out.push_back(std::move(answer));
   }
   return out;

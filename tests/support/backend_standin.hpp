@@ -115,7 +115,8 @@ class BackendStandin {
   // Ends every hold for good; the destructor does it too. Call before stopping the server.
   void stop();
 
-  // The answers of a JSON list [{"status":…,"text":…,"delayMs":…},…].
+  // The answers of a JSON list [{"status":…,"text":…,"delayMs":…},…]; an answer's body may be given
+  // as "base64" instead of "text", and its "headers" as an object of names and values.
   static std::vector<StandinAnswer> answers_from_json(const json::Value& list);
 
  private:

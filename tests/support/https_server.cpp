@@ -271,7 +271,12 @@ HttpsTestServer::HttpsTestServer(Options options) : hosts_(std::move(options.hos
   }
 
   std::shared_ptr<SSL_CTX> context(SSL_CTX_new(TLS_server_method()), SSL_CTX_free);
-  if (!context || SSL_CTX_set_min_proto_version(context.get(), TLS1_2_VERSION) != 1 ||
+  if (context && options.only_tls_1_1) {
+    SSL_CTX_set_security_level(context.get(), 0);
+    if (SSL_CTX_set_max_proto_version(context.get(), TLS1_1_VERSION) != 1) context.reset();
+  }
+  if (!context ||
+      SSL_CTX_set_min_proto_version(context.get(), options.only_tls_1_1 ? TLS1_1_VERSION : TLS1_2_VERSION) != 1 ||
       SSL_CTX_use_certificate(context.get(), identity.certificate.get()) != 1 ||
       SSL_CTX_use_PrivateKey(context.get(), identity.key.get()) != 1 ||
       SSL_CTX_check_private_key(context.get()) != 1) {

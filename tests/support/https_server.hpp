@@ -102,6 +102,9 @@ class HttpsTestServer {
     // Where to listen: any loopback address (127.0.0.N) and a fixed port (0 picks a free one).
     std::string bind_address = "127.0.0.1";
     std::uint16_t port = 0;
+    // Offers TLS 1.1 and nothing else (TLS 1.2 and later otherwise), at OpenSSL's lowest security
+    // level, without which it would not offer TLS 1.1 at all.
+    bool only_tls_1_1 = false;
   };
 
   HttpsTestServer();

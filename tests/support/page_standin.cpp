@@ -6,16 +6,18 @@
 //   page_standin [--bind 127.0.0.N] [--port P]
 //
 // Prints one JSON line {"event":"ready","port":P,"pin":"<base64 SPKI SHA-256>","caFile":"…",
-// "backendHost":"…","imageHosts":["<game network>","<avatar service>"]} and then
-// one {"event":"request",…} line per backend request. Reads JSON lines on stdin:
-//   {"path":"/api/status","answers":[{"status":200,"text":"{…}","delayMs":0},…]}
+// "backendHost":"…","imageHosts":["<game network>","<avatar service>"],"servicesHost":"…"} and then
+// one {"event":"request","host":…,…} line per request to any host but the page's. The services host
+// is the game publisher's account services, which the page's content policy lets it reach: it answers
+// nothing but 404, so that a test sees whether the page was led there. Reads JSON lines on stdin:
+//   {"path":"/api/status","answers":[{"status":200,"text":"{…}","delayMs":0,"headers":{…}},…]}
+// (an answer's body may come as "base64" instead of "text").
 // A path ending in "/" answers every path under it. Each request takes the next answer; the last one
 // repeats. Unscripted backend paths answer 404. Any path on the image hosts answers one small PNG, so
 // that pages showing news images and player avatars load real images under the content policy.
 // Ends when stdin closes.
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <mutex>
@@ -29,6 +31,7 @@
 #include "base/json/writer.hpp"
 #include "orvex/build_settings.hpp"
 #include "shell/bridge/content_policy.hpp"
+#include "shell/bridge/web_hosts.hpp"
 #include "support/backend_standin.hpp"
 #include "support/https_server.hpp"
 
@@ -77,6 +80,8 @@ void print_request(const orvex::test::StandinRequest& request) {
   w.begin_object();
   w.key("event");
   w.string("request");
+  w.key("host");
+  w.string(request.host);
   w.key("method");
   w.string(request.method);
   w.key("path");
@@ -107,19 +112,15 @@ int main(int argc, char** argv) {
   orvex::test::BackendStandin backend;
   const std::string& backend_host = backend.backend_host();
   const std::vector<std::string>& image_hosts = backend.image_hosts();
-  options.hosts = {std::string(kPageHost), backend_host, "localhost"};
+  const std::string services_host(orvex::shell::hosts::kMinecraftServicesHost);
+  options.hosts = {std::string(kPageHost), backend_host, "localhost", services_host};
   options.hosts.insert(options.hosts.end(), image_hosts.begin(), image_hosts.end());
-  backend.on_request([&](const orvex::test::StandinRequest& request) {
-    if (request.host == backend_host) print_request(request);
-  });
+  backend.on_request(print_request);
 
   HttpsTestServer server(options);
   server.fallback([&](const HttpsTestServer::Request& request) {
-    const std::string host = host_of(request);
-    if (host == backend_host || std::find(image_hosts.begin(), image_hosts.end(), host) != image_hosts.end()) {
-      return backend.answer(request);
-    }
-    return page_file(request);
+    if (host_of(request) == kPageHost) return page_file(request);
+    return backend.answer(request);
   });
 
   {
@@ -140,6 +141,8 @@ int main(int argc, char** argv) {
     w.begin_array();
     for (const auto& host : image_hosts) w.string(host);
     w.end_array();
+    w.key("servicesHost");
+    w.string(services_host);
     w.end_object();
     print_line(line);
   }

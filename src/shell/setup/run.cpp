@@ -20,6 +20,7 @@
 #include "shell/setup/setup_app.hpp"
 #include "shell/gtk/stack_thread.hpp"
 #include "shell/setup/window_handlers.hpp"
+#include "shell/bridge/web_tls.hpp"
 
 namespace orvex::shell {
 
@@ -47,6 +48,9 @@ LaunchInfo launch_info(int argc, char** argv) {
 }  // namespace
 
 int run(int argc, char** argv) {
+  // While no thread but this one runs, and before the web context starts its network process.
+  set_web_tls_priority();
+
   // 1-6: log folder, rotation, retention, logger, first lines.
   (void)startup::run(argc, argv);
   LaunchInfo launch = launch_info(argc, argv);

@@ -5,12 +5,15 @@
 #pragma once
 
 #include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,5 +85,25 @@ inline PageDriver start_page_driver(const std::filesystem::path& driver_path, En
   if (page.id.empty()) page.failure = "no session: " + session.body;
   return page;
 }
+
+// What every page test starts from: root (for the private mount namespace), WebKitWebDriver, and a
+// desktop of its own (display, bus, folders) with the environment the launcher gets. A test without
+// the first is skipped.
+class PageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root for a private mount namespace";
+    auto found = webdriver_binary();
+    ASSERT_TRUE(found) << "WebKitWebDriver is missing (package webkit2gtk-driver)";
+    driver_path = *found;
+    desktop.emplace(/*window_manager=*/false);
+    ASSERT_EQ(desktop->failure(), "");
+    env = desktop->env;
+  }
+
+  std::filesystem::path driver_path;
+  std::optional<DesktopSession> desktop;
+  Env env;
+};
 
 }  // namespace orvex::shell::testing

@@ -30,7 +30,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test::HttpsTestServer;
-using testing::DesktopSession;
 using testing::request;
 using testing::json_reply;
 using testing::Page;
@@ -63,14 +62,10 @@ bool is_java_vendor(const HttpsTestServer::Request& r, const std::vector<std::st
   return std::find(vendors.begin(), vendors.end(), host) != vendors.end();
 }
 
-TEST(PagePages, NewsSettingsSupportAndTheWizardInTheRealLauncher) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root for a private mount namespace";
-  auto driver_path = testing::webdriver_binary();
-  ASSERT_TRUE(driver_path) << "WebKitWebDriver is missing (package webkit2gtk-driver)";
-  DesktopSession desktop(/*window_manager=*/false);
-  ASSERT_EQ(desktop.failure(), "");
-  testing::Env env = desktop.env;
-  const test::TempDir& tmp = desktop.tmp;
+using PagePages = testing::PageTest;
+
+TEST_F(PagePages, NewsSettingsSupportAndTheWizardInTheRealLauncher) {
+  const test::TempDir& tmp = desktop->tmp;
 
   const std::string backend_host(hosts::origin_host(hosts::kBackendOrigin));
   const std::vector<std::string> vendors = {std::string(hosts::origin_host(build::adoptium_api_url)),
@@ -103,7 +98,7 @@ TEST(PagePages, NewsSettingsSupportAndTheWizardInTheRealLauncher) {
   });
 
   // What the launcher finds in its private view of the machine: the host names, the CA, xdg-open.
-  testing::PageDriver page = testing::start_page_driver(*driver_path, env, tmp, address, names, server.ca_file(), opened);
+  testing::PageDriver page = testing::start_page_driver(driver_path, env, tmp, address, names, server.ca_file(), opened);
   ASSERT_EQ(page.failure, "");
   const std::string& base = page.base;
   const std::string& id = page.id;

@@ -33,7 +33,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test::HttpsTestServer;
-using testing::DesktopSession;
 using testing::json_reply;
 using testing::Page;
 using testing::read_text;
@@ -41,14 +40,10 @@ using testing::request;
 using testing::wait_until;
 using testing::write_text;
 
-TEST(PagePlay, TheRealLauncherShowsHomeThenSynchronisesFromTheModpackPage) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root for a private mount namespace";
-  auto driver_path = testing::webdriver_binary();
-  ASSERT_TRUE(driver_path) << "WebKitWebDriver is missing (package webkit2gtk-driver)";
-  DesktopSession desktop(/*window_manager=*/false);
-  ASSERT_EQ(desktop.failure(), "");
-  testing::Env env = desktop.env;
-  const test::TempDir& tmp = desktop.tmp;
+using PagePlay = testing::PageTest;
+
+TEST_F(PagePlay, TheRealLauncherShowsHomeThenSynchronisesFromTheModpackPage) {
+  const test::TempDir& tmp = desktop->tmp;
 
   const std::string backend_host(hosts::origin_host(hosts::kBackendOrigin));
   const std::string cdn_host(build::trusted_launcher_hosts[0]);
@@ -97,7 +92,7 @@ TEST(PagePlay, TheRealLauncherShowsHomeThenSynchronisesFromTheModpackPage) {
   });
 
   // What the launcher finds in its private view of the machine: the host names, the CA, xdg-open.
-  testing::PageDriver page = testing::start_page_driver(*driver_path, env, tmp, address, {backend_host, cdn_host}, server.ca_file(), opened);
+  testing::PageDriver page = testing::start_page_driver(driver_path, env, tmp, address, {backend_host, cdn_host}, server.ca_file(), opened);
   ASSERT_EQ(page.failure, "");
   const std::string& base = page.base;
   const std::string& id = page.id;

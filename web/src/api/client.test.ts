@@ -54,12 +54,12 @@ describe('apiGet', () => {
     else await expect(call).rejects.toThrow(new Error(expected.error));
   });
 
-  it('sends no cookies, skips the cache and leaves absent query keys out', async () => {
+  it('sends no cookies, skips the cache, follows no redirect and leaves absent query keys out', async () => {
     const log = stubFetch(() => json(200, { success: true, data: [] }));
     await fetchNews();
     await fetchNews(3);
     expect(log.map((r) => r.url)).toEqual([apiUrl('/api/news'), apiUrl('/api/news?limit=3')]);
-    expect(log[0]).toMatchObject({ method: 'GET', credentials: 'omit', cache: 'no-store' });
+    expect(log[0]).toMatchObject({ method: 'GET', credentials: 'omit', cache: 'no-store', redirect: 'error' });
     expect(log[0]!.headers.Authorization).toBeUndefined();
   });
 

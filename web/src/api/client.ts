@@ -4,6 +4,21 @@ import { HttpNoReplyError, HttpStatusError, httpRequest, type HttpReply, type Ht
 
 export const API_TIMEOUT_MS = 20_000;
 
+const MIB = 1024 * 1024;
+const MANIFEST_PATH = '/api/manifest';
+
+// The most body a backend reply may bring, counted decoded: 64 MiB for the modpack manifest (its
+// large packs run to about 12 MB) and 4 MiB for every other JSON reply, the figures the host's
+// clients keep for theirs. A reply past it fails with "Réponse API invalide".
+export const REPLY_CEILINGS = {
+  manifest: 64 * MIB,
+  json: 4 * MIB,
+} as const;
+
+export function replyCeiling(path: string): number {
+  return path === MANIFEST_PATH ? REPLY_CEILINGS.manifest : REPLY_CEILINGS.json;
+}
+
 // The backend origin followed by the path, unchanged.
 export function apiUrl(path: string): string {
   return `${apiBaseUrl}${path}`;
@@ -69,7 +84,7 @@ export async function apiCall(request: HttpRequest, rule: EnvelopeRule): Promise
 
 export async function apiGet<T>(path: string, query?: Query): Promise<T> {
   const { data } = await apiCall(
-    { url: apiUrl(path), query, timeoutMs: API_TIMEOUT_MS },
+    { url: apiUrl(path), query, timeoutMs: API_TIMEOUT_MS, maxBodyBytes: replyCeiling(path) },
     { requireSuccess: true, fallback: apiMessages.invalidReply },
   );
   return data as T;

@@ -1,5 +1,5 @@
 import { apiMessages } from '../i18n/api';
-import { API_TIMEOUT_MS, apiCall, apiGet, apiUrl } from './client';
+import { API_TIMEOUT_MS, apiCall, apiGet, apiUrl, replyCeiling } from './client';
 import { rawMemberText } from './rawMember';
 import type {
   ApiMetrics,
@@ -23,7 +23,12 @@ export function fetchHealth(): Promise<HealthReport> {
 
 export async function fetchManifest(platform?: string, force = false): Promise<FetchedManifest> {
   const { data, reply } = await apiCall(
-    { url: apiUrl('/api/manifest'), query: { platform, refresh: force ? '1' : undefined }, timeoutMs: API_TIMEOUT_MS },
+    {
+      url: apiUrl('/api/manifest'),
+      query: { platform, refresh: force ? '1' : undefined },
+      timeoutMs: API_TIMEOUT_MS,
+      maxBodyBytes: replyCeiling('/api/manifest'),
+    },
     { requireSuccess: true, fallback: apiMessages.invalidReply },
   );
   let manifestRaw: string | undefined;
@@ -66,7 +71,13 @@ export async function fetchSanctionStatusOrNull(player: string): Promise<Sanctio
 
 export async function fetchMySanctions(uuid: string, accessToken: string): Promise<SanctionFile> {
   const { data } = await apiCall(
-    { url: apiUrl('/api/player/me/sanctions'), method: 'POST', json: { uuid, accessToken }, timeoutMs: API_TIMEOUT_MS },
+    {
+      url: apiUrl('/api/player/me/sanctions'),
+      method: 'POST',
+      json: { uuid, accessToken },
+      timeoutMs: API_TIMEOUT_MS,
+      maxBodyBytes: replyCeiling('/api/player/me/sanctions'),
+    },
     { requireSuccess: true, fallback: apiMessages.invalidReply },
   );
   return data as SanctionFile;
@@ -80,6 +91,7 @@ export async function fetchReadiness(staffKey: string, deep = true): Promise<Rea
       headers: { Authorization: staffKey },
       query: { deep: deep ? '1' : undefined },
       timeoutMs: deep ? DEEP_READINESS_TIMEOUT_MS : API_TIMEOUT_MS,
+      maxBodyBytes: replyCeiling('/api/admin/metrics/readiness'),
     },
     { requireSuccess: false, fallback: apiMessages.invalidReadiness },
   );
@@ -88,7 +100,12 @@ export async function fetchReadiness(staffKey: string, deep = true): Promise<Rea
 
 export async function fetchMetrics(staffKey: string): Promise<ApiMetrics> {
   const { data } = await apiCall(
-    { url: apiUrl('/api/admin/metrics'), headers: { Authorization: staffKey }, timeoutMs: API_TIMEOUT_MS },
+    {
+      url: apiUrl('/api/admin/metrics'),
+      headers: { Authorization: staffKey },
+      timeoutMs: API_TIMEOUT_MS,
+      maxBodyBytes: replyCeiling('/api/admin/metrics'),
+    },
     { requireSuccess: false, fallback: apiMessages.invalidMetrics },
   );
   return data as ApiMetrics;

@@ -1,9 +1,12 @@
-// The page's HTTP client: `fetch` with JSON bodies, no cookies, no cache, and a time-out per call.
+// The page's HTTP client: `fetch` with JSON bodies, no cookies, no cache, no redirect, a time-out per
+// call and a ceiling on the body it reads.
+import { apiMessages } from '../i18n/api';
 
 export const httpMessages = {
   status: (status: number) => `Erreur HTTP ${status}`,
   timeout: 'Délai de réponse dépassé',
   unreachable: 'Connexion impossible',
+  tooLarge: apiMessages.invalidReply,
 } as const;
 
 // A reply came back with a status outside 2xx; `body` is the parsed JSON, else the text.
@@ -28,6 +31,14 @@ export class HttpNoReplyError extends Error {
   }
 }
 
+// The body ran past the call's ceiling, declared or as it came; the request was aborted there.
+export class HttpReplyTooLargeError extends Error {
+  constructor(readonly ceiling: number) {
+    super(httpMessages.tooLarge);
+    this.name = 'HttpReplyTooLargeError';
+  }
+}
+
 export type Query = Record<string, string | number | boolean | null | undefined>;
 
 export interface HttpRequest {
@@ -37,6 +48,8 @@ export interface HttpRequest {
   headers?: Record<string, string>;
   json?: unknown;
   timeoutMs: number;
+  // The most body bytes (after content decoding) the call keeps.
+  maxBodyBytes: number;
 }
 
 export interface HttpReply {
@@ -66,6 +79,35 @@ function parseBody(text: string): unknown {
   }
 }
 
+// The body as UTF-8 text (as `Response.text()` reads it), read as it comes so that a reply past
+// `ceiling` is refused before it is held: a declared length at once, an undeclared one at the chunk
+// that passes it. A gzip or brotli body is counted as decoded.
+async function readText(response: Response, ceiling: number, abort: () => void): Promise<string> {
+  const declared = Number(response.headers.get('Content-Length') ?? '');
+  if (declared > ceiling) {
+    abort();
+    throw new HttpReplyTooLargeError(ceiling);
+  }
+  if (!response.body) return '';
+  const reader = response.body.getReader();
+  const decoder = new TextDecoder();
+  const parts: string[] = [];
+  let count = 0;
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    count += value.byteLength;
+    if (count > ceiling) {
+      abort();
+      reader.cancel().catch(() => undefined);
+      throw new HttpReplyTooLargeError(ceiling);
+    }
+    parts.push(decoder.decode(value, { stream: true }));
+  }
+  parts.push(decoder.decode());
+  return parts.join('');
+}
+
 export async function httpRequest(request: HttpRequest): Promise<HttpReply> {
   const controller = new AbortController();
   let timedOut = false;
@@ -88,6 +130,9 @@ export async function httpRequest(request: HttpRequest): Promise<HttpReply> {
         body,
         credentials: 'omit',
         cache: 'no-store',
+        // The backend answers where it is asked: a redirect would take the request, and what the
+        // page sends with it, to a host it never chose.
+        redirect: 'error',
         signal: controller.signal,
       });
     } catch {
@@ -95,8 +140,9 @@ export async function httpRequest(request: HttpRequest): Promise<HttpReply> {
     }
     let text: string;
     try {
-      text = await response.text();
-    } catch {
+      text = await readText(response, request.maxBodyBytes, () => controller.abort());
+    } catch (failure) {
+      if (failure instanceof HttpReplyTooLargeError) throw failure;
       throw new HttpNoReplyError(timedOut ? httpMessages.timeout : httpMessages.unreachable, timedOut);
     }
     const parsed = parseBody(text);

@@ -8,6 +8,8 @@ export interface LoggedRequest {
   body?: string;
   credentials?: RequestCredentials;
   cache?: RequestCache;
+  redirect?: RequestRedirect;
+  signal?: AbortSignal | null;
 }
 
 export type Answer = Response | 'hang' | 'refuse';
@@ -29,6 +31,8 @@ export function stubFetch(answer: (request: LoggedRequest) => Answer): LoggedReq
       body: init.body as string | undefined,
       credentials: init.credentials,
       cache: init.cache,
+      redirect: init.redirect,
+      signal: init.signal,
     };
     log.push(request);
     const reply = answer(request);

@@ -1,4 +1,4 @@
-import { apiUrl } from '../../api/client';
+import { apiUrl, replyCeiling } from '../../api/client';
 import { fetchHealth } from '../../api/endpoints';
 import { httpRequest } from '../../api/http';
 import { supportTexts as t } from '../../i18n/support';
@@ -36,6 +36,6 @@ export async function probe(endpoint: string): Promise<string | undefined> {
     const states = Object.values(health?.checks ?? {});
     return states.some((s) => s !== 'ok') ? t.healthPartial : t.healthOk;
   }
-  await httpRequest({ url: apiUrl(endpoint), timeoutMs: PROBE_TIMEOUT_MS });
+  await httpRequest({ url: apiUrl(endpoint), timeoutMs: PROBE_TIMEOUT_MS, maxBodyBytes: replyCeiling(endpoint) });
   return undefined;
 }

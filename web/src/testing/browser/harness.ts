@@ -8,6 +8,7 @@ import { chromium, type Browser, type BrowserContext, type Locator, type Page } 
 import { createFakeHost, type FakeHost, type FakeHostOptions } from '../../native/testing/fakeHost';
 
 export interface BackendRequest {
+  host: string;
   method: string;
   path: string;
   query: string;
@@ -16,7 +17,10 @@ export interface BackendRequest {
 
 export interface Answer {
   status?: number;
-  body: unknown;
+  // Sent as JSON text, unless `bytes` gives the body as it goes on the wire.
+  body?: unknown;
+  bytes?: Buffer;
+  headers?: Record<string, string>;
   delayMs?: number;
 }
 
@@ -28,9 +32,17 @@ export class StandIn {
     readonly backendHost: string,
     // The game network's and the avatar service's hosts, where any path is a small PNG.
     readonly imageHosts: string[],
-    readonly requests: BackendRequest[],
+    // A host the page's content policy lets it reach that is not the backend; it answers 404.
+    readonly servicesHost: string,
+    // Every request to a host other than the page's, as it came.
+    readonly everyRequest: BackendRequest[],
     private readonly acks: (() => void)[],
   ) {}
+
+  // The backend's requests, as they came.
+  get requests(): BackendRequest[] {
+    return this.everyRequest.filter((r) => r.host === this.backendHost);
+  }
 
   static async start(): Promise<StandIn> {
     const binary = process.env.ORVEX_PAGE_STANDIN;
@@ -40,25 +52,43 @@ export class StandIn {
     const requests: BackendRequest[] = [];
     const acks: (() => void)[] = [];
     const lines = createInterface({ input: child.stdout });
-    const ready = await new Promise<{ port: number; pin: string; backendHost: string; imageHosts: string[] }>(
-      (resolve, reject) => {
-        child.once('exit', (code) => reject(new Error(`page stand-in ended early (${code})`)));
-        lines.on('line', (line) => {
-          const event = JSON.parse(line) as { event: string } & Record<string, unknown>;
-          if (event.event === 'ready') resolve(event as never);
-          else if (event.event === 'request') requests.push(event as never);
-          else if (event.event === 'scripted') acks.shift()?.();
-        });
-      },
+    const ready = await new Promise<{
+      port: number;
+      pin: string;
+      backendHost: string;
+      imageHosts: string[];
+      servicesHost: string;
+    }>((resolve, reject) => {
+      child.once('exit', (code) => reject(new Error(`page stand-in ended early (${code})`)));
+      lines.on('line', (line) => {
+        const event = JSON.parse(line) as { event: string } & Record<string, unknown>;
+        if (event.event === 'ready') resolve(event as never);
+        else if (event.event === 'request') requests.push(event as never);
+        else if (event.event === 'scripted') acks.shift()?.();
+      });
+    });
+    return new StandIn(
+      child,
+      ready.port,
+      ready.pin,
+      ready.backendHost,
+      ready.imageHosts ?? [],
+      ready.servicesHost,
+      requests,
+      acks,
     );
-    return new StandIn(child, ready.port, ready.pin, ready.backendHost, ready.imageHosts ?? [], requests, acks);
   }
 
   // Resolves once the stand-in has taken the script.
   script(path: string, answers: Answer[]): Promise<void> {
     const line = JSON.stringify({
       path,
-      answers: answers.map((a) => ({ status: a.status ?? 200, text: JSON.stringify(a.body), delayMs: a.delayMs ?? 0 })),
+      answers: answers.map((a) => ({
+        status: a.status ?? 200,
+        ...(a.bytes ? { base64: a.bytes.toString('base64') } : { text: JSON.stringify(a.body) }),
+        headers: a.headers ?? {},
+        delayMs: a.delayMs ?? 0,
+      })),
     });
     return new Promise((resolve) => {
       this.acks.push(resolve);
@@ -96,6 +126,7 @@ export async function launchBrowser(standIn: StandIn): Promise<Browser> {
       `--host-resolver-rules=${[
         `MAP page.test ${target}`,
         `MAP ${standIn.backendHost} ${target}`,
+        `MAP ${standIn.servicesHost} ${target}`,
         ...standIn.imageHosts.map((host) => `MAP ${host} ${target}`),
         'MAP * ~NOTFOUND',
       ].join(', ')}`,
