@@ -16,6 +16,7 @@ std::expected<std::shared_ptr<http::HttpClient>, std::string> make_check_client(
   config.low_speed = http::kStalledDownload;
   config.redirects = http::RedirectPolicy::follow(10);
   config.protocols = "https";
+  config.max_body_bytes = http::max_body_bytes_of(http::Client::update_check);
   return http::make_http_client(std::move(config), settings.http_test);
 }
 

@@ -108,6 +108,7 @@ std::expected<std::shared_ptr<http::HttpClient>, std::string> make_download_clie
   config.low_speed = http::kStalledDownload;
   config.redirects = update_redirect_policy();
   config.protocols = "https";
+  config.max_body_bytes = http::max_body_bytes_of(http::Client::update_download);
   return http::make_http_client(std::move(config), settings.http_test);
 }
 

@@ -46,6 +46,10 @@ std::expected<records::ServerUpdateResponse, std::string> query_update_record(co
                                                                               const UpdateSettings& settings,
                                                                               TransportText transport_text) {
   auto answer = client.request({.url = update_query_url(settings)});
+  // A reply past the client's ceiling is a body that cannot be read as a record.
+  if (!answer && answer.error().kind == http::HttpErrorKind::too_large) {
+    return std::unexpected(fmt::format("Réponse invalide: {}", answer.error().message));
+  }
   if (!answer) return std::unexpected(fmt::format("Serveur injoignable: {}", transport_text(answer.error())));
   ORVEX_TRY(check_clock_skew(answer->headers, *settings.clock));
   ORVEX_TRY(check_update_status(answer->status, settings.platform));

@@ -244,6 +244,8 @@ std::expected<HopOutcome, HttpError> perform_hop(CURL* easy, const TransportSett
   if (hop.timeout) set(CURLOPT_TIMEOUT_MS, static_cast<long>(hop.timeout->count()));
   set(CURLOPT_HTTPHEADER, header_list.get());
   if (!range.empty()) set(CURLOPT_RANGE, range.c_str());
+  // libcurl refuses a Content-Length past it before the body; a body without one is counted by the caller.
+  if (hop.max_body) set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(*hop.max_body));
   set_method_options(set, method, hop.body);
   set(CURLOPT_HEADERFUNCTION, &on_header);
   set(CURLOPT_HEADERDATA, static_cast<void*>(&state));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <stop_token>
@@ -44,6 +45,7 @@ struct Hop {
   bool curl_follows = false;                         // let curl follow up to `max_hops` itself
   unsigned max_hops = 0;
   std::stop_token stop;                              // checked by curl's progress callback
+  std::optional<std::uint64_t> max_body;             // a declared length past it fails the hop
 };
 
 struct HopOutcome {

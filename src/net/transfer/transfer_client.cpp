@@ -35,6 +35,7 @@ http::HttpClientConfig transfer_client_config() {
   config.protocols = "https";
   config.redirect_protocols = "https";
   config.max_idle_handles = 20;
+  config.max_body_bytes = http::max_body_bytes_of(http::Client::transfer);
   return config;
 }
 

@@ -69,6 +69,10 @@ std::optional<Delta> request_delta(const http::HttpClient& client, std::string_v
         return std::unexpected(fmt::format("redirect to an untrusted host refused: {}", target));
       });
   auto response = client.request(request);
+  if (!response && response.error().kind == http::HttpErrorKind::too_large) {
+    log::info(log::kCommandsTarget, "Delta illisible — full sync (fail-soft): {}", response.error().message);
+    return std::nullopt;
+  }
   if (!response) {
     log::info(log::kCommandsTarget, "Delta indisponible (réseau) — full sync: {}", response.error().message);
     return std::nullopt;
