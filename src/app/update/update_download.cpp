@@ -150,7 +150,7 @@ std::expected<DownloadOutcome, std::string> download_update(const UpdateSettings
                                                             const platform::DataDir& data_dir) {
   const std::string& own = settings.own_version;
   const auto client = ORVEX_TRY(make_download_client(settings));
-  const auto answer = ORVEX_TRY(query_update_record(*client, settings, update_transport_text));
+  const auto answer = ORVEX_TRY(query_update_record(*client, settings));
   if (!answer.data) return std::unexpected("Aucune mise à jour disponible");
   const records::ServerUpdate& update = *answer.data;
 

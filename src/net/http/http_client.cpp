@@ -45,17 +45,8 @@ std::optional<HttpError> guard_refusal(const UrlGuard& guard, const std::string&
   return std::nullopt;
 }
 
-// Whether the request may start at all.
-std::optional<HttpError> first_url_refusal(const HttpRequest& request, const RedirectPolicy& policy) {
-  if (request.guard && policy.mode == RedirectPolicy::Mode::follow) {
-    // libcurl would follow redirects past the guard.
-    return refused(HttpErrorKind::url_refused, "a guarded request needs checked or no redirects");
-  }
-  return guard_refusal(request.guard, request.url, HttpErrorKind::url_refused);
-}
-
-// Whether a redirect we follow ourselves may be taken: within the hop limit, admitted by the
-// policy's check and by the request's guard.
+// Whether a redirect may be taken: admitted by the policy's check, free of user information,
+// within the hop limit and admitted by the request's guard.
 std::optional<HttpError> redirect_refusal(const RedirectPolicy& policy, const UrlGuard& guard, unsigned hops_taken,
                                           const std::string& target) {
   if (policy.check_hop) {
@@ -65,6 +56,10 @@ std::optional<HttpError> redirect_refusal(const RedirectPolicy& policy, const Ur
                                                  : std::move(verdict.error());
       return refused(HttpErrorKind::redirect_refused, std::move(text));
     }
+  }
+  // The target is not named: it holds credentials.
+  if (trust::carries_user_info(target)) {
+    return refused(HttpErrorKind::redirect_refused, "redirect to a URL holding user information refused");
   }
   if (hops_taken >= policy.max_hops) {
     return refused(HttpErrorKind::too_many_redirects, fmt::format("Maximum ({}) redirects followed", policy.max_hops));
@@ -119,9 +114,10 @@ std::expected<HttpResponseHead, HttpError> HttpClient::run(const HttpRequest& re
   const auto started = std::chrono::steady_clock::now();
   const std::optional<milliseconds> total = impl_->total_for(request);
   const RedirectPolicy& policy = request.redirects ? *request.redirects : impl_->config.redirects;
-  const bool checked = policy.mode == RedirectPolicy::Mode::checked;
-  const bool curl_follows = policy.mode == RedirectPolicy::Mode::follow;
-  if (auto refusal = first_url_refusal(request, policy)) return std::unexpected(std::move(*refusal));
+  const bool follows = policy.mode == RedirectPolicy::Mode::follow;
+  if (auto refusal = guard_refusal(request.guard, request.url, HttpErrorKind::url_refused)) {
+    return std::unexpected(std::move(*refusal));
+  }
 
   EasyPool::Lease easy(impl_->pool);
   if (easy.get() == nullptr) return std::unexpected(refused(HttpErrorKind::other, "curl_easy_init failed"));
@@ -132,8 +128,8 @@ std::expected<HttpResponseHead, HttpError> HttpClient::run(const HttpRequest& re
       return std::unexpected(refused(HttpErrorKind::aborted, "transfer stopped"));
     }
     const auto left = ORVEX_TRY(time_left(started, total));
-    const Hop step{current.method, current.url, &current.headers, current.body, request.range, left, hop > 0, checked,
-                   curl_follows, policy.max_hops, request.stop, max_body};
+    const Hop step{current.method, current.url, &current.headers, current.body, request.range, left, hop > 0, follows,
+                   request.stop, max_body};
     auto outcome = ORVEX_TRY(perform_hop(easy.get(), impl_->settings, step, handler));
     if (!outcome.redirect_to) return std::move(outcome.head);
 
