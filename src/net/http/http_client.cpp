@@ -33,7 +33,6 @@ HttpError body_too_large(std::uint64_t ceiling) {
   return refused(HttpErrorKind::too_large, fmt::format("reply body over {} bytes", ceiling));
 }
 
-
 // Runs the request's guard over a URL about to be reached, then checks that libcurl reads the same host.
 std::optional<HttpError> guard_refusal(const UrlGuard& guard, const std::string& url, HttpErrorKind kind) {
   if (!guard) return std::nullopt;
@@ -49,18 +48,19 @@ std::optional<HttpError> guard_refusal(const UrlGuard& guard, const std::string&
 // within the hop limit and admitted by the request's guard.
 std::optional<HttpError> redirect_refusal(const RedirectPolicy& policy, const UrlGuard& guard, unsigned hops_taken,
                                           const std::string& target) {
+  // Such a target is never named: it holds credentials.
+  const bool credentials = trust::carries_user_info(target);
+  const auto generic = [&] {
+    return credentials ? std::string("redirect to a URL holding user information refused")
+                       : fmt::format("redirect to {} refused", target);
+  };
   if (policy.check_hop) {
     // The chain has requested the first URL and every hop taken so far.
     if (auto verdict = policy.check_hop(target, hops_taken + 1); !verdict) {
-      std::string text = verdict.error().empty() ? fmt::format("redirect to {} refused", target)
-                                                 : std::move(verdict.error());
-      return refused(HttpErrorKind::redirect_refused, std::move(text));
+      return refused(HttpErrorKind::redirect_refused, verdict.error().empty() ? generic() : std::move(verdict.error()));
     }
   }
-  // The target is not named: it holds credentials.
-  if (trust::carries_user_info(target)) {
-    return refused(HttpErrorKind::redirect_refused, "redirect to a URL holding user information refused");
-  }
+  if (credentials) return refused(HttpErrorKind::redirect_refused, generic());
   if (hops_taken >= policy.max_hops) {
     return refused(HttpErrorKind::too_many_redirects, fmt::format("Maximum ({}) redirects followed", policy.max_hops));
   }
