@@ -3,10 +3,10 @@
 // read, a body without one is cut the moment it passes it. A body streamed to a file is held to its
 // download's own cap instead, never to this.
 //
-// The shared client carries the manifest delta, whose largest packs' lists run to about 12 MB:
-// 64 MiB. Every other reply kept whole is a small JSON text (the update record, the support upload's
-// answer, the Java vendors' metadata, the asset index, the launcher token on the shared client
-// aside): 4 MiB. The download clients keep nothing in memory; should one ever do, 4 MiB too.
+// The shared client carries the manifest delta, whose largest packs' lists run to about 12 MB, and
+// the launcher token: 64 MiB. Every other reply kept whole is a small JSON text (the update record,
+// the support upload's answer, the Java vendors' metadata, the asset index): 4 MiB. The download
+// clients keep nothing in memory; should one ever, 4 MiB too.
 #pragma once
 
 #include <array>
