@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git ca-certificates mold
   libssl-dev libcurl4-openssl-dev libfmt-dev zlib1g-dev libbrotli-dev libidn2-dev
-  libarchive-dev libzstd-dev libbz2-dev liblzma-dev libzip-dev liburing-dev zip unzip
+  libarchive-dev libzstd-dev libbz2-dev liblzma-dev libzip-dev liburing-dev libre2-dev zip unzip
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   clang-16 libc++-16-dev libc++abi-16-dev libclang-rt-16-dev

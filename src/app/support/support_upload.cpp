@@ -154,6 +154,7 @@ std::expected<records::SupportUploadResult, std::string> upload_support_report(c
   config.total_timeout = settings.timeout;
   config.redirects = http::RedirectPolicy::none();
   config.protocols = "https";
+  config.max_body_bytes = http::max_body_bytes_of(http::Client::support_upload);
   auto client = http::make_http_client(config, settings.http_test);
   if (!client) return std::unexpected("Client HTTP: " + client.error());
 
@@ -166,28 +167,23 @@ std::expected<records::SupportUploadResult, std::string> upload_support_report(c
   request.body = std::move(*body);
   request.guard = http::guard_for_hosts(hosts);
 
-  std::string reply;
   bool head_arrived = false;
-  const http::StreamHandler handler{
-      .on_head = [&](const http::HttpResponseHead&) { return head_arrived = true; },
-      .on_chunk = [&](std::string_view chunk) {
-        reply.append(chunk);
-        return true;
-      }};
-  auto head = (*client)->stream(request, handler);
-  if (!head) {
-    if (head_arrived) return std::unexpected("Lecture réponse: " + head.error().message);
-    switch (head.error().kind) {
+  auto reply = (*client)->request(request, [&](const http::HttpResponseHead&) { return head_arrived = true; });
+  if (!reply) {
+    const http::HttpError& error = reply.error();
+    if (error.kind == http::HttpErrorKind::too_large) return std::unexpected("Réponse invalide: " + error.message);
+    if (head_arrived) return std::unexpected("Lecture réponse: " + error.message);
+    switch (error.kind) {
       case http::HttpErrorKind::timeout:
         return std::unexpected("Le serveur met trop de temps à répondre. Vérifiez votre connexion.");
       case http::HttpErrorKind::connect:
       case http::HttpErrorKind::tls:
         return std::unexpected("Impossible de joindre le serveur Orvex. Vérifiez votre connexion internet.");
       default:
-        return std::unexpected("Erreur réseau: " + head.error().message);
+        return std::unexpected("Erreur réseau: " + error.message);
     }
   }
-  auto result = ORVEX_TRY(read_upload_reply(head->status, reply, head->headers.get("Content-Type")));
+  auto result = ORVEX_TRY(read_upload_reply(reply->status, reply->body, reply->headers.get("Content-Type")));
   platform::remove_quietly(confined);
   return result;
 }

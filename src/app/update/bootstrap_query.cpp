@@ -12,6 +12,9 @@ std::expected<records::BootstrapManifest, std::string> fetch_bootstrap_manifest(
   auto client = make_check_client(settings);
   if (!client) return std::unexpected(fmt::format("Erreur interne: {}", client.error()));
   auto answer = (*client)->request({.url = fmt::format("{}/api/updates", settings.base_url)});
+  if (!answer && answer.error().kind == http::HttpErrorKind::too_large) {
+    return std::unexpected(fmt::format("Erreur de lecture de la reponse serveur: {}", answer.error().message));
+  }
   if (!answer) {
     return std::unexpected(
         fmt::format("Impossible de contacter le serveur de mise a jour: {}", answer.error().message));

@@ -2,6 +2,7 @@
 
 #include "app/update/update_query.hpp"
 #include "app/update/update_signature.hpp"
+#include "app/update/update_url.hpp"
 #include "app/update/version_floor.hpp"
 #include "app/update/version_rules.hpp"
 #include "base/error/try.hpp"
@@ -14,8 +15,10 @@ std::expected<std::shared_ptr<http::HttpClient>, std::string> make_check_client(
   http::HttpClientConfig config;
   config.total_timeout = settings.check_timeout;
   config.low_speed = http::kStalledDownload;
-  config.redirects = http::RedirectPolicy::follow(10);
+  // Every hop on the launcher's hosts, as for the download: the record read here arms the launch gate.
+  config.redirects = update_redirect_policy();
   config.protocols = "https";
+  config.max_body_bytes = http::max_body_bytes_of(http::Client::update_check);
   return http::make_http_client(std::move(config), settings.http_test);
 }
 

@@ -16,7 +16,7 @@
 namespace orvex::update {
 
 // The client of the checks and the bootstrap query: no user agent, the settings' short time-out,
-// the end of a reply that stalls, at most 10 redirects, HTTPS only.
+// the end of a reply that stalls, the update's redirect rule, HTTPS only.
 std::expected<std::shared_ptr<http::HttpClient>, std::string> make_check_client(const UpdateSettings& settings);
 
 // Raises the floor to the own version, queries, and stores the gate when a record came back (a null

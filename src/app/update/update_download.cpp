@@ -28,12 +28,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Steps 13 to 16: the GET, the caps and the file.
+std::string size_mismatch(std::uint64_t written, std::uint64_t expected) {
+  return fmt::format("Téléchargement incomplet: {}/{} octets", written, expected);
+}
+
+// Steps 13 to 16: the GET, the caps and the file. A body without a length stops one byte past the
+// record's size, never at the 1 GiB cap alone.
 std::expected<void, std::string> fetch_to_file(const http::HttpClient& client, const records::ServerUpdate& update,
                                                const fs::path& file, std::uint64_t cap) {
+  const bool sized = update.size != 0 && update.size < cap;
   // libcurl must reach the very host the allow-list read, on every hop.
   const transfer::StreamOptions options{.guard = http::guard_for_hosts(build::trusted_launcher_hosts),
                                         .cap = cap,
+                                        .unannounced_cap = sized ? std::optional(update.size) : std::nullopt,
                                         .private_file = true,
                                         .sync = true};
   auto done = transfer::stream_to_file(client, update.url, file, options);
@@ -47,6 +54,7 @@ std::expected<void, std::string> fetch_to_file(const http::HttpClient& client, c
               "Mise à jour refusée : taille annoncée ({} octets) au-delà du plafond de sécurité ({} octets).",
               *failure.announced, cap));
         }
+        if (sized) return std::unexpected(size_mismatch(failure.received, update.size));
         return std::unexpected(fmt::format(
             "Mise à jour refusée : le téléchargement dépasse le plafond de sécurité ({} octets). Fichier temporaire "
             "supprimé.",
@@ -69,7 +77,7 @@ std::expected<void, std::string> fetch_to_file(const http::HttpClient& client, c
   const std::uint64_t expected = done->announced.value_or(update.size);
   if (expected != 0 && expected != done->written) {
     platform::remove_quietly(file);
-    return std::unexpected(fmt::format("Téléchargement incomplet: {}/{} octets", done->written, expected));
+    return std::unexpected(size_mismatch(done->written, expected));
   }
   return {};
 }
@@ -108,6 +116,7 @@ std::expected<std::shared_ptr<http::HttpClient>, std::string> make_download_clie
   config.low_speed = http::kStalledDownload;
   config.redirects = update_redirect_policy();
   config.protocols = "https";
+  config.max_body_bytes = http::max_body_bytes_of(http::Client::update_download);
   return http::make_http_client(std::move(config), settings.http_test);
 }
 
@@ -141,7 +150,7 @@ std::expected<DownloadOutcome, std::string> download_update(const UpdateSettings
                                                             const platform::DataDir& data_dir) {
   const std::string& own = settings.own_version;
   const auto client = ORVEX_TRY(make_download_client(settings));
-  const auto answer = ORVEX_TRY(query_update_record(*client, settings, update_transport_text));
+  const auto answer = ORVEX_TRY(query_update_record(*client, settings));
   if (!answer.data) return std::unexpected("Aucune mise à jour disponible");
   const records::ServerUpdate& update = *answer.data;
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "app/update/update_url.hpp"
 #include "base/error/try.hpp"
 #include "base/records/record.hpp"
 #include "net/http/rfc2822_date.hpp"
@@ -40,13 +41,14 @@ std::string update_query_url(const UpdateSettings& settings) {
   return fmt::format("{}/api/updates?platform={}", settings.base_url, settings.platform);
 }
 
-std::string client_error_text(const http::HttpError& error) { return error.message; }
-
 std::expected<records::ServerUpdateResponse, std::string> query_update_record(const http::HttpClient& client,
-                                                                              const UpdateSettings& settings,
-                                                                              TransportText transport_text) {
+                                                                              const UpdateSettings& settings) {
   auto answer = client.request({.url = update_query_url(settings)});
-  if (!answer) return std::unexpected(fmt::format("Serveur injoignable: {}", transport_text(answer.error())));
+  // A reply past the client's ceiling is a body that cannot be read as a record.
+  if (!answer && answer.error().kind == http::HttpErrorKind::too_large) {
+    return std::unexpected(fmt::format("Réponse invalide: {}", answer.error().message));
+  }
+  if (!answer) return std::unexpected(fmt::format("Serveur injoignable: {}", update_transport_text(answer.error())));
   ORVEX_TRY(check_clock_skew(answer->headers, *settings.clock));
   ORVEX_TRY(check_update_status(answer->status, settings.platform));
   auto record = records::read_from_text<records::ServerUpdateResponse>(answer->body);

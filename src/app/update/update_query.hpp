@@ -28,14 +28,9 @@ std::expected<void, std::string> check_update_status(long status, std::string_vi
 // "<base>/api/updates?platform=<platform>"
 std::string update_query_url(const UpdateSettings& settings);
 
-// How a transport failure is worded: the client's own text, or the update download's words for its
-// redirect refusals.
-using TransportText = std::string (*)(const http::HttpError& error);
-std::string client_error_text(const http::HttpError& error);
-
-// GET the update record on `client`: transport, clock, status, then the body, each failure in its
-// own words.
-std::expected<records::ServerUpdateResponse, std::string> query_update_record(
-    const http::HttpClient& client, const UpdateSettings& settings, TransportText transport_text = client_error_text);
+// GET the update record on `client`: transport (the update's words for its redirect refusals),
+// clock, status, then the body, each failure in its own words.
+std::expected<records::ServerUpdateResponse, std::string> query_update_record(const http::HttpClient& client,
+                                                                              const UpdateSettings& settings);
 
 }  // namespace orvex::update

@@ -8,6 +8,7 @@
 #include "base/text/unicode_trim.hpp"
 #include "base/text/utf8.hpp"
 #include "net/trust/allowed_hosts.hpp"
+#include "net/trust/curl_host_match.hpp"
 #include "net/trust/url_parser.hpp"
 
 namespace orvex::update {
@@ -41,7 +42,8 @@ bool is_trusted_update_host(std::string_view url) { return trust::is_trusted_lau
 
 http::RedirectPolicy update_redirect_policy() {
   return http::RedirectPolicy::checked(kMaxUpdateRedirects, [](std::string_view url, unsigned) -> std::expected<void, std::string> {
-    if (is_trusted_update_host(url)) return {};
+    // A target holding user information is no trusted host's: it would reach it with credentials.
+    if (is_trusted_update_host(url) && !trust::carries_user_info(url)) return {};
     return std::unexpected(std::string(kOffHosts));
   });
 }

@@ -16,7 +16,8 @@ inline constexpr std::string_view kFallbackUpdateFileName = "orvex-update.bin";
 // The launcher's allow-list of four hosts.
 bool is_trusted_update_host(std::string_view url);
 
-// Up to 5 redirects, each to a trusted host.
+// Up to 5 redirects, each to a trusted host, with no user information: the update check's and the
+// download's.
 http::RedirectPolicy update_redirect_policy();
 
 // The client's transport error in the update's words: its two redirect refusals have texts of

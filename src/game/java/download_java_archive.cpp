@@ -108,6 +108,7 @@ http::HttpClientConfig archive_client_config(const JavaSettings& settings) {
   // The vendors' links go through their CDNs' redirects; every hop stays on https.
   config.redirects = http::RedirectPolicy::follow(10);
   config.protocols = "https";
+  config.max_body_bytes = http::max_body_bytes_of(http::Client::java_archive);
   return config;
 }
 

@@ -38,27 +38,22 @@ std::expected<std::string, std::string> fetch_metadata(const JavaSettings& setti
   if (!client) return std::unexpected(fmt::format("Failed to create HTTP client: {}", client.error()));
   long status = 0;
   bool head_seen = false;
-  std::string body;
-  http::StreamHandler handler;
-  handler.on_head = [&](const http::HttpResponseHead& head) {
+  // An error status is refused at its head: its body is never read.
+  auto response = (*client)->request(http::HttpRequest{.url = url}, [&](const http::HttpResponseHead& head) {
     head_seen = true;
     status = head.status;
     return status >= 200 && status <= 299;
-  };
-  handler.on_chunk = [&](std::string_view piece) {
-    body.append(piece);
-    return true;
-  };
-  auto response = (*client)->stream(http::HttpRequest{.url = url}, handler);
+  });
   if (head_seen && (status < 200 || status > 299)) {
     return std::unexpected(fmt::format(fmt::runtime(texts.status), http::status_text(status)));
   }
   if (!response) {
-    // Before the answer the request could not be made; after it, the body could not be read to its end.
-    const auto& text = head_seen ? texts.parse : texts.unavailable;
-    return std::unexpected(fmt::format(fmt::runtime(text), response.error().message));
+    // Before the answer the request could not be made; after it, or past the ceiling, the body could
+    // not be read as a reply.
+    const bool read = head_seen || response.error().kind == http::HttpErrorKind::too_large;
+    return std::unexpected(fmt::format(fmt::runtime(read ? texts.parse : texts.unavailable), response.error().message));
   }
-  return body;
+  return std::move(response->body);
 }
 
 }  // namespace
@@ -70,6 +65,7 @@ http::HttpClientConfig metadata_client_config(const JavaSettings& settings) {
   // The vendors answer through redirects now and then; every hop stays on https.
   config.redirects = http::RedirectPolicy::follow(10);
   config.protocols = "https";
+  config.max_body_bytes = http::max_body_bytes_of(http::Client::java_metadata);
   return config;
 }
 

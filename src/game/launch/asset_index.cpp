@@ -58,6 +58,7 @@ http::HttpClientConfig asset_index_client_config() {
   config.low_speed = http::kStalledDownload;
   config.redirects = http::RedirectPolicy::none();
   config.protocols = "https";
+  config.max_body_bytes = http::max_body_bytes_of(http::Client::asset_index);
   return config;
 }
 
@@ -98,8 +99,10 @@ std::expected<void, error::ContextError> download_asset_index(const json::Value&
   request.guard = http::guard_for_hosts(asset_index_hosts());
   auto response = client->request(request);
   if (!response) {
-    const auto context = response.error().kind == http::HttpErrorKind::transfer ? fmt::format("read body from {}", *url)
-                                                                                 : fmt::format("GET {}", *url);
+    const auto kind = response.error().kind;
+    const auto context = kind == http::HttpErrorKind::transfer || kind == http::HttpErrorKind::too_large
+                             ? fmt::format("read body from {}", *url)
+                             : fmt::format("GET {}", *url);
     return std::unexpected(error::ContextError(context, response.error().message));
   }
   if (response->status < 200 || response->status > 299) {

@@ -95,36 +95,32 @@ std::expected<std::string, std::string> request_session_token(const LaunchServic
   // host the answer names, so no redirect is followed and a 3xx is a refusal like any other status.
   request.redirects = http::RedirectPolicy::none();
 
+  // The clock is checked as soon as the head is in, whatever the status; the body is held to the
+  // client's ceiling like any reply kept in memory.
   bool head_seen = false;
   std::optional<std::string> skew_error;
-  long status = 0;
-  std::optional<std::string> content_type;
-  std::string body;
-  http::StreamHandler handler;
-  handler.on_head = [&](const http::HttpResponseHead& head) {
+  auto reply = services.client->request(request, [&](const http::HttpResponseHead& head) {
     head_seen = true;
-    status = head.status;
-    if (auto type = head.headers.get("Content-Type")) content_type = std::string(*type);
     if (auto skew = check_backend_clock_skew(head, services.clock()); !skew) {
       skew_error = std::move(skew.error());
       return false;
     }
     return true;
-  };
-  handler.on_chunk = [&](std::string_view chunk) {
-    body.append(chunk);
-    return true;
-  };
-  auto streamed = services.client->stream(request, handler);
+  });
   if (skew_error) return std::unexpected(std::move(*skew_error));
-  if (!streamed) {
-    if (!head_seen) {
-      return std::unexpected(fmt::format("Erreur réseau pendant l'autorisation launcher: {}", streamed.error().message));
+  if (!reply) {
+    const http::HttpError& error = reply.error();
+    if (error.kind == http::HttpErrorKind::too_large) {
+      return std::unexpected(fmt::format("Réponse launcher invalide: {}", error.message));
     }
-    return std::unexpected(fmt::format("Lecture réponse launcher impossible: {}", streamed.error().message));
+    if (!head_seen) {
+      return std::unexpected(fmt::format("Erreur réseau pendant l'autorisation launcher: {}", error.message));
+    }
+    return std::unexpected(fmt::format("Lecture réponse launcher impossible: {}", error.message));
   }
 
-  const std::string text = http::decode_reply_text(body, content_type);
+  const std::string text = http::decode_reply_text(reply->body, reply->headers.get("Content-Type"));
+  const long status = reply->status;
   if (status < 200 || status > 299) {
     return std::unexpected(
         fmt::format("Backend launcher a refusé l'autorisation ({}): {}", http::status_text(status), text));

@@ -42,6 +42,8 @@ HttpErrorKind error_kind(CURLcode code) {
       return HttpErrorKind::transfer;
     case CURLE_ABORTED_BY_CALLBACK:
       return HttpErrorKind::aborted;
+    case CURLE_FILESIZE_EXCEEDED:
+      return HttpErrorKind::too_large;
     default:
       return HttpErrorKind::other;
   }

@@ -61,7 +61,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   if (state.head_delivered) return total;  // trailers after the body are not part of the head
 
   if (line.starts_with("HTTP/")) {
-    // A new head: an interim 1xx, a redirect curl follows, or the final answer.
+    // A new head: an interim 1xx, or the final answer.
     state.headers.clear();
     state.redirect_pending = false;
     state.status = 0;
@@ -168,10 +168,6 @@ void set_client_options(OptionSetter& set, const TransportSettings& settings, co
   set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   set(CURLOPT_TCP_NODELAY, 1L);
   if (!settings.user_agent.empty()) set(CURLOPT_USERAGENT, settings.user_agent.c_str());
-  if (hop.curl_follows) {
-    set(CURLOPT_FOLLOWLOCATION, 1L);
-    set(CURLOPT_MAXREDIRS, static_cast<long>(hop.max_hops));
-  }
   if (settings.connect_timeout) set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connect_timeout->count()));
   if (settings.low_speed) {
     set(CURLOPT_LOW_SPEED_LIMIT, settings.low_speed->bytes_per_second);
@@ -244,6 +240,8 @@ std::expected<HopOutcome, HttpError> perform_hop(CURL* easy, const TransportSett
   if (hop.timeout) set(CURLOPT_TIMEOUT_MS, static_cast<long>(hop.timeout->count()));
   set(CURLOPT_HTTPHEADER, header_list.get());
   if (!range.empty()) set(CURLOPT_RANGE, range.c_str());
+  // libcurl refuses a Content-Length past it before the body; a body without one is counted by the caller.
+  if (hop.max_body) set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(*hop.max_body));
   set_method_options(set, method, hop.body);
   set(CURLOPT_HEADERFUNCTION, &on_header);
   set(CURLOPT_HEADERDATA, static_cast<void*>(&state));

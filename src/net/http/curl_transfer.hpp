@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <stop_token>
@@ -41,9 +42,8 @@ struct Hop {
   std::optional<std::chrono::milliseconds> timeout;  // what is left of the total
   bool later_hop = false;                            // a redirect target we follow ourselves
   bool stop_at_redirect = false;                     // give a redirect back instead of delivering it
-  bool curl_follows = false;                         // let curl follow up to `max_hops` itself
-  unsigned max_hops = 0;
   std::stop_token stop;                              // checked by curl's progress callback
+  std::optional<std::uint64_t> max_body;             // a declared length past it fails the hop
 };
 
 struct HopOutcome {

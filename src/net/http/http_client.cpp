@@ -21,9 +21,6 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// The most a buffered request sets aside up front from the announced Content-Length.
-constexpr std::uint64_t kMaxReservedBody = 64ull * 1024 * 1024;
-
 // The host of a CURLOPT_RESOLVE entry ("[+-]host:port:address").
 std::string_view resolve_host(std::string_view entry) {
   if (!entry.empty() && (entry.front() == '+' || entry.front() == '-')) entry.remove_prefix(1);
@@ -31,6 +28,10 @@ std::string_view resolve_host(std::string_view entry) {
 }
 
 HttpError refused(HttpErrorKind kind, std::string message) { return HttpError{kind, std::move(message)}; }
+
+HttpError body_too_large(std::uint64_t ceiling) {
+  return refused(HttpErrorKind::too_large, fmt::format("reply body over {} bytes", ceiling));
+}
 
 // Runs the request's guard over a URL about to be reached, then checks that libcurl reads the same host.
 std::optional<HttpError> guard_refusal(const UrlGuard& guard, const std::string& url, HttpErrorKind kind) {
@@ -43,27 +44,23 @@ std::optional<HttpError> guard_refusal(const UrlGuard& guard, const std::string&
   return std::nullopt;
 }
 
-// Whether the request may start at all.
-std::optional<HttpError> first_url_refusal(const HttpRequest& request, const RedirectPolicy& policy) {
-  if (request.guard && policy.mode == RedirectPolicy::Mode::follow) {
-    // libcurl would follow redirects past the guard.
-    return refused(HttpErrorKind::url_refused, "a guarded request needs checked or no redirects");
-  }
-  return guard_refusal(request.guard, request.url, HttpErrorKind::url_refused);
-}
-
-// Whether a redirect we follow ourselves may be taken: within the hop limit, admitted by the
-// policy's check and by the request's guard.
+// Whether a redirect may be taken: admitted by the policy's check, free of user information,
+// within the hop limit and admitted by the request's guard.
 std::optional<HttpError> redirect_refusal(const RedirectPolicy& policy, const UrlGuard& guard, unsigned hops_taken,
                                           const std::string& target) {
+  // Such a target is never named: it holds credentials.
+  const bool credentials = trust::carries_user_info(target);
+  const auto generic = [&] {
+    return credentials ? std::string("redirect to a URL holding user information refused")
+                       : fmt::format("redirect to {} refused", target);
+  };
   if (policy.check_hop) {
     // The chain has requested the first URL and every hop taken so far.
     if (auto verdict = policy.check_hop(target, hops_taken + 1); !verdict) {
-      std::string text = verdict.error().empty() ? fmt::format("redirect to {} refused", target)
-                                                 : std::move(verdict.error());
-      return refused(HttpErrorKind::redirect_refused, std::move(text));
+      return refused(HttpErrorKind::redirect_refused, verdict.error().empty() ? generic() : std::move(verdict.error()));
     }
   }
+  if (credentials) return refused(HttpErrorKind::redirect_refused, generic());
   if (hops_taken >= policy.max_hops) {
     return refused(HttpErrorKind::too_many_redirects, fmt::format("Maximum ({}) redirects followed", policy.max_hops));
   }
@@ -109,12 +106,18 @@ const HttpClientConfig& HttpClient::config() const { return impl_->config; }
 
 std::expected<HttpResponseHead, HttpError> HttpClient::stream(const HttpRequest& request,
                                                                const StreamHandler& handler) const {
+  return run(request, handler, std::nullopt);
+}
+
+std::expected<HttpResponseHead, HttpError> HttpClient::run(const HttpRequest& request, const StreamHandler& handler,
+                                                            std::optional<std::uint64_t> max_body) const {
   const auto started = std::chrono::steady_clock::now();
   const std::optional<milliseconds> total = impl_->total_for(request);
   const RedirectPolicy& policy = request.redirects ? *request.redirects : impl_->config.redirects;
-  const bool checked = policy.mode == RedirectPolicy::Mode::checked;
-  const bool curl_follows = policy.mode == RedirectPolicy::Mode::follow;
-  if (auto refusal = first_url_refusal(request, policy)) return std::unexpected(std::move(*refusal));
+  const bool follows = policy.mode == RedirectPolicy::Mode::follow;
+  if (auto refusal = guard_refusal(request.guard, request.url, HttpErrorKind::url_refused)) {
+    return std::unexpected(std::move(*refusal));
+  }
 
   EasyPool::Lease easy(impl_->pool);
   if (easy.get() == nullptr) return std::unexpected(refused(HttpErrorKind::other, "curl_easy_init failed"));
@@ -125,8 +128,8 @@ std::expected<HttpResponseHead, HttpError> HttpClient::stream(const HttpRequest&
       return std::unexpected(refused(HttpErrorKind::aborted, "transfer stopped"));
     }
     const auto left = ORVEX_TRY(time_left(started, total));
-    const Hop step{current.method, current.url, &current.headers, current.body, request.range, left, hop > 0, checked,
-                   curl_follows, policy.max_hops, request.stop};
+    const Hop step{current.method, current.url, &current.headers, current.body, request.range, left, hop > 0, follows,
+                   request.stop, max_body};
     auto outcome = ORVEX_TRY(perform_hop(easy.get(), impl_->settings, step, handler));
     if (!outcome.redirect_to) return std::move(outcome.head);
 
@@ -139,30 +142,48 @@ std::expected<HttpResponseHead, HttpError> HttpClient::stream(const HttpRequest&
   }
 }
 
-std::expected<HttpResponse, HttpError> HttpClient::request(const HttpRequest& request) const {
+std::expected<HttpResponse, HttpError> HttpClient::request(const HttpRequest& request,
+                                                          const HeadCheck& check_head) const {
+  const std::uint64_t ceiling = impl_->config.max_body_bytes;
+  const auto room = static_cast<std::size_t>(ceiling);
   HttpResponse response;
+  bool over = false;
   StreamHandler collect{
       .on_head =
           [&](const HttpResponseHead& head) {
-            // Growing a large body piece by piece copies it over and over; take the announced size at
-            // once, up to a bound, so a lying server cannot make us reserve gigabytes.
-            if (auto length = head.headers.get("Content-Length"); length && request.method != "HEAD") {
-              if (auto announced = text::parse_decimal(*length)) {
-                response.body.reserve(static_cast<std::size_t>(std::min(*announced, kMaxReservedBody)));
-              }
+            if (check_head && !check_head(head)) return false;
+            if (request.method == "HEAD") return true;
+            // Grown piece by piece, a body would be copied over and over, and every copy it left
+            // behind would stay resident: take the announced size at once (libcurl has refused one
+            // past the ceiling; a decoded body has none), else the ceiling, and never grow. Room
+            // reserved and never written costs address space, not memory.
+            std::optional<std::uint64_t> announced;
+            if (auto length = head.headers.get("Content-Length"); length && !impl_->config.decompress) {
+              announced = text::parse_decimal(*length);
             }
+            response.body.reserve(static_cast<std::size_t>(std::min(announced.value_or(ceiling), ceiling)));
             return true;
           },
       .on_chunk =
           [&](std::string_view chunk) {
+            if (chunk.size() > room - response.body.size()) {
+              over = true;
+              return false;
+            }
             response.body.append(chunk);
             return true;
           },
   };
-  auto head = ORVEX_TRY(stream(request, collect));
-  response.status = head.status;
-  response.headers = std::move(head.headers);
-  response.effective_url = std::move(head.effective_url);
+  auto head = run(request, collect, ceiling);
+  if (over || (!head && head.error().kind == HttpErrorKind::too_large)) {
+    return std::unexpected(body_too_large(ceiling));
+  }
+  if (!head) return std::unexpected(std::move(head.error()));
+  // A short body does not keep the ceiling's room.
+  if (response.body.capacity() / 2 > response.body.size()) response.body.shrink_to_fit();
+  response.status = head->status;
+  response.headers = std::move(head->headers);
+  response.effective_url = std::move(head->effective_url);
   return response;
 }
 

@@ -2,8 +2,11 @@
 // its own settings, then shared between threads through a shared_ptr.
 #pragma once
 
+#include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "net/http/http_client_config.hpp"
@@ -23,8 +26,13 @@ class HttpClient {
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
 
-  // The whole body in memory: for API calls and small files.
-  std::expected<HttpResponse, HttpError> request(const HttpRequest& request) const;
+  // Looks at the final head before the body is read; false refuses the answer (kind `aborted`).
+  using HeadCheck = std::function<bool(const HttpResponseHead&)>;
+
+  // The whole body in memory, for API calls and small files, up to the client's max_body_bytes: a
+  // declared length past it is refused before the body is read, a body without one the moment it
+  // passes it (kind `too_large`, the message naming the ceiling).
+  std::expected<HttpResponse, HttpError> request(const HttpRequest& request, const HeadCheck& check_head = {}) const;
 
   // The body piece by piece, never held whole: for downloads. Answers the final head.
   std::expected<HttpResponseHead, HttpError> stream(const HttpRequest& request, const StreamHandler& handler) const;
@@ -33,6 +41,9 @@ class HttpClient {
   const HttpClientConfig& config() const;
 
  private:
+  std::expected<HttpResponseHead, HttpError> run(const HttpRequest& request, const StreamHandler& handler,
+                                                 std::optional<std::uint64_t> max_body) const;
+
   std::unique_ptr<Impl> impl_;
 };
 

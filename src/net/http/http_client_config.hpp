@@ -3,9 +3,11 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
+#include "net/http/client_ceilings.hpp"
 #include "net/http/redirect_policy.hpp"
 
 namespace orvex::http {
@@ -36,6 +38,9 @@ struct HttpClientConfig {
   std::string redirect_protocols;
   // Ask for and decode compressed bodies (never for ranged downloads, whose offsets are on the raw body).
   bool decompress = false;
+  // The most of one reply `HttpClient::request` keeps in memory; every client sets it from the
+  // table of client_ceilings.hpp.
+  std::uint64_t max_body_bytes = kJsonReplyBytes;
   // Idle easy handles kept for reuse, each with its own idle connections: a client that runs many
   // requests at once keeps more of them warm.
   std::size_t max_idle_handles = 8;

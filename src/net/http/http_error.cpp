@@ -13,6 +13,7 @@ std::string_view to_string(HttpErrorKind kind) {
     case HttpErrorKind::unsupported_protocol: return "unsupported_protocol";
     case HttpErrorKind::transfer: return "transfer";
     case HttpErrorKind::aborted: return "aborted";
+    case HttpErrorKind::too_large: return "too_large";
     case HttpErrorKind::other: return "other";
   }
   return "other";

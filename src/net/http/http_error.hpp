@@ -19,6 +19,7 @@ enum class HttpErrorKind {
   unsupported_protocol,  // the URL or a redirect uses a scheme the client does not allow
   transfer,              // the response broke off: truncated body, reset, nothing received
   aborted,               // the caller's callback asked to stop
+  too_large,             // a reply kept in memory went past the client's max_body_bytes
   other,
 };
 

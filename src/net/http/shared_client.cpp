@@ -19,6 +19,7 @@ HttpClientConfig shared_client_config() {
   config.redirects = RedirectPolicy::follow(10);
   config.protocols = "http,https";
   config.redirect_protocols = "https";
+  config.max_body_bytes = max_body_bytes_of(Client::shared);
   return config;
 }
 

@@ -56,7 +56,7 @@ class FileSink {
 
   bool on_chunk(std::string_view piece) {
     received_ += piece.size();
-    if (options_.cap && received_ > *options_.cap) return fail({.kind = Kind::too_large, .received = received_});
+    if (past_cap()) return fail({.kind = Kind::too_large, .received = received_});
     if (options_.write_block == 0) return write(piece);
     // Pieces of a few KiB are gathered into blocks, which spares a system call and a progress
     // report per piece.
@@ -89,6 +89,11 @@ class FileSink {
 
  private:
   using Kind = StreamFailure::Kind;
+
+  bool past_cap() const {
+    if (options_.cap && received_ > *options_.cap) return true;
+    return !announced_ && options_.unannounced_cap && received_ > *options_.unannounced_cap;
+  }
 
   bool fail(StreamFailure failure) {
     failure_ = std::move(failure);

@@ -33,6 +33,8 @@ struct StreamOptions {
   // More bytes than this, announced or received, end the download; the piece that goes past it is
   // never written.
   std::optional<std::uint64_t> cap;
+  // A lower cap for a body whose head announces no length (the size a record gives the file).
+  std::optional<std::uint64_t> unannounced_cap;
   // Where the first body byte goes. A range of a shared file is neither truncated nor removed here:
   // the file belongs to the caller, which removes it once every range has ended.
   std::uint64_t offset = 0;
@@ -52,7 +54,7 @@ struct StreamOptions {
 struct StreamFailure {
   enum class Kind {
     refused,    // check_head or on_written said no: `text`
-    too_large,  // past the cap: `announced` when the head said so, else `received` with the piece that went past it
+    too_large,  // past a cap: `announced` when the head said so, else `received` with the piece that went past it
     folder,     // the parent folder: `os_error`
     open,       // the file: `os_error`
     write,      // `os_error`

@@ -4,6 +4,7 @@
 
 #include "net/http/url_guard.hpp"
 #include "net/trust/allowed_hosts.hpp"
+#include "net/trust/curl_host_match.hpp"
 #include "orvex/build_settings.hpp"
 
 namespace orvex::transfer {
@@ -18,7 +19,9 @@ constexpr unsigned kMaxUrlsBeforeRefusal = 6;
 
 std::expected<void, std::string> transfer_redirect_policy(unsigned urls_requested, std::string_view target) {
   if (urls_requested >= kMaxUrlsBeforeRefusal) return std::unexpected(std::string(kTooManyRedirects));
-  if (!trust::is_trusted_launcher_url(target)) return std::unexpected(std::string(kRedirectOffList));
+  if (!trust::is_trusted_launcher_url(target) || trust::carries_user_info(target)) {
+    return std::unexpected(std::string(kRedirectOffList));
+  }
   return {};
 }
 
@@ -35,6 +38,7 @@ http::HttpClientConfig transfer_client_config() {
   config.protocols = "https";
   config.redirect_protocols = "https";
   config.max_idle_handles = 20;
+  config.max_body_bytes = http::max_body_bytes_of(http::Client::transfer);
   return config;
 }
 

@@ -6,6 +6,7 @@
 #include <idn2.h>
 
 #include "base/text/ascii.hpp"
+#include "net/trust/url_parser.hpp"
 
 namespace orvex::trust {
 namespace {
@@ -40,18 +41,25 @@ std::optional<std::string> to_ace_as_libcurl_does(const char* host) {
   return std::string(owned.get());
 }
 
-}  // namespace
-
-std::optional<std::string> curl_host_of(std::string_view url) {
+// `url` as libcurl reads CURLOPT_URL; none when it refuses it.
+std::unique_ptr<CURLU, UrlFree> read_as_libcurl(std::string_view url) {
   // libcurl takes a C string: an embedded NUL would cut the URL short.
-  if (url.find('\0') != std::string_view::npos) return std::nullopt;
-  const std::unique_ptr<CURLU, UrlFree> handle(curl_url());
-  if (!handle) return std::nullopt;
+  if (url.find('\0') != std::string_view::npos) return nullptr;
+  std::unique_ptr<CURLU, UrlFree> handle(curl_url());
+  if (!handle) return nullptr;
   const std::string text(url);
   // The flags libcurl itself uses when it reads CURLOPT_URL.
   if (curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
-    return std::nullopt;
+    return nullptr;
   }
+  return handle;
+}
+
+}  // namespace
+
+std::optional<std::string> curl_host_of(std::string_view url) {
+  const auto handle = read_as_libcurl(url);
+  if (!handle) return std::nullopt;
   char* raw = nullptr;
   const CURLUcode rc = curl_url_get(handle.get(), CURLUPART_HOST, &raw, 0);
   const std::unique_ptr<char, CurlTextFree> host(raw);
@@ -59,6 +67,19 @@ std::optional<std::string> curl_host_of(std::string_view url) {
   std::optional<std::string> out = is_ascii(host.get()) ? std::string(host.get()) : to_ace_as_libcurl_does(host.get());
   if (!out) return std::nullopt;
   return text::ascii_lower(*out);
+}
+
+bool carries_user_info(std::string_view url) {
+  if (auto parsed = parse_url(url); parsed && parsed->user_info) return true;
+  const auto handle = read_as_libcurl(url);
+  if (!handle) return false;  // nor would libcurl request it
+  for (const CURLUPart part : {CURLUPART_USER, CURLUPART_PASSWORD, CURLUPART_OPTIONS}) {
+    char* raw = nullptr;
+    const CURLUcode rc = curl_url_get(handle.get(), part, &raw, 0);
+    const std::unique_ptr<char, CurlTextFree> value(raw);
+    if (rc == CURLUE_OK) return true;
+  }
+  return false;
 }
 
 bool curl_host_matches(std::string_view url, std::string_view expected_host) {

@@ -17,4 +17,8 @@ std::optional<std::string> curl_host_of(std::string_view url);
 // True when libcurl would connect to `expected_host` (ASCII case ignored) for `url`.
 bool curl_host_matches(std::string_view url, std::string_view expected_host);
 
+// True when `url` holds user information as the URL standard reads it, or as libcurl does (a user,
+// a password or login options): libcurl would send it to the host as credentials.
+bool carries_user_info(std::string_view url);
+
 }  // namespace orvex::trust

@@ -148,7 +148,7 @@ std::expected<Parsed, std::string> parse(const std::string& s) {
       if (!(special != nullptr && special->default_port == *value)) port = static_cast<std::uint16_t>(*value);
     }
   }
-  return Parsed{ParsedUrl{std::move(scheme), std::move(host), port}, end};
+  return Parsed{ParsedUrl{std::move(scheme), std::move(host), port, at != std::string_view::npos}, end};
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ struct ParsedUrl {
   std::string scheme;               // lower case, without ":"
   std::optional<std::string> host;  // serialised (see parse_host); none for a URL without host
   std::optional<std::uint16_t> port;  // none when absent or the scheme's default
+  bool user_info = false;             // an "@" in the authority: user information before it, empty or not
 };
 
 std::expected<ParsedUrl, std::string> parse_url(std::string_view input);

@@ -1,6 +1,7 @@
 #include "shell/bridge/open_url_rule.hpp"
 
 #include <fmt/format.h>
+#include <re2/re2.h>
 
 #include "shell/bridge/web_hosts.hpp"
 
@@ -22,28 +23,33 @@ std::string literal(std::string_view host) {
 
 std::string open_url_pattern() {
   constexpr std::string_view label = "[a-z0-9-]+\\.";
+  // No white space: the ASCII blanks, vertical tab included, spelt out (RE2's \s leaves \v out).
+  constexpr std::string_view visible = "[^\\t\\n\\v\\f\\r ]";
   const std::string hosts = fmt::format(
       "{}|(?:{})?{}|(?:{})?{}|{}|{}|{}|{}|(?:{})*{}", literal(hosts::origin_host(hosts::kBackendOrigin)), label,
       literal(hosts::kMakerDomain), label, literal(hosts::kGameNetworkDomain), literal(hosts::kDiscordInviteHost),
       literal(hosts::kDiscordWebHost), literal(hosts::kMicrosoftOrgLoginHost),
       literal(hosts::kMicrosoftAccountLoginHost), label, literal(hosts::kXboxLiveDomain));
   return fmt::format(
-      "^(?:mailto:\\S+"
-      "|http://(?:localhost|127\\.0\\.0\\.1|\\[::1\\]):3001(?:/\\S*)?"
-      "|https://(?:{})(?:/\\S*)?)$",
-      hosts);
+      "^(?:mailto:{0}+"
+      "|http://(?:localhost|127\\.0\\.0\\.1|\\[::1\\]):3001(?:/{0}*)?"
+      "|https://(?:{1})(?:/{0}*)?)$",
+      visible, hosts);
 }
 
 std::expected<OpenUrlRule, std::string> OpenUrlRule::compile(const std::string& pattern) {
-  try {
-    return OpenUrlRule(pattern, std::regex(pattern, std::regex::ECMAScript | std::regex::optimize));
-  } catch (const std::regex_error& error) {
-    return std::unexpected(fmt::format("invalid open-URL pattern: {}", error.what()));
-  }
+  RE2::Options options;
+  // Byte for byte: a URL that is not UTF-8 is matched, and refused, like any other text.
+  options.set_encoding(RE2::Options::EncodingLatin1);
+  options.set_log_errors(false);
+  auto regex = std::make_shared<const RE2>(pattern, options);
+  if (!regex->ok()) return std::unexpected(fmt::format("invalid open-URL pattern: {}", regex->error()));
+  return OpenUrlRule(pattern, std::move(regex));
 }
 
 bool OpenUrlRule::allows(std::string_view url) const {
-  return std::regex_match(url.begin(), url.end(), regex_);
+  if (url.size() > kMaxOpenUrlBytes) return false;
+  return RE2::FullMatch(re2::StringPiece(url.data(), url.size()), *regex_);
 }
 
 }  // namespace orvex::shell

@@ -11,6 +11,7 @@
 #include "net/http/status_text.hpp"
 #include "net/transfer/url_text.hpp"
 #include "net/trust/allowed_hosts.hpp"
+#include "net/trust/curl_host_match.hpp"
 #include "net/trust/url_parser.hpp"
 #include "sync/paths/path_text.hpp"
 #include "sync/verify/local_install_record.hpp"
@@ -65,10 +66,16 @@ std::optional<Delta> request_delta(const http::HttpClient& client, std::string_v
   request.url = url;
   request.redirects = http::RedirectPolicy::checked(
       kDeltaMaxRedirects, [](std::string_view target, unsigned) -> std::expected<void, std::string> {
+        // A target holding user information is not named: it holds credentials.
+        if (trust::carries_user_info(target)) return std::unexpected(std::string("redirect to an untrusted host refused"));
         if (trust::is_trusted_launcher_url(target)) return {};
         return std::unexpected(fmt::format("redirect to an untrusted host refused: {}", target));
       });
   auto response = client.request(request);
+  if (!response && response.error().kind == http::HttpErrorKind::too_large) {
+    log::info(log::kCommandsTarget, "Delta illisible — full sync (fail-soft): {}", response.error().message);
+    return std::nullopt;
+  }
   if (!response) {
     log::info(log::kCommandsTarget, "Delta indisponible (réseau) — full sync: {}", response.error().message);
     return std::nullopt;

@@ -114,6 +114,38 @@ TEST_F(UpdateCheck, ClockBeforeStatusAndStatusBeforeBody) {
   EXPECT_FALSE(gate_record().checked);
 }
 
+TEST_F(UpdateCheck, EveryHopIsOnTheLaunchersHosts) {
+  test::HttpsTestServer& server = backend.server();
+  server.route("GET", "/elsewhere", {.status = 200, .body = R"({"data":null})"});
+  const std::string off_hosts = "Serveur injoignable: redirection de mise à jour hors des domaines autorisés";
+  struct Case {
+    std::string name;
+    std::string target;
+    std::string error;  // empty: the record is read there
+  };
+  const std::vector<Case> cases = {
+      {"a trusted host", backend.cdn("/elsewhere"), ""},
+      {"a host off the list", backend.url("evil.test", "/elsewhere"), off_hosts},
+      {"an IP literal", fmt::format("https://127.0.0.1:{}/elsewhere", server.port()), off_hosts},
+      {"user information", fmt::format("https://user:pass@cdn.orvex.test:{}/elsewhere", server.port()), off_hosts},
+      {"six redirects", backend.cdn("/hop"), "Serveur injoignable: trop de redirections pendant la mise à jour"},
+  };
+  server.redirect_chain("/hop", 5, "/elsewhere");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.clear_requests();
+    server.redirect("/api/updates", c.target);
+    auto result = check();
+    if (c.error.empty()) {
+      EXPECT_TRUE(result) << result.error();
+      EXPECT_EQ(server.requests_to("/elsewhere").size(), 1u);
+    } else {
+      EXPECT_EQ(result ? std::string("(checked)") : result.error(), c.error);
+      EXPECT_TRUE(server.requests_to("/elsewhere").empty());
+    }
+  }
+}
+
 TEST_F(UpdateCheck, UnreachableServer) {
   settings.base_url = "https://api.orvex.test:1";
   EXPECT_THAT(check().error(), HasSubstr("Serveur injoignable: "));

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
+#include <curl/curl.h>
 #include <openssl/sha.h>
+
+#include <atomic>
 
 #include <condition_variable>
 #include <filesystem>
@@ -233,6 +236,34 @@ TEST_F(UpdateDownload, SizeCaps) {
     }
   }
   EXPECT_EQ(UpdateSettings{}.size_cap, 1073741824u);
+}
+
+TEST_F(UpdateDownload, ABodyWithoutALengthStopsPastTheRecordsSize) {
+  constexpr std::uint64_t size = 5'000'000;
+  // One write of the client past the record's size: further, and the download went on.
+  constexpr std::uint64_t bound = size + CURL_MAX_WRITE_SIZE;
+  const fs::path file = folder() / "orvex-2.1.0.tar.gz";
+  auto largest = std::make_shared<std::atomic<std::uint64_t>>(0);
+  backend.server().route("GET", "/files/orvex-2.1.0.tar.gz", [file, largest](const HttpsTestServer::Request&) {
+    HttpsTestServer::Response r{.body = std::string(64 * 1024, 'z')};
+    r.fault = HttpsTestServer::Fault{HttpsTestServer::FaultKind::endless_unframed, 0};
+    // Before each piece goes out: how far the client's file has come.
+    r.watch = [file, largest](std::uint64_t) {
+      std::error_code error;
+      const auto now = fs::file_size(file, error);
+      if (!error && now > largest->load()) largest->store(now);
+      return largest->load() <= bound;
+    };
+    return r;
+  });
+  ServerUpdate update = offer_for("the real file");
+  update.size = size;
+  publish(update);
+  const std::string error = error_of_download();
+  EXPECT_THAT(error, ::testing::StartsWith("Téléchargement incomplet: "));
+  EXPECT_THAT(error, ::testing::EndsWith("/5000000 octets"));
+  EXPECT_LE(largest->load(), bound);
+  EXPECT_TRUE(folder_entries().empty());
 }
 
 TEST_F(UpdateDownload, BrokenTransfers) {

@@ -1,7 +1,6 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -11,11 +10,6 @@
 
 namespace orvex::http {
 
-// Names the mode in test output (gtest would print its bytes).
-void PrintTo(RedirectPolicy::Mode mode, std::ostream* out) {
-  *out << (mode == RedirectPolicy::Mode::follow ? "follow" : "checked");
-}
-
 namespace {
 
 using test::HttpsTestServer;
@@ -23,14 +17,14 @@ using testing::client_for;
 using testing::client_with;
 using testing::get;
 
-// Both ways of following: curl's own, and ours with a check on every hop.
-class RedirectTest : public ::testing::TestWithParam<RedirectPolicy::Mode> {
+// Redirects the client follows hop by hop, with no check of its caller's.
+class RedirectTest : public ::testing::Test {
  protected:
   RedirectTest() { server.route("*", "/target", {.status = 200, .body = "arrived"}); }
 
   std::shared_ptr<HttpClient> client(unsigned max_hops, std::string protocols = "https") {
     HttpClientConfig config;
-    config.redirects = {GetParam(), max_hops, {}};
+    config.redirects = RedirectPolicy::follow(max_hops);
     config.protocols = std::move(protocols);
     return client_for(server, config);
   }
@@ -38,7 +32,7 @@ class RedirectTest : public ::testing::TestWithParam<RedirectPolicy::Mode> {
   HttpsTestServer server;
 };
 
-TEST_P(RedirectTest, FollowsUpToTheLimitAndRefusesBeyond) {
+TEST_F(RedirectTest, FollowsUpToTheLimitAndRefusesBeyond) {
   struct Case {
     unsigned hops;
     unsigned limit;
@@ -62,7 +56,7 @@ TEST_P(RedirectTest, FollowsUpToTheLimitAndRefusesBeyond) {
   }
 }
 
-TEST_P(RedirectTest, APlainHttpHopIsRefusedWhenOnlyHttpsIsAllowed) {
+TEST_F(RedirectTest, APlainHttpHopIsRefusedWhenOnlyHttpsIsAllowed) {
   server.redirect("/down", server.http_url("cdn.test", "/target"));
   auto response = client(5)->request(get(server.url("cdn.test", "/down")));
   ASSERT_FALSE(response);
@@ -71,7 +65,7 @@ TEST_P(RedirectTest, APlainHttpHopIsRefusedWhenOnlyHttpsIsAllowed) {
   EXPECT_EQ(server.failed_handshakes(), 0u);  // no plain-text request reached the port
 }
 
-TEST_P(RedirectTest, PostBecomesGetOn301To303AndStaysPostOn307And308) {
+TEST_F(RedirectTest, PostBecomesGetOn301To303AndStaysPostOn307And308) {
   struct Case {
     int status;
     std::string method;
@@ -97,14 +91,14 @@ TEST_P(RedirectTest, PostBecomesGetOn301To303AndStaysPostOn307And308) {
   }
 }
 
-TEST_P(RedirectTest, CredentialsStayWithTheirOrigin) {
+TEST_F(RedirectTest, CredentialsStayWithTheirOrigin) {
   // The same host names on another port: another origin.
   HttpsTestServer other_port;
   other_port.route("*", "/target", {.status = 200, .body = "arrived"});
   TestSettings settings = server.test_settings();
   for (const auto& entry : other_port.resolve_entries()) settings.resolve.push_back(entry);
   HttpClientConfig config;
-  config.redirects = {GetParam(), 3, {}};
+  config.redirects = RedirectPolicy::follow(3);
   auto both = client_with(settings, config);
 
   struct Case {
@@ -136,11 +130,32 @@ TEST_P(RedirectTest, CredentialsStayWithTheirOrigin) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, RedirectTest,
-                         ::testing::Values(RedirectPolicy::Mode::follow, RedirectPolicy::Mode::checked),
-                         [](const auto& info) {
-                           return info.param == RedirectPolicy::Mode::follow ? "CurlFollows" : "WeFollow";
-                         });
+TEST_F(RedirectTest, ATargetHoldingUserInformationIsNeverAsked) {
+  // Whatever the policy: one without a check, and one whose check admits every host.
+  const RedirectPolicy policies[] = {
+      RedirectPolicy::follow(5),
+      RedirectPolicy::checked(5, [](std::string_view, unsigned) -> std::expected<void, std::string> { return {}; }),
+  };
+  const std::string targets[] = {
+      fmt::format("https://user:pass@cdn.test:{}/target", server.port()),
+      fmt::format("https://user@cdn.test:{}/target", server.port()),
+      fmt::format("https://@cdn.test:{}/target", server.port()),
+  };
+  for (const auto& policy : policies) {
+    for (const auto& target : targets) {
+      SCOPED_TRACE(fmt::format("{} {}", policy.check_hop ? "checked" : "follow", target));
+      server.clear_requests();
+      server.redirect("/to-credentials", target);
+      HttpClientConfig config;
+      config.redirects = policy;
+      auto response = client_for(server, config)->request(get(server.url("cdn.test", "/to-credentials")));
+      ASSERT_FALSE(response);
+      EXPECT_EQ(response.error().kind, HttpErrorKind::redirect_refused);
+      EXPECT_EQ(response.error().message, "redirect to a URL holding user information refused");
+      EXPECT_TRUE(server.requests_to("/target").empty());
+    }
+  }
+}
 
 TEST(RedirectPolicyNone, ARedirectIsTheAnswer) {
   HttpsTestServer server;

@@ -34,7 +34,7 @@ class UrlGuardTest : public ::testing::Test {
     return request;
   }
 
-  std::shared_ptr<HttpClient> client(RedirectPolicy redirects = {RedirectPolicy::Mode::checked, 5, {}}) {
+  std::shared_ptr<HttpClient> client(RedirectPolicy redirects = RedirectPolicy::follow(5)) {
     HttpClientConfig config;
     config.redirects = std::move(redirects);
     config.protocols = "http,https";  // the guard, not the protocol list, must refuse plain http here
@@ -78,13 +78,6 @@ TEST_F(UrlGuardTest, OnlyTrustedHostsAreReachedOnEveryHop) {
           << "reached " << request.headers.get("Host").value_or("?");
     }
   }
-}
-
-TEST_F(UrlGuardTest, AGuardedRequestRefusesRedirectsFollowedByLibcurl) {
-  auto response = client({RedirectPolicy::Mode::follow, 5, {}})->request(guarded(server.url(trusted, "/file")));
-  ASSERT_FALSE(response);
-  EXPECT_EQ(response.error().kind, HttpErrorKind::url_refused);
-  EXPECT_TRUE(server.requests().empty());
 }
 
 }  // namespace

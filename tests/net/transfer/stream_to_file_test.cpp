@@ -46,6 +46,11 @@ TEST(StreamToFile, WhatEachEndingLeavesOnDisk) {
       {"announced past the cap", "/announced", [](StreamOptions& o) { o.cap = 1000; }, Kind::too_large, 1001, false},
       {"streamed past the cap", "/unannounced", [](StreamOptions& o) { o.cap = 1000; }, Kind::too_large,
        std::nullopt, false},
+      // The lower cap holds only where the head says nothing of the length.
+      {"announced past the unannounced cap", "/announced", [](StreamOptions& o) { o.unannounced_cap = 1000; },
+       std::nullopt, 1001, true},
+      {"streamed past the unannounced cap", "/unannounced", [](StreamOptions& o) { o.unannounced_cap = 1000; },
+       Kind::too_large, std::nullopt, false},
       {"head refused", "/announced",
        [](StreamOptions& o) { o.check_head = [](const http::HttpResponseHead&) { return std::optional<std::string>("no"); }; },
        Kind::refused, std::nullopt, false},

@@ -84,6 +84,7 @@ TEST(TransferRedirects, OnlyTrustedHttpsHopsAndAtMostFive) {
       {1, "http://orvx.test/a", "redirection de téléchargement hors des domaines autorisés"},
       {1, "https://evil.test/a", "redirection de téléchargement hors des domaines autorisés"},
       {1, "https://sub.orvx.test/a", "redirection de téléchargement hors des domaines autorisés"},
+      {1, "https://user:pass@orvx.test/a", "redirection de téléchargement hors des domaines autorisés"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);
@@ -103,7 +104,8 @@ TEST(TransferClient, SettingsOfTheTransfer) {
   EXPECT_EQ(config.total_timeout, std::chrono::seconds(300));
   EXPECT_EQ(config.max_idle_handles, 20u);
   EXPECT_EQ(config.protocols, "https");
-  EXPECT_EQ(config.redirects.mode, http::RedirectPolicy::Mode::checked);
+  EXPECT_EQ(config.redirects.mode, http::RedirectPolicy::Mode::follow);
+  EXPECT_TRUE(config.redirects.check_hop);
   // A stalled request ends after 30 s under 1 KiB/s, not at the 300 s limit.
   EXPECT_EQ(config.low_speed, (http::LowSpeedLimit{1024, std::chrono::seconds(30)}));
 }

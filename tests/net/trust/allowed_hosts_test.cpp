@@ -149,5 +149,22 @@ TEST(AllowedHosts, ListEntriesCompareWithoutCase) {
   EXPECT_FALSE(curl_host_matches("https://mirror.example/", ""));
 }
 
+// Credentials in a URL, as either reader finds them: libcurl would send them to the host.
+TEST(AllowedHosts, UserInformationAsEitherReaderSeesIt) {
+  const std::pair<std::string_view, bool> cases[] = {
+      {"https://user:pass@cdn.orvex.test/file", true},
+      {"https://user@cdn.orvex.test/file", true},
+      {"https://@cdn.orvex.test/file", true},
+      {"https://:@cdn.orvex.test/file", true},
+      // The URL standard ends the authority at the backslash; libcurl reads a user there.
+      {"https://cdn.orvex.test\\@evil.test/file", true},
+      {"https://cdn.orvex.test/file@evil.test", false},
+      {"https://cdn.orvex.test/file?to=a@b", false},
+      {"https://cdn.orvex.test:8443/file", false},
+      {"not a url", false},
+  };
+  for (const auto& [url, held] : cases) EXPECT_EQ(carries_user_info(url), held) << url;
+}
+
 }  // namespace
 }  // namespace orvex::trust

@@ -78,6 +78,11 @@ TEST(OpenUrlRule, AcceptsOnlyTheListedForms) {
     std::string url;
     bool allowed;
   };
+  // A link on the backend of exactly `size` bytes.
+  const auto of_size = [&](std::size_t size) {
+    const std::string start = "https://" + backend + "/";
+    return start + std::string(size - start.size(), 'a');
+  };
   const std::vector<Case> cases{
       {"mailto:contact@" + maker, true},
       {"mailto:", false},
@@ -109,6 +114,7 @@ TEST(OpenUrlRule, AcceptsOnlyTheListedForms) {
       {"https://WWW." + maker + "/", false},
       {"https://" + maker + "/a b", false},
       {"https://" + maker + "/\n", false},
+      {"https://" + maker + "/a\vb", false},
       {"https://evil.com/" + maker, false},
       {"https://" + maker + ".evil.com/", false},
       // A name glued to the front of a listed domain is another domain, not a subdomain.
@@ -120,8 +126,14 @@ TEST(OpenUrlRule, AcceptsOnlyTheListedForms) {
       {"file:///etc/passwd", false},
       {"javascript:alert(1)", false},
       {"", false},
+      // The length bound, whatever the pattern says.
+      {of_size(kMaxOpenUrlBytes), true},
+      {of_size(kMaxOpenUrlBytes + 1), false},
+      {of_size(100 * 1024), false},
+      {of_size(1024 * 1024), false},
+      {"mailto:" + std::string(kMaxOpenUrlBytes, 'a'), false},
   };
-  for (const auto& c : cases) EXPECT_EQ(rule.allows(c.url), c.allowed) << c.url;
+  for (const auto& c : cases) EXPECT_EQ(rule.allows(c.url), c.allowed) << c.url.substr(0, 80) << " (" << c.url.size() << " bytes)";
 }
 
 TEST(OpenUrlRule, ABrokenPatternIsAnError) {

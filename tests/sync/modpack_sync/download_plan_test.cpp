@@ -116,6 +116,9 @@ TEST(DeltaRequest, EveryWayItEnds) {
       {"redirect to another host",
        [&] { moved(server.url("evil.test", "/api/manifest/delta2")); }, false,
        "Delta indisponible (réseau) — full sync: "},
+      {"redirect with user information",
+       [&] { moved(fmt::format("https://user:pass@orvx.test:{}/api/manifest/delta2", server.port())); }, false,
+       "Delta indisponible (réseau) — full sync: redirect to an untrusted host refused"},
       {"redirect on trusted hosts",
        [&] {
          moved(server.url("orvx.test", "/d2"));

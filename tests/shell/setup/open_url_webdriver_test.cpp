@@ -1,0 +1,78 @@
+// The real launcher's opener under WebKitWebDriver: links far longer than any real one, on a host the
+// rule allows, are refused with the opener's text and nothing is opened; the window then answers the
+// next call, and a short link on the same host reaches the desktop's handler (a stand-in xdg-open
+// first on PATH that writes each URL it is given to a file).
+#include <gtest/gtest.h>
+
+#if ORVEX_AUTOMATION
+
+#include <fmt/format.h>
+
+#include "shell/bridge/web_hosts.hpp"
+#include "shell/desktop_session.hpp"
+#include "shell/page_session.hpp"
+#include "shell/setup/page_driver.hpp"
+#include "shell/webdriver_client.hpp"
+
+namespace orvex::shell {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace testing;
+
+TEST(OpenUrlWebDriver, LinksPastTheBoundAreRefusedAndTheWindowGoesOn) {
+  auto driver_path = webdriver_binary();
+  ASSERT_TRUE(driver_path) << "WebKitWebDriver is missing (package webkit2gtk-driver)";
+  ASSERT_TRUE(fs::exists(launcher_binary()));
+  DesktopSession desktop(/*window_manager=*/false);
+  ASSERT_EQ(desktop.failure(), "");
+  Env env = desktop.env;
+  const fs::path opened = desktop.tmp / "xdg-open.log";
+  fs::create_directories(desktop.tmp / "bin");
+  write_text(desktop.tmp / "bin" / "xdg-open", fmt::format("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '{}'\n", opened.string()),
+             fs::perms::owner_all);
+  env["PATH"] = (desktop.tmp / "bin").string() + ":" + env["PATH"];
+
+  const int port = free_loopback_port();
+  const std::string base = "http://127.0.0.1:" + std::to_string(port);
+  Child driver({driver_path->string(), "--host=127.0.0.1", "--port=" + std::to_string(port)}, env,
+               desktop.tmp / "driver.txt");
+  ASSERT_TRUE(wait_until([&] { return request("GET", base + "/status").status == 200; }, 30s))
+      << "the driver never answered\n" << read_text(desktop.tmp / "driver.txt");
+  const Reply session = request("POST", base + "/session", launcher_session_body(launcher_binary()));
+  ASSERT_EQ(session.status, 200) << session.body;
+  const std::string id = json_string_member(session.body, "sessionId");
+  ASSERT_FALSE(id.empty()) << session.body;
+  ASSERT_EQ(request("POST", base + "/session/" + id + "/timeouts", R"({"script":60000})").status, 200);
+  const Page page(base, id, page_screenshots_dir());
+
+  // 100 KiB and 1 MiB on the backend's host, then a short link there: each answer's first 60
+  // characters, or "opened".
+  const std::string host(hosts::origin_host(hosts::kBackendOrigin));
+  const std::string answers = page.run(fmt::format(
+      "const ipc = window.__ORVEX_IPC__; const start = 'https://{}/';"
+      " const open = (path) => ipc.invoke('plugin:shell|open', {{ path }})"
+      "   .then(() => 'opened', (e) => String(e && e.message || e).slice(0, 60));"
+      " const out = [];"
+      " for (const size of [100 * 1024, 1024 * 1024]) out.push(await open(start + 'a'.repeat(size - start.length)));"
+      " out.push(await open(start + 'aide'));"
+      " return out;",
+      host));
+  const std::string refused = ("URL not allowed to be opened: https://" + host + "/" + std::string(60, 'a')).substr(0, 60);
+  EXPECT_NE(answers.find(fmt::format(R"(["{0}","{0}","opened"])", refused)), std::string::npos) << answers;
+  ASSERT_TRUE(wait_until([&] { return read_text(opened).ends_with('\n'); }, 30s)) << "xdg-open was never called";
+  EXPECT_EQ(read_text(opened), "https://" + host + "/aide\n");
+
+  const Reply ended = request("DELETE", base + "/session/" + id);
+  EXPECT_EQ(ended.status, 200) << ended.body;
+  EXPECT_TRUE(wait_until([&] { return children_running(driver.pid(), launcher_binary()).empty(); }, 30s))
+      << "the launcher did not end with its session";
+  driver.signal(SIGTERM);
+  driver.wait_exit(10s);
+}
+
+}  // namespace
+}  // namespace orvex::shell
+
+#endif
