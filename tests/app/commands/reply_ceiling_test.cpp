@@ -32,6 +32,14 @@ namespace {
 using namespace std::chrono_literals;
 using Kind = HttpsTestServer::FaultKind;
 
+// Under AddressSanitizer freed blocks wait in its quarantine and every allocation has its shadow: the
+// resident size there measures the sanitizer, not the client. The debug suite holds the bound.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPeakResidentSizeIsTheClients = false;
+#else
+constexpr bool kPeakResidentSizeIsTheClients = true;
+#endif
+
 // A field of /proc/self/status in bytes ("VmRSS", "VmHWM").
 std::uint64_t status_bytes(std::string_view field) {
   std::ifstream in("/proc/self/status");
@@ -162,7 +170,9 @@ TEST_F(ReplyCeilings, EveryClientRefusesPastItsCeiling) {
       const std::uint64_t peak = status_bytes("VmHWM");
       EXPECT_EQ(error, fmt::format("{}reply body over {} bytes", caller->second.text, row.max_body_bytes));
       const std::uint64_t grown = peak > before ? peak - before : 0;
-      EXPECT_LT(grown, 2 * row.max_body_bytes) << "grown by " << grown << " bytes";
+      if (kPeakResidentSizeIsTheClients) {
+        EXPECT_LT(grown, 2 * row.max_body_bytes) << "grown by " << grown << " bytes";
+      }
     }
   }
 }
