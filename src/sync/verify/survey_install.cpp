@@ -32,8 +32,8 @@ struct SurveyBlock {
 };
 
 // Surveys one file into its block; false once the block holds a refusal.
-bool survey_file(const paths::ResolvedDirs& dirs, const records::ManifestFile& file, const FastPathTable& table,
-                 std::string& scratch, SurveyBlock& block) {
+bool survey_file(const paths::FolderTable& dirs, paths::FolderTable::Id folder, const records::ManifestFile& file,
+                 const FastPathTable& table, std::string& scratch, SurveyBlock& block) {
   // The rel is the manifest's text itself unless it has a "\" to turn.
   std::string_view rel = file.path;
   const bool turned = rel.find('\\') != std::string_view::npos;
@@ -55,9 +55,9 @@ bool survey_file(const paths::ResolvedDirs& dirs, const records::ManifestFile& f
     }
   };
   // The common case, a regular file under plain folders, costs one metadata call relative to its
-  // folder (opened once for the whole survey). A missing file under plain folders is missing.
-  // Links and anything else take the join's full road and its texts.
-  switch (const paths::PlainLook look = dirs.look(rel); look.kind) {
+  // folder (opened once for the whole survey, before its threads start). A file the table finds
+  // missing is missing. Links and anything else take the join's full road and its texts.
+  switch (const paths::PlainLook look = dirs.look(folder, rel); look.kind) {
     case paths::PlainLook::Kind::regular: {
       const FileStat on_disk = file_stat_of(look.info);
       const Finding finding = file_finding(file, rel, on_disk, table);
@@ -104,7 +104,21 @@ std::expected<InstallSurvey, std::string> survey_install(std::span<const records
   std::vector<SurveyBlock> surveyed(blocks);
   const std::size_t threads =
       files.size() < kParallelSurveyMin ? 1 : std::min(blocks, hash_worker_count(files.size(), processors));
-  const paths::ResolvedDirs dirs{paths::ResolvedRoot(install_root)};
+  // The folders are resolved here, once, so that the threads only read them.
+  std::vector<paths::FolderTable::Id> folder_of(files.size());
+  paths::FolderTable::Folders folders;
+  {
+    std::string scratch;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      std::string_view rel = files[i]->path;
+      if (rel.find('\\') != std::string_view::npos) {
+        scratch = normalize_relative_path(rel);
+        rel = scratch;
+      }
+      folder_of[i] = folders.add(rel);
+    }
+  }
+  const paths::FolderTable dirs(paths::ResolvedRoot(install_root), std::move(folders));
   // A block after a refusal is not needed: the first refusal in manifest order is the answer.
   runtime::FirstFailure refused;
   std::atomic<std::size_t> next{0};
@@ -115,7 +129,7 @@ std::expected<InstallSurvey, std::string> survey_install(std::span<const records
       SurveyBlock& block = surveyed[b];
       const std::size_t end = std::min(files.size(), (b + 1) * kSurveyBlock);
       for (std::size_t i = b * kSurveyBlock; i < end; ++i) {
-        if (!survey_file(dirs, *files[i], table, scratch, block)) {
+        if (!survey_file(dirs, folder_of[i], *files[i], table, scratch, block)) {
           refused.note(b);
           break;
         }
