@@ -44,6 +44,15 @@ class RelIndex {
   // Every position, whether or not it is the one that holds its rel.
   std::size_t positions() const { return keys_.size(); }
   std::string_view key(std::size_t position) const { return keys_[position]; }
+  // f(position) for every position that holds its rel, in no particular order.
+  template <class F>
+  void for_each_held(F&& f) const {
+    for (const Part& part : parts_) {
+      for (const std::uint32_t slot : part.slots) {
+        if (slot != none) f(slot);
+      }
+    }
+  }
 
  private:
   struct Part {

@@ -31,9 +31,18 @@ struct SurveyBlock {
   std::optional<std::string> refusal;   // the join's text for the block's first refused path
 };
 
-// Surveys one file into its block; false once the block holds a refusal.
+// The rule of file_finding, the record's file for it already found (none: not in the record).
+Finding finding_of(const records::ManifestFile& file, const std::optional<FileStat>& on_disk,
+                   const RecordedFile* recorded) {
+  if (!on_disk) return Finding::missing;
+  if (text::trim_unicode_whitespace(file.sha256).empty()) return Finding::blank_digest;
+  if (trusted_by_record(recorded, file.size, file.sha256, *on_disk)) return Finding::trusted;
+  return Finding::to_hash;
+}
+
+// Surveys the file at `position` into its block; false once the block holds a refusal.
 bool survey_file(const paths::FolderTable& dirs, paths::FolderTable::Id folder, const records::ManifestFile& file,
-                 const FastPathTable& table, std::string& scratch, SurveyBlock& block) {
+                 std::size_t position, const FastPathTable& table, std::string& scratch, SurveyBlock& block) {
   // The rel is the manifest's text itself unless it has a "\" to turn.
   std::string_view rel = file.path;
   const bool turned = rel.find('\\') != std::string_view::npos;
@@ -41,6 +50,8 @@ bool survey_file(const paths::FolderTable& dirs, paths::FolderTable::Id folder, 
     scratch = normalize_relative_path(rel);
     rel = scratch;
   }
+  // Looked up whatever the file's finding: the stale list then knows every rel the survey saw.
+  const RecordedFile* recorded = table.find_noting(rel, position);
   auto add = [&](Finding finding, std::string absolute, std::uint64_t size) {
     switch (finding) {
       case Finding::missing: block.missing.emplace_back(rel); break;
@@ -60,7 +71,7 @@ bool survey_file(const paths::FolderTable& dirs, paths::FolderTable::Id folder, 
   switch (const paths::PlainLook look = dirs.look(folder, rel); look.kind) {
     case paths::PlainLook::Kind::regular: {
       const FileStat on_disk = file_stat_of(look.info);
-      const Finding finding = file_finding(file, rel, on_disk, table);
+      const Finding finding = finding_of(file, on_disk, recorded);
       add(finding, finding == Finding::to_hash ? dirs.canonical_join_text(rel) : std::string(), on_disk.size);
       return true;
     }
@@ -79,7 +90,7 @@ bool survey_file(const paths::FolderTable& dirs, paths::FolderTable::Id folder, 
   // One metadata read serves the presence test, the fast path and the progress size: reading it
   // again a few instructions later would only cost a system call per file.
   const std::optional<FileStat> on_disk = stat_file(*absolute);
-  const Finding finding = file_finding(file, rel, on_disk, table);
+  const Finding finding = finding_of(file, on_disk, recorded);
   add(finding, finding == Finding::to_hash ? absolute->native() : std::string(), on_disk ? on_disk->size : 0);
   return true;
 }
@@ -88,10 +99,7 @@ bool survey_file(const paths::FolderTable& dirs, paths::FolderTable::Id folder, 
 
 Finding file_finding(const records::ManifestFile& file, std::string_view rel, const std::optional<FileStat>& on_disk,
                      const FastPathTable& table) {
-  if (!on_disk) return Finding::missing;
-  if (text::trim_unicode_whitespace(file.sha256).empty()) return Finding::blank_digest;
-  if (trusted_by_record(table, rel, file.size, file.sha256, *on_disk)) return Finding::trusted;
-  return Finding::to_hash;
+  return finding_of(file, on_disk, on_disk ? table.find(rel) : nullptr);
 }
 
 std::expected<InstallSurvey, std::string> survey_install(std::span<const records::ManifestFile* const> files,
@@ -129,7 +137,7 @@ std::expected<InstallSurvey, std::string> survey_install(std::span<const records
       SurveyBlock& block = surveyed[b];
       const std::size_t end = std::min(files.size(), (b + 1) * kSurveyBlock);
       for (std::size_t i = b * kSurveyBlock; i < end; ++i) {
-        if (!survey_file(dirs, folder_of[i], *files[i], table, scratch, block)) {
+        if (!survey_file(dirs, folder_of[i], *files[i], i, table, scratch, block)) {
           refused.note(b);
           break;
         }

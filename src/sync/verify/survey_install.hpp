@@ -44,7 +44,8 @@ struct InstallSurvey {
 
 // Every file of `files`; the first one in manifest order whose path the join refuses ends the
 // survey with the join's text. Large installs spread the joins and metadata reads over as many
-// threads as the hashing would use (`processors` as for `hash_chunk_size`).
+// threads as the hashing would use (`processors` as for `hash_chunk_size`). Every file's rel goes
+// through table.find_noting, at the file's position in `files`.
 std::expected<InstallSurvey, std::string> survey_install(std::span<const records::ManifestFile* const> files,
                                                          const std::filesystem::path& install_root,
                                                          const FastPathTable& table,

@@ -46,21 +46,20 @@ std::expected<records::VerificationResult, std::string> verify_installation(
   // Read once and used twice (the fast path, then the stale list).
   std::optional<RecordRead> record;
   if (fast_path) record = read_record_if_present(install_root);
-  InstallSurvey survey;
-  {
-    // An unreadable record only costs the shortcut here; the stale list reports it. The table views
-    // the record's text.
-    const FastPathTable table = record && *record ? FastPathTable((*record)->entries(), threads) : FastPathTable{};
-    survey = ORVEX_TRY(survey_install(files, install_root, table, processors));
-  }
+  // An unreadable record only costs the shortcut here; the stale list reports it. The table views
+  // the record's text, and the survey notes in it which of the record's entries the manifest still
+  // has, which the stale list reads instead of comparing the record with the manifest again.
+  const FastPathTable table = record && *record ? FastPathTable((*record)->entries(), threads) : FastPathTable{};
+  InstallSurvey survey = ORVEX_TRY(survey_install(files, install_root, table, processors));
   result.missing = std::move(survey.missing);
   result.corrupted = std::move(survey.blank_digest);
 
   auto differing = ORVEX_TRY(hash_phase(survey.jobs, processors, progress, environment.hooks));
   for (std::string& rel : differing) result.corrupted.push_back(std::move(rel));
 
+  const FastPathTable* surveyed = record ? &table : nullptr;
   if (!record) record = read_record_if_present(install_root);
-  result.stale = ORVEX_TRY(stale_phase(std::move(record), files, install_root, threads));
+  result.stale = ORVEX_TRY(stale_phase(std::move(record), files, install_root, threads, surveyed));
 
   result.checkedAt = now_text(*environment.clock);
   result.valid = result.missing.empty() && result.corrupted.empty();
