@@ -282,6 +282,15 @@ FolderTable::Id FolderTable::Folders::add(std::string_view normalized) {
   return last_;
 }
 
+std::vector<FolderTable::Id> FolderTable::Folders::absorb(const Folders& part) {
+  std::vector<Id> ids(part.folders_.size());
+  for (Id id = 0; id < part.folders_.size(); ++id) {
+    ids[id] = folder_of(part.folders_[id].text);
+    folders_[ids[id]].holds_files |= part.folders_[id].holds_files;
+  }
+  return ids;
+}
+
 FolderTable::Id FolderTable::Folders::folder_of(std::string_view text) {
   const std::size_t hash = text_hash(text);
   for (std::size_t mask = slots_.size() - 1, s = hash & mask; slots_[s] != kFullRoad; s = (s + 1) & mask) {

@@ -79,6 +79,9 @@ class FolderTable {
     // The folder of `normalized` ("/" separators), added the first time it is met; kFullRoad for a
     // path that ResolvedDirs::look would not answer either.
     Id add(std::string_view normalized);
+    // The folders another list gathered (a part of the files, on a thread of its own), added here:
+    // the Id here of each of its Ids.
+    std::vector<Id> absorb(const Folders& part);
 
    private:
     friend class FolderTable;

@@ -40,6 +40,45 @@ Finding finding_of(const records::ManifestFile& file, const std::optional<FileSt
   return Finding::to_hash;
 }
 
+// The folder of each file, gathered before the survey's threads start: a long list in a few
+// consecutive parts, each on a thread of its own, whose folders are then added to the whole list
+// once each rather than once per file.
+class FileFolders {
+ public:
+  FileFolders(std::span<const records::ManifestFile* const> files, std::size_t parts)
+      : part_size_(std::max<std::size_t>(1, (files.size() + parts - 1) / std::max<std::size_t>(parts, 1))),
+        local_(files.size()) {
+    std::vector<paths::FolderTable::Folders> gathered((files.size() + part_size_ - 1) / part_size_);
+    runtime::parallel_chunks(gathered.size(), [&](std::size_t part) {
+      std::string scratch;
+      const std::size_t end = std::min(files.size(), (part + 1) * part_size_);
+      for (std::size_t i = part * part_size_; i < end; ++i) {
+        std::string_view rel = files[i]->path;
+        if (rel.find('\\') != std::string_view::npos) {
+          scratch = normalize_relative_path(rel);
+          rel = scratch;
+        }
+        local_[i] = gathered[part].add(rel);
+      }
+    });
+    for (const paths::FolderTable::Folders& part : gathered) to_whole_.push_back(whole_.absorb(part));
+  }
+
+  // Every folder met, for the table.
+  paths::FolderTable::Folders take_whole() { return std::move(whole_); }
+  // The file's folder in that list.
+  paths::FolderTable::Id of(std::size_t file) const {
+    const paths::FolderTable::Id local = local_[file];
+    return local == paths::FolderTable::kFullRoad ? local : to_whole_[file / part_size_][local];
+  }
+
+ private:
+  std::size_t part_size_;
+  std::vector<paths::FolderTable::Id> local_;  // by file, in its part's list
+  std::vector<std::vector<paths::FolderTable::Id>> to_whole_;  // by part, by Id in its list
+  paths::FolderTable::Folders whole_;
+};
+
 // Surveys the file at `position` into its block; false once the block holds a refusal.
 bool survey_file(const paths::FolderTable& dirs, paths::FolderTable::Id folder, const records::ManifestFile& file,
                  std::size_t position, const FastPathTable& table, std::string& scratch, SurveyBlock& block) {
@@ -113,20 +152,8 @@ std::expected<InstallSurvey, std::string> survey_install(std::span<const records
   const std::size_t threads =
       files.size() < kParallelSurveyMin ? 1 : std::min(blocks, hash_worker_count(files.size(), processors));
   // The folders are resolved here, once, so that the threads only read them.
-  std::vector<paths::FolderTable::Id> folder_of(files.size());
-  paths::FolderTable::Folders folders;
-  {
-    std::string scratch;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-      std::string_view rel = files[i]->path;
-      if (rel.find('\\') != std::string_view::npos) {
-        scratch = normalize_relative_path(rel);
-        rel = scratch;
-      }
-      folder_of[i] = folders.add(rel);
-    }
-  }
-  const paths::FolderTable dirs(paths::ResolvedRoot(install_root), std::move(folders));
+  FileFolders folder_of(files, threads);
+  const paths::FolderTable dirs(paths::ResolvedRoot(install_root), folder_of.take_whole());
   // A block after a refusal is not needed: the first refusal in manifest order is the answer.
   runtime::FirstFailure refused;
   std::atomic<std::size_t> next{0};
@@ -137,7 +164,7 @@ std::expected<InstallSurvey, std::string> survey_install(std::span<const records
       SurveyBlock& block = surveyed[b];
       const std::size_t end = std::min(files.size(), (b + 1) * kSurveyBlock);
       for (std::size_t i = b * kSurveyBlock; i < end; ++i) {
-        if (!survey_file(dirs, folder_of[i], *files[i], i, table, scratch, block)) {
+        if (!survey_file(dirs, folder_of.of(i), *files[i], i, table, scratch, block)) {
           refused.note(b);
           break;
         }
