@@ -11,6 +11,7 @@
 #include <shared_mutex>
 #include <unordered_map>
 
+#include "base/runtime/parallel_chunks.hpp"
 #include "sync/paths/path_text.hpp"
 
 namespace orvex::paths {
@@ -260,6 +261,9 @@ bool plain_segment(std::string_view segment) {
 
 std::size_t text_hash(std::string_view text) { return std::hash<std::string_view>{}(text); }
 
+// Below this many folders of one depth one thread opens them: starting threads would cost more.
+constexpr std::size_t kParallelOpenMin = 64;
+
 }  // namespace
 
 FolderTable::Folders::Folders() {
@@ -324,49 +328,60 @@ void FolderTable::Folders::grow() {
   }
 }
 
-FolderTable::FolderTable(ResolvedRoot root, Folders folders, std::size_t max_open)
+FolderTable::FolderTable(ResolvedRoot root, Folders folders, std::size_t max_open, std::size_t threads)
     : root_(std::move(root)), dirs_(folders.folders_.size()) {
   if (!root_.canonical()) return;
   max_open = max_open > 0 ? max_open : default_max_open();
-  std::size_t opened = 0;
-  // Each folder after its parent: one open per folder, relative to the parent's descriptor.
-  for (Id id = 0; id < dirs_.size(); ++id) {
-    Dir& dir = dirs_[id];
-    if (id == 0) {
-      dir.fd = ::open(root_.canonical()->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-      if (dir.fd >= 0) {
-        dir.state = State::plain;
-        ++opened;
-      }
-      continue;
-    }
+  std::atomic<std::size_t> opened{0};
+  Dir& top = dirs_[0];
+  top.fd = ::open(root_.canonical()->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (top.fd < 0) return;
+  top.state = State::plain;
+  opened = 1;
+
+  // One open per folder, relative to its parent's descriptor; the folders of one depth on several
+  // threads when they are many, each depth once the one above it is done.
+  auto resolve = [&](Id id) {
     const Folders::Folder& folder = folders.folders_[id];
     const Dir& parent = dirs_[folder.parent];
+    Dir& dir = dirs_[id];
     if (parent.state != State::plain || parent.fd < 0) {
       dir.state = parent.state == State::absent ? State::absent : State::full_road;
-      continue;
+      return;
     }
     const char* name = folder.text.c_str() + (folder.text.rfind('/') + 1);  // npos + 1 is 0
     int err = 0;
-    if (opened < max_open) {
+    if (opened.fetch_add(1, std::memory_order_relaxed) < max_open) {
       dir.fd = ::openat(parent.fd, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       if (dir.fd >= 0) {
         dir.state = State::plain;
-        ++opened;
-        continue;
+        return;
       }
       err = errno;
+      opened.fetch_sub(1, std::memory_order_relaxed);
     } else {
       // Past the budget a folder is still told apart, but its files take the full road.
       struct stat info {};
       if (::fstatat(parent.fd, name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
         dir.state = S_ISDIR(info.st_mode) ? State::plain : State::full_road;
-        continue;
+        return;
       }
       err = errno;
     }
     // A name missing right under the root is absent only while the root is still a folder.
     if (err == ENOENT && (folder.parent != 0 || root_still_there())) dir.state = State::absent;
+  };
+  std::vector<std::vector<Id>> depths;
+  std::vector<std::uint32_t> depth_of(dirs_.size(), 0);
+  for (Id id = 1; id < dirs_.size(); ++id) {
+    depth_of[id] = depth_of[folders.folders_[id].parent] + 1;
+    if (depths.size() < depth_of[id]) depths.resize(depth_of[id]);
+    depths[depth_of[id] - 1].push_back(id);
+  }
+  for (const std::vector<Id>& level : depths) {
+    const std::size_t workers = level.size() < kParallelOpenMin ? 1 : std::max<std::size_t>(threads, 1);
+    runtime::parallel_for_each(level.size(), (level.size() + workers - 1) / workers,
+                               [&](std::size_t k) { resolve(level[k]); });
   }
   // A folder that holds no file was needed only to open its children.
   for (Id id = 0; id < dirs_.size(); ++id) {

@@ -99,8 +99,9 @@ class FolderTable {
   };
 
   // At most `max_open` folders keep a descriptor while the table is made (as for ResolvedDirs);
-  // those that hold no file close theirs once it is made.
-  FolderTable(ResolvedRoot root, Folders folders, std::size_t max_open = 0);
+  // those that hold no file close theirs once it is made. Many folders are opened on up to
+  // `threads` threads.
+  FolderTable(ResolvedRoot root, Folders folders, std::size_t max_open = 0, std::size_t threads = 1);
   ~FolderTable();
   FolderTable(const FolderTable&) = delete;
   FolderTable& operator=(const FolderTable&) = delete;

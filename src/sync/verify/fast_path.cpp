@@ -31,9 +31,10 @@ FastPathTable::FastPathTable(std::span<const RecordedEntry> entries, std::size_t
                                entry.sha256 ? std::optional<std::string_view>(entry.sha256->text) : std::nullopt};
     }
   });
-  index_ = RelIndex::build(std::move(keys), std::move(hashes), [&](std::size_t i) { return usable[i] != 0; }, threads);
   notes_ = std::make_unique<std::atomic<std::uint8_t>[]>(count);
-  index_.for_each_held([&](std::uint32_t position) { notes_[position].store(kept, std::memory_order_relaxed); });
+  index_ = RelIndex::build(
+      std::move(keys), std::move(hashes), [&](std::size_t i) { return usable[i] != 0; }, threads,
+      [&](std::uint32_t position) { notes_[position].store(kept, std::memory_order_relaxed); });
 }
 
 const RecordedFile* FastPathTable::find(std::string_view rel) const {

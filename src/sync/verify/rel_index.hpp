@@ -28,9 +28,12 @@ class RelIndex {
   // `threads` threads. The texts the keys view must outlive the index.
   static RelIndex build(std::vector<std::string_view> keys, const std::function<bool(std::size_t)>& keep,
                         std::size_t threads);
-  // The same, with each key's rel_hash already known (hashes[i] for keys[i]).
+  // The same, with each key's rel_hash already known (hashes[i] for keys[i]). `held`, when set, is
+  // then called with every position that holds its rel, on the thread that placed it (several at
+  // once), while the part it lies in is still in that thread's cache.
   static RelIndex build(std::vector<std::string_view> keys, std::vector<std::uint64_t> hashes,
-                        const std::function<bool(std::size_t)>& keep, std::size_t threads);
+                        const std::function<bool(std::size_t)>& keep, std::size_t threads,
+                        const std::function<void(std::uint32_t position)>& held = {});
 
   // Adds `key` as the next position unless its rel is already there; answers the position that
   // holds the rel.
@@ -44,15 +47,6 @@ class RelIndex {
   // Every position, whether or not it is the one that holds its rel.
   std::size_t positions() const { return keys_.size(); }
   std::string_view key(std::size_t position) const { return keys_[position]; }
-  // f(position) for every position that holds its rel, in no particular order.
-  template <class F>
-  void for_each_held(F&& f) const {
-    for (const Part& part : parts_) {
-      for (const std::uint32_t slot : part.slots) {
-        if (slot != none) f(slot);
-      }
-    }
-  }
 
  private:
   struct Part {

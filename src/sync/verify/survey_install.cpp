@@ -153,7 +153,7 @@ std::expected<InstallSurvey, std::string> survey_install(std::span<const records
       files.size() < kParallelSurveyMin ? 1 : std::min(blocks, hash_worker_count(files.size(), processors));
   // The folders are resolved here, once, so that the threads only read them.
   FileFolders folder_of(files, threads);
-  const paths::FolderTable dirs(paths::ResolvedRoot(install_root), folder_of.take_whole());
+  const paths::FolderTable dirs(paths::ResolvedRoot(install_root), folder_of.take_whole(), 0, threads);
   // A block after a refusal is not needed: the first refusal in manifest order is the answer.
   runtime::FirstFailure refused;
   std::atomic<std::size_t> next{0};
