@@ -3,7 +3,9 @@
 #include <charconv>
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <locale.h>
 
@@ -18,6 +20,17 @@ using text::is_ascii_digit;
 
 // Bytes a string scan must stop at: the closing quote, an escape, a control character.
 bool needs_attention(char c) { return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20; }
+
+constexpr std::uint64_t kEachByte = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+
+// Whether one of eight bytes needs attention (each test tells exactly whether some byte is zero, or
+// below 0x20), so that the plain runs of a long string are taken eight bytes at a time.
+bool word_needs_attention(std::uint64_t word) {
+  auto has_zero = [](std::uint64_t v) { return (v - kEachByte) & ~v & kHighBits; };
+  const std::uint64_t control = (word - 0x20 * kEachByte) & ~word & kHighBits;
+  return (has_zero(word ^ ('"' * kEachByte)) | has_zero(word ^ ('\\' * kEachByte)) | control) != 0;
+}
 
 void push_utf8(std::string& out, std::uint32_t cp) {
   if (cp < 0x80) {
@@ -200,9 +213,17 @@ bool Scanner::ident(std::string_view rest) {
 bool Scanner::string(std::string_view& out) {
   std::size_t start = pos_;
   bool copied = false;
+  std::uint64_t taken = 0;  // the bytes taken as they are, or-ed together
   const std::size_t n = text_.size();
   for (;;) {
-    while (pos_ < n && !needs_attention(text_[pos_])) ++pos_;
+    while (pos_ + 8 <= n) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, text_.data() + pos_, sizeof word);
+      if (word_needs_attention(word)) break;
+      taken |= word;
+      pos_ += sizeof word;
+    }
+    while (pos_ < n && !needs_attention(text_[pos_])) taken |= static_cast<unsigned char>(text_[pos_++]);
     if (pos_ == n) return fail(ErrorCode::eof_while_parsing_string);
     const char c = text_[pos_];
     if (c == '"') {
@@ -213,7 +234,11 @@ bool Scanner::string(std::string_view& out) {
         out = text_.substr(start, pos_ - start);
       }
       ++pos_;
-      if (!orvex::text::is_valid_utf8(out)) return fail(ErrorCode::invalid_unicode_code_point);
+      // Bytes below 0x80 are UTF-8 whatever they are: only a text holding others, or an escape's
+      // decoding, needs the check.
+      if ((copied || (taken & kHighBits) != 0) && !orvex::text::is_valid_utf8(out)) {
+        return fail(ErrorCode::invalid_unicode_code_point);
+      }
       return true;
     }
     if (c == '\\') {

@@ -11,6 +11,7 @@
 #include <shared_mutex>
 #include <unordered_map>
 
+#include "base/runtime/parallel_chunks.hpp"
 #include "sync/paths/path_text.hpp"
 
 namespace orvex::paths {
@@ -56,6 +57,42 @@ bool plain_segments(std::string_view normalized) {
     if (end == std::string_view::npos) return true;
     start = end + 1;
   }
+}
+
+// One metadata read of `name` in the folder `fd`, links not followed. Most names fit a small buffer
+// on the stack: no allocation per file.
+int stat_in(int fd, std::string_view name, struct stat& info) {
+  char small[256];
+  std::string large;
+  const char* file = small;
+  if (name.size() < sizeof small) {
+    name.copy(small, name.size());
+    small[name.size()] = '\0';
+  } else {
+    large.assign(name);
+    file = large.c_str();
+  }
+  return ::fstatat(fd, file, &info, AT_SYMLINK_NOFOLLOW);
+}
+
+PlainLook::Kind kind_of(const struct stat& info) {
+  if (S_ISLNK(info.st_mode)) return PlainLook::Kind::full_road;
+  return S_ISREG(info.st_mode) ? PlainLook::Kind::regular : PlainLook::Kind::special;
+}
+
+std::string joined_text(const fs::path& base, std::string_view normalized) {
+  const std::string& text = base.native();
+  std::string joined;
+  joined.reserve(text.size() + 1 + normalized.size());
+  joined += text;
+  if (!joined.ends_with('/')) joined += '/';
+  joined += normalized;
+  return joined;
+}
+
+bool is_directory_at(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 std::atomic<std::uint64_t> next_table_id{1};
@@ -116,10 +153,7 @@ struct ResolvedDirs::Table {
 
   // Whether a missing name right under the root means "absent": only while the root is still a
   // folder (a root gone since it was resolved is named by the full road).
-  bool root_still_there() const {
-    struct stat info {};
-    return ::lstat(canonical_root.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-  }
+  bool root_still_there() const { return is_directory_at(canonical_root); }
 
   DirState resolve(Dir& dir, std::string_view relative) {
     const DirState known = dir.state.load(std::memory_order_acquire);
@@ -184,13 +218,7 @@ ResolvedDirs::~ResolvedDirs() = default;
 fs::path ResolvedDirs::canonical_join(std::string_view normalized) const { return *root_.canonical() / normalized; }
 
 std::string ResolvedDirs::canonical_join_text(std::string_view normalized) const {
-  const std::string& base = root_.canonical()->native();
-  std::string joined;
-  joined.reserve(base.size() + 1 + normalized.size());
-  joined += base;
-  if (!joined.ends_with('/')) joined += '/';
-  joined += normalized;
-  return joined;
+  return joined_text(*root_.canonical(), normalized);
 }
 
 PlainLook ResolvedDirs::look(std::string_view normalized) const {
@@ -212,18 +240,7 @@ PlainLook ResolvedDirs::look(std::string_view normalized) const {
   }
   int rc = 0;
   if (dir.fd >= 0) {
-    // Most names fit a small buffer on the stack: no allocation per file.
-    char small[256];
-    std::string large;
-    const char* file = small;
-    if (name.size() < sizeof small) {
-      name.copy(small, name.size());
-      small[name.size()] = '\0';
-    } else {
-      large.assign(name);
-      file = large.c_str();
-    }
-    rc = ::fstatat(dir.fd, file, &out.info, AT_SYMLINK_NOFOLLOW);
+    rc = stat_in(dir.fd, name, out.info);
   } else {
     const std::string file = dir.path + "/" + std::string(name);
     rc = ::fstatat(AT_FDCWD, file.c_str(), &out.info, AT_SYMLINK_NOFOLLOW);
@@ -232,8 +249,178 @@ PlainLook ResolvedDirs::look(std::string_view normalized) const {
     if (errno == ENOENT && (!folder.empty() || table_->root_still_there())) out.kind = PlainLook::Kind::absent;
     return out;
   }
-  if (S_ISLNK(out.info.st_mode)) return out;
-  out.kind = S_ISREG(out.info.st_mode) ? PlainLook::Kind::regular : PlainLook::Kind::special;
+  out.kind = kind_of(out.info);
+  return out;
+}
+
+namespace {
+
+bool plain_segment(std::string_view segment) {
+  return !segment.empty() && segment != "." && segment != ".." && !has_control_byte(segment);
+}
+
+std::size_t text_hash(std::string_view text) { return std::hash<std::string_view>{}(text); }
+
+// Below this many folders of one depth one thread opens them: starting threads would cost more.
+constexpr std::size_t kParallelOpenMin = 64;
+
+}  // namespace
+
+FolderTable::Folders::Folders() {
+  folders_.emplace_back();
+  grow();
+}
+
+FolderTable::Id FolderTable::Folders::add(std::string_view normalized) {
+  if (normalized.empty() || normalized.front() == '/') return kFullRoad;
+  const std::size_t cut = normalized.rfind('/');
+  if (!plain_segment(cut == std::string_view::npos ? normalized : normalized.substr(cut + 1))) return kFullRoad;
+  const std::string_view folder = cut == std::string_view::npos ? std::string_view() : normalized.substr(0, cut);
+  // The files of a folder mostly come one after another.
+  if (folder != folders_[last_].text) {
+    const Id id = folder_of(folder);
+    if (id == kFullRoad) return kFullRoad;
+    last_ = id;
+  }
+  folders_[last_].holds_files = true;
+  return last_;
+}
+
+std::vector<FolderTable::Id> FolderTable::Folders::absorb(const Folders& part) {
+  std::vector<Id> ids(part.folders_.size());
+  for (Id id = 0; id < part.folders_.size(); ++id) {
+    ids[id] = folder_of(part.folders_[id].text);
+    folders_[ids[id]].holds_files |= part.folders_[id].holds_files;
+  }
+  return ids;
+}
+
+FolderTable::Id FolderTable::Folders::folder_of(std::string_view text) {
+  const std::size_t hash = text_hash(text);
+  for (std::size_t mask = slots_.size() - 1, s = hash & mask; slots_[s] != kFullRoad; s = (s + 1) & mask) {
+    if (folders_[slots_[s]].text == text) return slots_[s];
+  }
+  // A new folder: its parent first, so that each folder comes after its parent.
+  const std::size_t cut = text.rfind('/');
+  if (!plain_segment(cut == std::string_view::npos ? text : text.substr(cut + 1))) return kFullRoad;
+  const Id parent = folder_of(cut == std::string_view::npos ? std::string_view() : text.substr(0, cut));
+  if (parent == kFullRoad) return kFullRoad;
+  const auto id = static_cast<Id>(folders_.size());
+  folders_.push_back(Folder{std::string(text), parent, false});
+  if (folders_.size() * 2 > slots_.size()) {
+    grow();
+  } else {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t s = hash & mask;
+    while (slots_[s] != kFullRoad) s = (s + 1) & mask;
+    slots_[s] = id;
+  }
+  return id;
+}
+
+void FolderTable::Folders::grow() {
+  slots_.assign(std::max<std::size_t>(64, slots_.size() * 2), kFullRoad);
+  const std::size_t mask = slots_.size() - 1;
+  for (Id id = 0; id < folders_.size(); ++id) {
+    std::size_t s = text_hash(folders_[id].text) & mask;
+    while (slots_[s] != kFullRoad) s = (s + 1) & mask;
+    slots_[s] = id;
+  }
+}
+
+FolderTable::FolderTable(ResolvedRoot root, Folders folders, std::size_t max_open, std::size_t threads)
+    : root_(std::move(root)), dirs_(folders.folders_.size()) {
+  if (!root_.canonical()) return;
+  max_open = max_open > 0 ? max_open : default_max_open();
+  std::atomic<std::size_t> opened{0};
+  Dir& top = dirs_[0];
+  top.fd = ::open(root_.canonical()->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (top.fd < 0) return;
+  top.state = State::plain;
+  opened = 1;
+
+  // One open per folder, relative to its parent's descriptor; the folders of one depth on several
+  // threads when they are many, each depth once the one above it is done.
+  auto resolve = [&](Id id) {
+    const Folders::Folder& folder = folders.folders_[id];
+    const Dir& parent = dirs_[folder.parent];
+    Dir& dir = dirs_[id];
+    if (parent.state != State::plain || parent.fd < 0) {
+      dir.state = parent.state == State::absent ? State::absent : State::full_road;
+      return;
+    }
+    const char* name = folder.text.c_str() + (folder.text.rfind('/') + 1);  // npos + 1 is 0
+    int err = 0;
+    if (opened.fetch_add(1, std::memory_order_relaxed) < max_open) {
+      dir.fd = ::openat(parent.fd, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (dir.fd >= 0) {
+        dir.state = State::plain;
+        return;
+      }
+      err = errno;
+      opened.fetch_sub(1, std::memory_order_relaxed);
+    } else {
+      // Past the budget a folder is still told apart, but its files take the full road.
+      struct stat info {};
+      if (::fstatat(parent.fd, name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        dir.state = S_ISDIR(info.st_mode) ? State::plain : State::full_road;
+        return;
+      }
+      err = errno;
+    }
+    // A name missing right under the root is absent only while the root is still a folder.
+    if (err == ENOENT && (folder.parent != 0 || root_still_there())) dir.state = State::absent;
+  };
+  std::vector<std::vector<Id>> depths;
+  std::vector<std::uint32_t> depth_of(dirs_.size(), 0);
+  for (Id id = 1; id < dirs_.size(); ++id) {
+    depth_of[id] = depth_of[folders.folders_[id].parent] + 1;
+    if (depths.size() < depth_of[id]) depths.resize(depth_of[id]);
+    depths[depth_of[id] - 1].push_back(id);
+  }
+  for (const std::vector<Id>& level : depths) {
+    const std::size_t workers = level.size() < kParallelOpenMin ? 1 : std::max<std::size_t>(threads, 1);
+    runtime::parallel_for_each(level.size(), (level.size() + workers - 1) / workers,
+                               [&](std::size_t k) { resolve(level[k]); });
+  }
+  // A folder that holds no file was needed only to open its children.
+  for (Id id = 0; id < dirs_.size(); ++id) {
+    if (!folders.folders_[id].holds_files && dirs_[id].fd >= 0) {
+      ::close(dirs_[id].fd);
+      dirs_[id].fd = -1;
+    }
+  }
+}
+
+FolderTable::~FolderTable() {
+  for (const Dir& dir : dirs_) {
+    if (dir.fd >= 0) ::close(dir.fd);
+  }
+}
+
+bool FolderTable::root_still_there() const { return is_directory_at(root_.canonical()->native()); }
+
+std::string FolderTable::canonical_join_text(std::string_view normalized) const {
+  return joined_text(*root_.canonical(), normalized);
+}
+
+PlainLook FolderTable::look(Id folder, std::string_view normalized) const {
+  PlainLook out;
+  if (folder >= dirs_.size()) return out;
+  const Dir& dir = dirs_[folder];
+  if (dir.state == State::absent) {
+    out.kind = PlainLook::Kind::absent;
+    return out;
+  }
+  if (dir.state != State::plain || dir.fd < 0) return out;
+  const std::size_t cut = normalized.rfind('/');
+  if (stat_in(dir.fd, cut == std::string_view::npos ? normalized : normalized.substr(cut + 1), out.info) != 0) {
+    // Missing from a folder below the root: the folder may have gone since the table was made,
+    // which only the full road tells.
+    if (errno == ENOENT && folder == 0 && root_still_there()) out.kind = PlainLook::Kind::absent;
+    return out;
+  }
+  out.kind = kind_of(out.info);
   return out;
 }
 

@@ -3,9 +3,11 @@
 // record installed, is trusted without being read.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -43,6 +45,18 @@ class FastPathTable {
   std::size_t size() const { return index_.size(); }
   const RecordedFile* find(std::string_view rel) const;
 
+  // The same answer as find, looked for first at `position`: a record lists its entries in the
+  // order of the manifest's files, as a rule, and the entry there is then found without a lookup.
+  // The rel is noted as one the manifest has, for in_manifest. Safe from several threads at once.
+  const RecordedFile* find_noting(std::string_view rel, std::size_t position) const;
+
+  // Once find_noting saw every rel of the manifest: whether `text`, the record's `files` text at
+  // `position`, is one of those rels as written. Unknown when the notes cannot tell: the text is
+  // not that of the entry at its position, or that entry is not the one kept for its rel (a table
+  // built by hand has no notes).
+  enum class Listed : std::uint8_t { yes, no, unknown };
+  Listed in_manifest(std::size_t position, std::string_view text) const;
+
   // Adds a file under `rel` unless the table already has that rel (a table built by hand).
   void emplace(std::string rel, RecordedFile file);
 
@@ -64,9 +78,18 @@ class FastPathTable {
   Iterator end() const { return Iterator(this, files_.size()); }
 
  private:
+  // What find_noting learnt of each position of a table built from a record.
+  enum Note : std::uint8_t {
+    not_kept,      // not the entry the table keeps for its rel
+    kept,          // the entry kept for its rel, which no rel of the manifest met so far
+    noted,         // the entry kept for a rel of the manifest, its text spelt as that rel
+    noted_turned,  // the entry kept for a rel of the manifest, its text spelt with "\"
+  };
+
   std::deque<std::string> owned_;  // the rels given to emplace
   std::vector<RecordedFile> files_;  // by position in the index
   RelIndex index_;
+  std::unique_ptr<std::atomic<std::uint8_t>[]> notes_;  // by position; none in a table built by hand
 };
 
 // The table of a record read whole.
@@ -79,5 +102,8 @@ FastPathTable fast_path_table(const records::LocalInstallManifest& record);
 // keeping its length.
 bool trusted_by_record(const FastPathTable& table, std::string_view rel, std::uint64_t manifest_size,
                        std::string_view manifest_sha256, const FileStat& on_disk);
+// The same rule, the record's file already found (none: not in the record).
+bool trusted_by_record(const RecordedFile* recorded, std::uint64_t manifest_size, std::string_view manifest_sha256,
+                       const FileStat& on_disk);
 
 }  // namespace orvex::verify

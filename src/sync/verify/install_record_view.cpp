@@ -105,14 +105,48 @@ struct Codec<verify::CheckedText> {
 
 namespace orvex::verify {
 
-ORVEX_RECORD(RecordedEntry, "LocalFileEntry",
-             field("path", &RecordedEntry::path, required),
-             field("sha256", &RecordedEntry::sha256, optional),
-             field("size", &RecordedEntry::size, optional),
-             field("mtime", &RecordedEntry::mtime, optional),
-             field("version", &RecordedEntry::version, optional))
-
 namespace {
+
+// A value the scanner steps over without reading it (that of an unknown key): well-formed, and, as
+// the scanner checks only the strings it reads, UTF-8. Every other byte the record's reader takes
+// is either in a string the scanner read or JSON's own punctuation, digits and letters.
+bool skip_checked(json::Scanner& in) {
+  const std::size_t from = in.index();
+  return in.skip_value() && text::is_valid_utf8(in.text().substr(from, in.index() - from));
+}
+
+// One entry, read as the typed reader reads a LocalFileEntry: the same keys and kinds, a key twice
+// refused, `path` required, unknown keys skipped once checked. Written out rather than declared as a
+// record, whose reader skips an unknown key's value without a look at its bytes.
+bool read_entry(json::Scanner& in, RecordedEntry& entry) {
+  static constexpr std::string_view kKeys[] = {"path", "sha256", "size", "mtime", "version"};
+  if (!in.begin('{', "struct LocalFileEntry")) return false;
+  unsigned seen = 0;
+  bool first = true;
+  for (;;) {
+    std::string_view key;
+    const auto step = in.next_key(first, key);
+    if (step == json::Scanner::Step::failed) return false;
+    if (step == json::Scanner::Step::end) break;
+    const auto field = static_cast<unsigned>(std::find(std::begin(kKeys), std::end(kKeys), key) - std::begin(kKeys));
+    if (field < std::size(kKeys)) {
+      if (seen & (1U << field)) return false;
+      seen |= 1U << field;
+    }
+    if (!in.colon()) return false;
+    bool read = false;
+    switch (field) {
+      case 0: read = records::Codec<ViewText>::read(in, entry.path); break;
+      case 1: read = records::Codec<std::optional<ViewText>>::read(in, entry.sha256); break;
+      case 2: read = records::Codec<std::optional<std::uint64_t>>::read(in, entry.size); break;
+      case 3: read = records::Codec<std::optional<std::uint64_t>>::read(in, entry.mtime); break;
+      case 4: read = records::Codec<std::optional<CheckedText>>::read(in, entry.version); break;
+      default: read = skip_checked(in); break;
+    }
+    if (!read) return false;
+  }
+  return (seen & 1U) != 0;
+}
 
 // A scanner over `text` from `at` on, as deep in the nesting as the record's reader is there
 // (`levels` open brackets): its positions count from `at`.
@@ -129,15 +163,18 @@ struct Piece {
   std::vector<E> items;
   PieceEnd end = PieceEnd::not_read;
   std::size_t after = 0;  // closed: right after the closing bracket, in the whole text
-  bool utf8 = false;      // the bytes from its start to the next piece's (or to `after`) are UTF-8
 };
 
 template <class E>
 bool read_element(json::Scanner& in, std::vector<E>& items) {
   E& item = items.emplace_back();
-  if (!records::Codec<E>::read(in, item)) return false;
-  if constexpr (std::is_same_v<E, RecordedEntry>) item.path_hash = rel_hash(item.path.text);
-  return true;
+  if constexpr (std::is_same_v<E, RecordedEntry>) {
+    if (!read_entry(in, item)) return false;
+    item.path_hash = rel_hash(item.path.text);
+    return true;
+  } else {
+    return records::Codec<E>::read(in, item);
+  }
 }
 
 // The elements from the piece's start on (an element's first byte, or for the first piece right
@@ -162,13 +199,10 @@ PieceEnd read_piece(std::string_view text, bool first_piece, std::size_t stop, P
 }
 
 // The list whose value starts at `at` (a field of the record), its elements opening with `open`,
-// read in pieces on several threads when it is long; `after` is then right after it, and `utf8`
-// tells whether its bytes after the opening bracket were also found to be UTF-8 (a list read on one
-// thread leaves them to the caller). False when the text is refused there.
+// read in pieces on several threads when it is long; `after` is then right after it. False when the
+// text is refused there.
 template <class E>
-bool read_list(std::string_view text, std::size_t at, char open, std::vector<E>& out, std::size_t& after,
-               bool& utf8) {
-  utf8 = false;
+bool read_list(std::string_view text, std::size_t at, char open, std::vector<E>& out, std::size_t& after) {
   std::optional<json::Scanner> head;
   open_at(head, text, at, 1);
   if (!head->begin('[', "a sequence")) return false;
@@ -192,12 +226,6 @@ bool read_list(std::string_view text, std::size_t at, char open, std::vector<E>&
         if (k > closed_at.load(std::memory_order_relaxed)) continue;
         const std::size_t stop = k + 1 < pieces.size() ? pieces[k + 1].start : std::numeric_limits<std::size_t>::max();
         pieces[k].end = read_piece(text, k == 0, stop, pieces[k]);
-        // Each piece also checks its own bytes: a piece ends where the next begins, on the first
-        // byte of an element, so no sequence is split between two pieces.
-        const std::size_t end = pieces[k].end == PieceEnd::closed ? pieces[k].after : std::min(stop, text.size());
-        if (pieces[k].end != PieceEnd::failed) {
-          pieces[k].utf8 = text::is_valid_utf8(text.substr(pieces[k].start, end - pieces[k].start));
-        }
         if (pieces[k].end == PieceEnd::closed) {
           std::size_t seen = closed_at.load(std::memory_order_relaxed);
           while (k < seen && !closed_at.compare_exchange_weak(seen, k, std::memory_order_relaxed)) {
@@ -216,8 +244,6 @@ bool read_list(std::string_view text, std::size_t at, char open, std::vector<E>&
       out.reserve(total);
       for (std::size_t k = 0; k <= last; ++k) out.insert(out.end(), pieces[k].items.begin(), pieces[k].items.end());
       after = pieces[last].after;
-      utf8 = std::all_of(pieces.begin(), pieces.begin() + static_cast<std::ptrdiff_t>(last + 1),
-                         [](const Piece<E>& piece) { return piece.utf8; });
       return true;
     }
   }
@@ -231,10 +257,9 @@ bool read_list(std::string_view text, std::size_t at, char open, std::vector<E>&
 
 // The record read as the typed reader reads a LocalInstallManifest (the same keys and kinds, a
 // key twice refused, unknown keys checked and skipped, nothing after it), its texts as views. False
-// when anything is refused: the whole reader then tells why.
+// when anything is refused: the whole reader then tells why. The text is checked as UTF-8 once, as
+// it is read: each string by the scanner, each value it skips by skip_checked.
 bool read_fields(std::string_view text, std::vector<ViewText>& files, std::vector<RecordedEntry>& entries) {
-  // The bytes the lists' pieces found to be UTF-8; the rest is checked here, at the end.
-  std::vector<std::pair<std::size_t, std::size_t>> checked_utf8;
   static constexpr std::string_view kKeys[] = {"manifestId", "version", "files", "entries", "updatedAt"};
   constexpr unsigned kRequired = 0b10111;  // all but `entries`, which is empty when absent
   std::optional<json::Scanner> in;
@@ -258,30 +283,19 @@ bool read_fields(std::string_view text, std::vector<ViewText>& files, std::vecto
     if (field == 2 || field == 3) {
       in->peek_ws();
       std::size_t after = 0;
-      bool utf8 = false;
       const std::size_t at = base + in->index();
-      const bool ok = field == 2 ? read_list(text, at, '"', files, after, utf8)
-                                 : read_list(text, at, '{', entries, after, utf8);
+      const bool ok = field == 2 ? read_list(text, at, '"', files, after) : read_list(text, at, '{', entries, after);
       if (!ok) return false;
-      if (utf8) checked_utf8.emplace_back(at + 1, after);
       base = after;
       open_at(in, text, after, 1);
       continue;
     }
     CheckedText checked;
-    if (known != std::end(kKeys) ? !records::Codec<CheckedText>::read(*in, checked) : !in->skip_value()) return false;
+    if (known != std::end(kKeys) ? !records::Codec<CheckedText>::read(*in, checked) : !skip_checked(*in)) return false;
   }
   if ((seen & kRequired) != kRequired) return false;
   if (!(seen & (1U << 3))) entries.clear();
-  if (!in->finish()) return false;
-  // Strings are checked as they are read, but not what an unknown key holds: the whole text must
-  // be UTF-8, as the whole reader requires.
-  std::size_t from = 0;
-  for (const auto& [start, end] : checked_utf8) {
-    if (!text::is_valid_utf8(text.substr(from, start - from))) return false;
-    from = end;
-  }
-  return text::is_valid_utf8(text.substr(from));
+  return in->finish();
 }
 
 }  // namespace

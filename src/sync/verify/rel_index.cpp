@@ -91,7 +91,8 @@ RelIndex RelIndex::build(std::vector<std::string_view> keys, const std::function
 }
 
 RelIndex RelIndex::build(std::vector<std::string_view> keys, std::vector<std::uint64_t> hashes,
-                         const std::function<bool(std::size_t)>& keep, std::size_t threads) {
+                         const std::function<bool(std::size_t)>& keep, std::size_t threads,
+                         const std::function<void(std::uint32_t position)>& held) {
   RelIndex index;
   const std::size_t count = keys.size();
   index.keys_ = std::move(keys);
@@ -116,6 +117,11 @@ RelIndex RelIndex::build(std::vector<std::string_view> keys, std::vector<std::ui
     part.slots.assign(slot_count_for(counts[p]), none);
     for (std::size_t i = 0; i < count; ++i) {
       if (part_of[i] == p) index.place(part, static_cast<std::uint32_t>(i), true);
+    }
+    if (held) {
+      for (const std::uint32_t slot : part.slots) {
+        if (slot != none) held(slot);
+      }
     }
   });
   for (const Part& part : index.parts_) index.used_ += part.used;

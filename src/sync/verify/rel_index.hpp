@@ -28,9 +28,12 @@ class RelIndex {
   // `threads` threads. The texts the keys view must outlive the index.
   static RelIndex build(std::vector<std::string_view> keys, const std::function<bool(std::size_t)>& keep,
                         std::size_t threads);
-  // The same, with each key's rel_hash already known (hashes[i] for keys[i]).
+  // The same, with each key's rel_hash already known (hashes[i] for keys[i]). `held`, when set, is
+  // then called with every position that holds its rel, on the thread that placed it (several at
+  // once), while the part it lies in is still in that thread's cache.
   static RelIndex build(std::vector<std::string_view> keys, std::vector<std::uint64_t> hashes,
-                        const std::function<bool(std::size_t)>& keep, std::size_t threads);
+                        const std::function<bool(std::size_t)>& keep, std::size_t threads,
+                        const std::function<void(std::uint32_t position)>& held = {});
 
   // Adds `key` as the next position unless its rel is already there; answers the position that
   // holds the rel.

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
 #include <utility>
 
@@ -48,42 +49,52 @@ std::optional<RecordRead> readable_record_if_present(const std::filesystem::path
 std::expected<std::vector<std::string>, std::string> stale_phase(std::optional<RecordRead> record,
                                                                  std::span<const records::ManifestFile* const> files,
                                                                  const std::filesystem::path& install_root,
-                                                                 std::size_t threads) {
+                                                                 std::size_t threads, const FastPathTable* surveyed) {
   std::vector<std::string> stale;
   if (!record) return stale;
   if (!*record) return std::unexpected(std::move(record->error()));
   const std::span<const ViewText> listed = (*record)->files();
   const std::size_t count = listed.size();
+  if (count == 0) return stale;
 
-  // The record was written from the same list of platform files in the same order, as a rule: a
-  // text equal to the rel at its own position is kept without a lookup (a few instructions each, on
-  // this thread). Only the others are looked up among the manifest's rels, in an index built only
-  // then.
+  // Joined the way the install joins read it (backslash as "/"), so the removal that follows
+  // deletes exactly what is listed here.
+  auto still_there = [&](std::string_view text) { return exists_readable(install_root / normalize_relative_path(text)); };
   enum Verdict : std::uint8_t { kept, unsure, stale_entry };
   std::vector<std::uint8_t> verdicts(count, kept);
-  std::size_t unsure_count = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (i < files.size() && same_rel(files[i]->path, listed[i].text)) continue;
-    verdicts[i] = unsure;
-    ++unsure_count;
-  }
-  if (unsure_count == 0) return stale;
-
-  threads = unsure_count < kParallelStaleMin ? 1 : std::max<std::size_t>(1, threads);
-  std::vector<std::string_view> paths(files.size());
-  for (std::size_t i = 0; i < files.size(); ++i) paths[i] = files[i]->path;
-  const RelIndex current = RelIndex::build(std::move(paths), [](std::size_t) { return true; }, threads);
-  runtime::parallel_for_each(count, (count + threads - 1) / threads, [&](std::size_t i) {
-    if (verdicts[i] != unsure) return;
+  std::atomic<std::size_t> unsure_count{0};
+  // The record was written from the same list of platform files in the same order, as a rule: the
+  // survey's notes on the entry at a text's own position tell whether the manifest has it, and
+  // where they cannot, a text equal to the rel at its own position is kept. Only the others are
+  // looked up among the manifest's rels, in an index built only then.
+  const std::size_t workers = count < kParallelStaleMin ? 1 : std::max<std::size_t>(1, threads);
+  runtime::parallel_for_each(count, (count + workers - 1) / workers, [&](std::size_t i) {
     const std::string_view text = listed[i].text;
-    if (current.find(text) != RelIndex::none) {
-      verdicts[i] = kept;
-      return;
+    switch (surveyed != nullptr ? surveyed->in_manifest(i, text) : FastPathTable::Listed::unknown) {
+      case FastPathTable::Listed::yes:
+        return;
+      case FastPathTable::Listed::no:
+        verdicts[i] = still_there(text) ? stale_entry : kept;
+        return;
+      case FastPathTable::Listed::unknown:
+        break;
     }
-    // Joined the way the install joins read it (backslash as "/"), so the removal that follows
-    // deletes exactly what is listed here.
-    verdicts[i] = exists_readable(install_root / normalize_relative_path(text)) ? stale_entry : kept;
+    if (i < files.size() && same_rel(files[i]->path, text)) return;
+    verdicts[i] = unsure;
+    unsure_count.fetch_add(1, std::memory_order_relaxed);
   });
+
+  if (const std::size_t unsure_total = unsure_count.load(); unsure_total > 0) {
+    threads = unsure_total < kParallelStaleMin ? 1 : std::max<std::size_t>(1, threads);
+    std::vector<std::string_view> paths(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) paths[i] = files[i]->path;
+    const RelIndex current = RelIndex::build(std::move(paths), [](std::size_t) { return true; }, threads);
+    runtime::parallel_for_each(count, (count + threads - 1) / threads, [&](std::size_t i) {
+      if (verdicts[i] != unsure) return;
+      const std::string_view text = listed[i].text;
+      verdicts[i] = current.find(text) == RelIndex::none && still_there(text) ? stale_entry : kept;
+    });
+  }
   for (std::size_t i = 0; i < count; ++i) {
     if (verdicts[i] == stale_entry) stale.emplace_back(listed[i].text);
   }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sync/manifest/manifest_sections.hpp"
+#include "sync/verify/fast_path.hpp"
 #include "sync/verify/install_record_view.hpp"
 
 namespace orvex::verify {
@@ -28,11 +29,14 @@ std::optional<RecordRead> readable_record_if_present(const std::filesystem::path
 // The record's `files` texts, in its order and as stored, that no file of `files` has as rel and
 // whose entry exists under the root (joined the way the stale removal joins it, "\" as "/"). No
 // record: nothing is stale. A record that could not be read is the answer's error, whatever the
-// fast path made of it. Long lists are compared on up to `threads` threads.
+// fast path made of it. Long lists are compared on up to `threads` threads. `surveyed`, when given,
+// is the fast-path table of this record that survey_install saw every file of `files` through: its
+// notes answer for most texts without comparing them with the manifest's.
 std::expected<std::vector<std::string>, std::string> stale_phase(std::optional<RecordRead> record,
                                                                  std::span<const records::ManifestFile* const> files,
                                                                  const std::filesystem::path& install_root,
-                                                                 std::size_t threads);
+                                                                 std::size_t threads,
+                                                                 const FastPathTable* surveyed = nullptr);
 std::expected<std::vector<std::string>, std::string> stale_phase(std::optional<RecordRead> record,
                                                                  std::span<const records::ManifestFile> files,
                                                                  const std::filesystem::path& install_root);

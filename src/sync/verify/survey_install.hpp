@@ -7,6 +7,7 @@
 #include <expected>
 #include <filesystem>
 #include <list>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -42,9 +43,40 @@ struct InstallSurvey {
   std::list<std::string> turned_paths;
 };
 
-// Every file of `files`; the first one in manifest order whose path the join refuses ends the
-// survey with the join's text. Large installs spread the joins and metadata reads over as many
-// threads as the hashing would use (`processors` as for `hash_chunk_size`).
+// What a survey reads of the disk before it looks at the record: each file's metadata (one call
+// relative to its folder for a plain file, the full join and a read through links otherwise), or
+// the join's refusal. It needs nothing of the record, so it can be made while the record is read.
+class InstallLooks {
+ public:
+  InstallLooks(InstallLooks&&) noexcept;
+  InstallLooks& operator=(InstallLooks&&) noexcept;
+  ~InstallLooks();
+
+  struct Data;  // the survey's own
+
+ private:
+  explicit InstallLooks(std::unique_ptr<Data> data);
+  friend InstallLooks look_at_install(std::span<const records::ManifestFile* const> files,
+                                      const std::filesystem::path& install_root,
+                                      std::optional<std::size_t> processors);
+  friend std::expected<InstallSurvey, std::string> survey_install(std::span<const records::ManifestFile* const> files,
+                                                                  const InstallLooks& looks, const FastPathTable& table);
+  std::unique_ptr<Data> data_;
+};
+
+// The looks at every file of `files`, stopped at the first one in manifest order whose path the
+// join refuses. Large installs spread them over as many threads as the hashing would use
+// (`processors` as for `hash_chunk_size`).
+InstallLooks look_at_install(std::span<const records::ManifestFile* const> files,
+                             const std::filesystem::path& install_root, std::optional<std::size_t> processors);
+
+// Every file of `files`, from the looks made of the same list (on as many threads); a refused join
+// ends the survey with the join's text. Every file's rel goes through table.find_noting, at the
+// file's position in `files`.
+std::expected<InstallSurvey, std::string> survey_install(std::span<const records::ManifestFile* const> files,
+                                                         const InstallLooks& looks, const FastPathTable& table);
+
+// Both steps, one after the other.
 std::expected<InstallSurvey, std::string> survey_install(std::span<const records::ManifestFile* const> files,
                                                          const std::filesystem::path& install_root,
                                                          const FastPathTable& table,

@@ -18,6 +18,10 @@ namespace orvex::verify {
 
 namespace {
 
+// Below this many files the survey looks at the disk once the record is read: a thread of its own
+// would cost more than it saves.
+constexpr std::size_t kLooksAheadMin = 512;
+
 std::string now_text(const platform::Clock& clock) {
   return records::format_rfc3339(records::UtcTime::from(clock.now()), records::Rfc3339Form::offset);
 }
@@ -45,21 +49,32 @@ std::expected<records::VerificationResult, std::string> verify_installation(
 
   // Read once and used twice (the fast path, then the stale list). An unreadable one reads as none.
   std::optional<RecordRead> record;
-  if (fast_path) record = readable_record_if_present(install_root);
-  InstallSurvey survey;
-  {
-    // The table views the record's text.
-    const FastPathTable table = record && *record ? FastPathTable((*record)->entries(), threads) : FastPathTable{};
-    survey = ORVEX_TRY(survey_install(files, install_root, table, processors));
-  }
+  // The table views the record's text, and the survey notes in it which of the record's entries the
+  // manifest still has, which the stale list reads instead of comparing the record with the manifest
+  // again.
+  FastPathTable table;
+  // The survey's looks at the disk need nothing of the record: a large install's are made while the
+  // record is read.
+  std::optional<InstallLooks> looks;
+  runtime::parallel_chunks(files.size() < kLooksAheadMin ? 1 : 2, [&](std::size_t part) {
+    if (part == 1) {
+      looks.emplace(look_at_install(files, install_root, processors));
+      return;
+    }
+    if (fast_path) record = readable_record_if_present(install_root);
+    if (record && *record) table = FastPathTable((*record)->entries(), threads);
+  });
+  if (!looks) looks.emplace(look_at_install(files, install_root, processors));
+  InstallSurvey survey = ORVEX_TRY(survey_install(files, *looks, table));
   result.missing = std::move(survey.missing);
   result.corrupted = std::move(survey.blank_digest);
 
   auto differing = ORVEX_TRY(hash_phase(survey.jobs, processors, progress, environment.hooks));
   for (std::string& rel : differing) result.corrupted.push_back(std::move(rel));
 
-  if (!fast_path) record = readable_record_if_present(install_root);
-  result.stale = ORVEX_TRY(stale_phase(std::move(record), files, install_root, threads));
+  const FastPathTable* surveyed = record ? &table : nullptr;
+  if (!record) record = readable_record_if_present(install_root);
+  result.stale = ORVEX_TRY(stale_phase(std::move(record), files, install_root, threads, surveyed));
 
   result.checkedAt = now_text(*environment.clock);
   result.valid = result.missing.empty() && result.corrupted.empty();

@@ -3,8 +3,11 @@
 // same values and refuse the same ones with the same text at the same place.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "base/json/parse.hpp"
 #include "base/json/scanner.hpp"
@@ -66,6 +69,46 @@ TEST(ValueStart, TheThreeReadersAgree) {
     } else {
       EXPECT_TRUE(message.starts_with("invalid type: " + c.name + ", expected something else at line "))
           << message;
+    }
+  }
+}
+
+// A string's plain runs are taken several bytes at a time: a quote, an escape, a control byte or a
+// byte of a multi-byte sequence is still seen wherever it lies in the run.
+TEST(StringScan, AByteThatMattersIsSeenWhereverItLies) {
+  struct Mark {
+    std::string bytes;
+    std::string value;  // what the mark reads as in a well-formed string
+    // The text's error, given the mark's column and the closing quote's; none when well-formed.
+    std::function<std::string(std::size_t at, std::size_t end)> error;
+  };
+  const auto invalid = [](std::size_t, std::size_t end) {
+    return fmt::format("invalid unicode code point at line 1 column {}", end);
+  };
+  const std::vector<Mark> marks = {
+      {"\x01", "",
+       [](std::size_t at, std::size_t) {
+         return fmt::format("control character (\\u0000-\\u001F) found while parsing a string at line 1 column {}", at);
+       }},
+      {"\xff", "", invalid},
+      {"\xc3", "", invalid},
+      {"\xc3\xa9", "\xc3\xa9", {}},
+      {"\\n", "\n", {}},
+      {"\"", "", [](std::size_t at, std::size_t) { return fmt::format("trailing characters at line 1 column {}", at + 1); }},
+  };
+  for (const Mark& mark : marks) {
+    for (std::size_t k = 0; k < 20; ++k) {
+      const std::string content = std::string(k, 'a') + mark.bytes + std::string(12, 'b');
+      const std::string text = fmt::format("\"{}\"", content);
+      SCOPED_TRACE(text);
+      auto value = json::parse(text);
+      if (!mark.error) {
+        ASSERT_TRUE(value.has_value()) << value.error().to_string();
+        EXPECT_EQ(*value->if_string(), std::string(k, 'a') + mark.value + std::string(12, 'b'));
+        continue;
+      }
+      ASSERT_FALSE(value.has_value());
+      EXPECT_EQ(value.error().to_string(), mark.error(k + 2, text.size()));
     }
   }
 }

@@ -103,6 +103,66 @@ TEST_P(ResolvedDirsTest, ThreadsSharingTheCacheGetTheSameAnswers) {
   EXPECT_EQ(regular, std::vector<int>(8, 200));
 }
 
+// The table made before any thread looks answers as the cache does, but leaves to the full road a
+// name missing from a folder below the root, and the files of a folder past the descriptor budget.
+TEST_P(ResolvedDirsTest, AFolderTableAnswersAsTheCacheDoes) {
+  struct Case {
+    const char* normalized;
+    Kind kind;
+    Kind past_budget;  // with only the root's descriptor
+  };
+  const Case cases[] = {
+      {"a/file.txt", Kind::regular, Kind::full_road},
+      {"a/sub", Kind::special, Kind::full_road},
+      {"a/fifo", Kind::special, Kind::full_road},
+      {"a", Kind::special, Kind::special},
+      {"a/flink", Kind::full_road, Kind::full_road},
+      {"link_in/file.txt", Kind::full_road, Kind::full_road},
+      {"link_in", Kind::full_road, Kind::full_road},
+      {"a/none", Kind::full_road, Kind::full_road},
+      {"none", Kind::absent, Kind::absent},
+      {"none/x/y", Kind::absent, Kind::absent},
+      {"a/file.txt/x", Kind::full_road, Kind::full_road},
+      {"", Kind::full_road, Kind::full_road},
+      {"./a/file.txt", Kind::full_road, Kind::full_road},
+      {"a//file.txt", Kind::full_road, Kind::full_road},
+      {"a/", Kind::full_road, Kind::full_road},
+      {"/a/file.txt", Kind::full_road, Kind::full_road},
+      {"a/../a/file.txt", Kind::full_road, Kind::full_road},
+  };
+  FolderTable::Folders folders;
+  std::vector<FolderTable::Id> ids;
+  for (const Case& c : cases) ids.push_back(folders.add(c.normalized));
+  const FolderTable table(ResolvedRoot(tmp / "root"), std::move(folders), GetParam());
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(testing::Message() << "[" << cases[i].normalized << "]");
+    const Kind expected = GetParam() == 1 ? cases[i].past_budget : cases[i].kind;
+    const PlainLook look = table.look(ids[i], cases[i].normalized);
+    EXPECT_EQ(look.kind, expected);
+    if (expected == Kind::regular) {
+      EXPECT_EQ(look.info.st_size, 1);
+    }
+  }
+}
+
+// A folder replaced by a link once the table is made: the look neither follows the link nor calls
+// the file missing, and the full road answers.
+TEST_P(ResolvedDirsTest, AFolderReplacedByALinkAfterTheTableIsMadeTakesTheFullRoad) {
+  tmp.write_file("root/b/file.txt", "inside");
+  tmp.write_file("outside/file.txt", "outside");
+  for (const char* target : {"root/b", "outside"}) {
+    SCOPED_TRACE(target);
+    tmp.write_file("root/a/file.txt", "x");
+    FolderTable::Folders folders;
+    const FolderTable::Id id = folders.add("a/file.txt");
+    const FolderTable table(ResolvedRoot(tmp / "root"), std::move(folders), GetParam());
+    fs::remove_all(tmp / "root/a");
+    fs::create_directory_symlink(tmp / target, tmp / "root/a");
+    EXPECT_EQ(table.look(id, "a/file.txt").kind, Kind::full_road);
+    fs::remove(tmp / "root/a");
+  }
+}
+
 // 0: the default budget of descriptors; 1: only the root keeps one.
 INSTANTIATE_TEST_SUITE_P(Budgets, ResolvedDirsTest, ::testing::Values(0, 1));
 

@@ -89,6 +89,12 @@ TEST(InstallRecordView, ReadsWhatTheWholeReaderReads) {
       {"a late file name that is a number", replace_once(large, "\"mods/d077/file-05990.jar\",\n", "5990,\n")},
       {"unknown keys holding lists of objects, line by line",
        replace_once(large, "\"size\": 3000,", "\"size\": 3000,\n      \"extra\": [\n        {\n          \"x\": 1\n        },\n        {\n          \"y\": [1,\n 2]\n        }\n      ],")},
+      // Only the strings the reader takes are checked by the scanner: a skipped value is checked
+      // on its own.
+      {"an unknown key of a late entry holding text that is not UTF-8",
+       replace_once(large, "\"size\": 6990,", "\"size\": 6990,\n      \"extra\": [\"\xff\"],")},
+      {"an unknown key of the record holding text that is not UTF-8",
+       replace_once(large, "\"files\"", "\"extra\": {\"a\": \"\xc3\"},\n  \"files\"")},
       {"braces and commas inside names",
        records::serialize_local_install_manifest(written_record(6000, [](std::size_t i, auto& entry) {
          if (i % 50 == 0) entry.path = fmt::format("odd/,{{ }},\"[{}]\".jar", i);

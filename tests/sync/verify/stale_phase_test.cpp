@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "sync/verify/platform_files.hpp"
+#include "sync/verify/survey_install.hpp"
 #include "support/install_fixture.hpp"
 
 namespace orvex::verify {
@@ -97,6 +98,66 @@ TEST(StalePhase, LongRecordsFollowTheSameRule) {
   for (const std::size_t threads : {1, 8}) {
     SCOPED_TRACE(threads);
     EXPECT_EQ(stale_phase(read_record_if_present(fx.root()), file_refs(fx.manifest().files), fx.root(), threads), stale);
+  }
+}
+
+// With the notes the survey left in the fast-path table, most texts are told without comparing
+// them with the manifest: each still gets the rule's answer, whether its entry was kept for its
+// rel, spelt with backslashes, given twice, given without a time, or out of place.
+TEST(StalePhase, TheSurveysNotesGiveTheRulesAnswer) {
+  test::InstallFixture fx;
+  fx.make_root();
+  Strings listed;
+  std::vector<records::LocalFileEntry> entries;
+  auto record = [&](const std::string& text, std::optional<std::uint64_t> mtime = 1'700'000'000) {
+    listed.push_back(text);
+    entries.push_back(records::LocalFileEntry{text, "d", 1, mtime, "1.4.0"});
+  };
+  for (const std::size_t fillers : {0, 6000}) {
+    SCOPED_TRACE(fillers);
+    fx.manifest().files.clear();
+    listed.clear();
+    entries.clear();
+    for (std::size_t i = 0; i < fillers; ++i) {
+      fx.list(fmt::format("fill/d{}/f{:05}", i % 13, i), "d", 1);
+      record(fmt::format("fill/d{}/f{:05}", i % 13, i));
+    }
+    fx.list("mods/kept.jar", "d", 1);
+    fx.list("conf\\c.toml", "d", 1);
+    fx.list("mods/both.jar", "d", 1);
+    fx.list("mods/blank.cfg", "", 1);  // corrupted without a lookup of its own
+    fx.list("mods/late.jar", "d", 1);
+    for (const char* rel : {"mods/kept.jar", "mods/both.jar", "mods/blank.cfg", "mods/dropped.jar", "mods/kept.jar.bak",
+                            "mods/twice.jar", "mods/untimed.jar"}) {
+      fx.write(rel, "x");
+    }
+    record("mods/kept.jar");
+    record("conf/c.toml");
+    record("mods/both.jar");               // kept, given again further on
+    record("mods/blank.cfg");
+    record("mods/dropped.jar");            // dropped by the manifest, still on disk
+    record("mods\\kept.jar");              // the manifest's rel, spelt with a backslash
+    record("mods/gone.jar");               // dropped and gone
+    record("mods/twice.jar");              // dropped, on disk, given twice
+    record("mods/twice.jar");
+    record("mods/untimed.jar", std::nullopt);  // dropped, on disk, without a time
+    record("mods/late.jar");               // the manifest has it at another position
+    record("mods/both.jar");
+    listed.push_back("mods/kept.jar.bak");  // a text that is not its entry's
+    entries.push_back(records::LocalFileEntry{"mods/other.jar", "d", 1, 1'700'000'000, "1.4.0"});
+    fx.write_record(listed, entries);
+    const Strings stale{"mods/dropped.jar", "mods\\kept.jar", "mods/twice.jar", "mods/twice.jar", "mods/untimed.jar",
+                        "mods/kept.jar.bak"};
+    for (const std::size_t threads : {1, 8}) {
+      SCOPED_TRACE(threads);
+      std::optional<RecordRead> read = read_record_if_present(fx.root());
+      ASSERT_TRUE(read && *read);
+      const FastPathTable table((*read)->entries(), threads);
+      const auto files = file_refs(fx.manifest().files);
+      ASSERT_TRUE(survey_install(files, fx.root(), table, threads).has_value());
+      EXPECT_EQ(stale_phase(std::move(read), files, fx.root(), threads, &table), stale);
+      EXPECT_EQ(stale_phase(read_record_if_present(fx.root()), files, fx.root(), threads), stale);
+    }
   }
 }
 
