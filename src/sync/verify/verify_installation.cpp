@@ -73,7 +73,8 @@ std::expected<records::VerificationResult, std::string> verify_installation(
   for (std::string& rel : differing) result.corrupted.push_back(std::move(rel));
 
   const FastPathTable* surveyed = record ? &table : nullptr;
-  if (!record) record = readable_record_if_present(install_root);
+  // Read once: an unreadable one has been logged and read as none already.
+  if (!fast_path) record = readable_record_if_present(install_root);
   result.stale = ORVEX_TRY(stale_phase(std::move(record), files, install_root, threads, surveyed));
 
   result.checkedAt = now_text(*environment.clock);
