@@ -26,9 +26,13 @@ using FileResult = std::expected<void, std::string>;
 
 FileResult download_file_task(const transfer::DownloadJob& job, runtime::SemaphorePermit permit,
                               const transfer::FetchContext& context, const paths::ResolvedDirs& staging_root,
-                              const transfer::ProgressSender& progress) {
+                              const staging::StagingFolders& folders, const transfer::ProgressSender& progress) {
   auto held = std::move(permit);
-  const fs::path destination = ORVEX_TRY(paths::transfer_safe_join(staging_root, job.path));
+  fs::path destination = ORVEX_TRY(paths::transfer_safe_join(staging_root, job.path));
+  if (folders.is_in_folder(destination, job.path)) {
+    return transfer::fetch_file(context, job, transfer::Destination{std::move(destination), folders.folder_of(job.path)},
+                                progress);
+  }
   const fs::path parent = destination.parent_path();
   std::error_code ec;
   fs::create_directories(parent, ec);
@@ -76,24 +80,31 @@ std::expected<void, std::string> run_file_downloads(TransferJobs jobs, runtime::
                                                     const transfer::ProgressSender& progress) {
   auto shared_jobs = std::make_shared<TransferJobs>(std::move(jobs));
   auto tasks = std::make_shared<FileTasks>();
-  // The staging folders, each resolved once for every file the tasks put in it.
+  // The staging folders, each resolved once for every file the tasks put in it, and made and
+  // opened once before any task starts.
   auto staging_dirs = std::make_shared<const paths::ResolvedDirs>(staging_root);
+  auto folders = std::make_shared<staging::StagingFolders>(staging_root.canonical().value_or(fs::path()),
+                                                           staging::StagingFolders::Missing::make);
+  if (staging_root.canonical()) {
+    shared_jobs->for_each([&](std::string path, std::uint64_t, std::string_view) { folders->add_folder_of(path); });
+  }
 
   // One feeder per semaphore walks its jobs in job order and starts each once it holds a permit.
   // It answers the first of its jobs it did not start, if any.
   auto feeder = [&](runtime::Semaphore& semaphore, bool large_files) {
-    return runtime::spawn([&semaphore, large_files, shared_jobs, tasks, context, staging_dirs,
+    return runtime::spawn([&semaphore, large_files, shared_jobs, tasks, context, staging_dirs, folders,
                            progress]() -> std::optional<std::size_t> {
       for (std::size_t i = 0; i < shared_jobs->size(); ++i) {
         if ((shared_jobs->size_of(i) >= kLargeFileThreshold) != large_files) continue;
         runtime::SemaphorePermit permit = semaphore.acquire();
         if (context.stop.stop_requested()) return i;
         tasks->started();
-        auto task = [i, shared_jobs, tasks, permit = std::move(permit), context, staging_dirs, progress]() mutable {
+        auto task = [i, shared_jobs, tasks, permit = std::move(permit), context, staging_dirs, folders,
+                     progress]() mutable {
           FileResult result;
           try {
             const transfer::DownloadJob job = shared_jobs->take(i);
-            result = download_file_task(job, std::move(permit), context, *staging_dirs, progress);
+            result = download_file_task(job, std::move(permit), context, *staging_dirs, *folders, progress);
           } catch (...) {
             result = std::unexpected(
                 fmt::format("Panic dans la tache: {}", runtime::detail::panic_text(std::current_exception())));

@@ -14,6 +14,7 @@
 #include "sync/paths/path_guards.hpp"
 #include "sync/paths/resolved_dirs.hpp"
 #include "sync/modpack_sync/transfer_jobs.hpp"
+#include "sync/staging/staging_folders.hpp"
 
 namespace orvex::modpack_sync {
 
@@ -22,9 +23,12 @@ inline constexpr std::size_t kSmallFilePermits = 24;
 inline constexpr std::size_t kLargeFilePermits = 8;
 
 // One file into the staging root: the join, its folder, then the download. Holds `permit` to the end.
+// A folder `folders` holds (made before the downloads) is taken by its descriptor; any other is made
+// here, and the file's steps take its whole path.
 std::expected<void, std::string> download_file_task(const transfer::DownloadJob& job, runtime::SemaphorePermit permit,
                                                     const transfer::FetchContext& context,
                                                     const paths::ResolvedDirs& staging_root,
+                                                    const staging::StagingFolders& folders,
                                                     const transfer::ProgressSender& progress);
 
 // Every job as a file task, each started only once it holds a permit of its size's semaphore (one
