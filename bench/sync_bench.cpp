@@ -5,10 +5,14 @@
 // 50,000 files of 1 to 64 KiB), served by nginx on loopback (HTTP/2 over TLS 1.3, four workers) with
 // a certificate for cdn.orvex.test from a CA made here. In the same run, curl fetches every file with
 // 24 transfers at once into a fresh folder, then this program started again as a child does only
-// `sync_modpack`'s body into a fresh install root. Both peak RSS figures are GNU time's for the
+// `sync_modpack`'s body into a fresh install root. Both peak RSS figures and both CPU times (user +
+// system, the program and its threads; nginx's own work is on neither side) are GNU time's for the
 // program it starts: wait4 on a child this process starts itself would not do, since the kernel
-// keeps the highest RSS of the memory a child had before its exec, which is this process's own. Everything lives in a temporary
-// folder, removed at the end; nginx is stopped by its pid.
+// keeps the highest RSS of the memory a child had before its exec, which is this process's own.
+// Everything lives in a temporary folder, removed at the end; nginx is stopped by its pid.
+//
+// A laptop's two cores: `taskset -c 0-1 build/bench/bench/sync_bench` puts this program, nginx,
+// curl and the sync on the same two.
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <openssl/pem.h>
@@ -110,22 +114,28 @@ std::string key_pem(EVP_PKEY* key) {
   return pem;
 }
 
-// `args` started under GNU time, which writes the peak RSS of the program in KiB to `peak_file`.
-std::vector<std::string> measured(const fs::path& peak_file, std::vector<std::string> args) {
-  std::vector<std::string> wrapped{"/usr/bin/time", "-f", "%M", "-o", peak_file.string()};
+// `args` started under GNU time, which writes the program's peak RSS in KiB, then its user and
+// system CPU seconds, to `usage_file`.
+std::vector<std::string> measured(const fs::path& usage_file, std::vector<std::string> args) {
+  std::vector<std::string> wrapped{"/usr/bin/time", "-f", "%M %U %S", "-o", usage_file.string()};
   for (auto& arg : args) wrapped.push_back(std::move(arg));
   return wrapped;
 }
 
-// The peak RSS in MB of a finished child started through `measured`; throws unless it exited with 0.
-double wait_for_child(pid_t pid, const fs::path& peak_file, const char* what) {
+struct Usage {
+  double peak_rss_mb = 0;
+  double cpu_seconds = 0;  // user + system
+};
+
+// What GNU time saw of a finished child started through `measured`; throws unless it exited with 0.
+Usage wait_for_child(pid_t pid, const fs::path& usage_file, const char* what) {
   int status = 0;
   ::waitpid(pid, &status, 0);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(std::string(what) + " failed");
-  std::ifstream in(peak_file);
-  double kib = 0;
-  if (!(in >> kib)) throw std::runtime_error(std::string(what) + ": no peak RSS from GNU time");
-  return kib / 1024.0;
+  std::ifstream in(usage_file);
+  double kib = 0, user = 0, system = 0;
+  if (!(in >> kib >> user >> system)) throw std::runtime_error(std::string(what) + ": no usage from GNU time");
+  return {kib / 1024.0, user + system};
 }
 
 constexpr const char* kChildFlag = "--sync-child";
@@ -233,7 +243,7 @@ http {{
 
   struct Run {
     double seconds = 0;
-    double peak_rss_mb = 0;
+    Usage usage;
   };
 
   // curl with 24 transfers at once into a fresh folder.
@@ -247,12 +257,12 @@ http {{
     // otherwise land on this run's clock.
     ::sync();
     const auto start = Clock::now();
-    const fs::path peak = dir / "curl.peak";
-    const pid_t pid = spawn(measured(peak, {"curl", "-s", "--no-progress-meter", "--fail", "--create-dirs", "--parallel",
+    const fs::path usage = dir / "curl.usage";
+    const pid_t pid = spawn(measured(usage, {"curl", "-s", "--no-progress-meter", "--fail", "--create-dirs", "--parallel",
                                             "--parallel-max", "24", "--cacert", (dir / "ca.pem").string(), "--resolve",
                                             fmt::format("cdn.orvex.test:{}:127.0.0.1", port), "-K", (dir / "curl.list").string()}));
-    const double rss = wait_for_child(pid, peak, "curl");
-    return {std::chrono::duration<double>(Clock::now() - start).count(), rss};
+    const Usage used = wait_for_child(pid, usage, "curl");
+    return {std::chrono::duration<double>(Clock::now() - start).count(), used};
   }
 
   // This program again, doing only the sync into a fresh data folder.
@@ -272,10 +282,10 @@ http {{
                             data.string(), std::to_string(port), std::to_string(files.size())}) {
       argv.push_back(std::move(arg));
     }
-    const fs::path peak = dir / "sync.peak";
-    const pid_t pid = spawn(measured(peak, std::move(argv)));
-    const double rss = wait_for_child(pid, peak, "sync");
-    return {std::chrono::duration<double>(Clock::now() - start).count(), rss};
+    const fs::path usage = dir / "sync.usage";
+    const pid_t pid = spawn(measured(usage, std::move(argv)));
+    const Usage used = wait_for_child(pid, usage, "sync");
+    return {std::chrono::duration<double>(Clock::now() - start).count(), used};
   }
 };
 
@@ -284,45 +294,57 @@ void BM_SyncAgainstCurl(benchmark::State& state) {
     Bench bench(static_cast<std::size_t>(state.range(0)), static_cast<std::uint64_t>(state.range(1)) * orvex::bench::kKiB,
                 static_cast<std::uint64_t>(state.range(2)) * orvex::bench::kKiB);
     (void)bench.run_curl("curl-warm");  // nginx and the page cache warm
-    Bench::Run curl, sync;
+    // Medians of the rounds for the times, the highest for the peaks.
+    double curl_s = 0, sync_s = 0, curl_cpu = 0, sync_cpu = 0, curl_peak = 0, sync_peak = 0;
     for (auto _ : state) {
-      // Three rounds, each curl then the sync; the medians are kept.
-      std::vector<double> curls, syncs, curl_rss, sync_rss;
+      // Three rounds, each curl then the sync.
+      std::vector<double> curls, syncs, curl_cpus, sync_cpus;
       // Fewer rounds when profiling: ORVEX_SYNC_BENCH_ROUNDS=1.
       const char* rounds_text = std::getenv("ORVEX_SYNC_BENCH_ROUNDS");
       const int rounds = rounds_text != nullptr ? std::max(1, std::atoi(rounds_text)) : 3;
       for (int round = 0; round < rounds; ++round) {
         const Bench::Run by_curl = bench.run_curl("curl-out");
         curls.push_back(by_curl.seconds);
-        curl_rss.push_back(by_curl.peak_rss_mb);
+        curl_cpus.push_back(by_curl.usage.cpu_seconds);
+        curl_peak = std::max(curl_peak, by_curl.usage.peak_rss_mb);
         const Bench::Run by_sync = bench.run_sync("sync-data");
         syncs.push_back(by_sync.seconds);
-        sync_rss.push_back(by_sync.peak_rss_mb);
-        std::fprintf(stderr, "sync_bench: round %d: curl %.2f s (%.1f MB), sync %.2f s (%.1f MB)\n", round + 1, curls.back(),
-                     curl_rss.back(), syncs.back(), sync_rss.back());
+        sync_cpus.push_back(by_sync.usage.cpu_seconds);
+        sync_peak = std::max(sync_peak, by_sync.usage.peak_rss_mb);
+        std::fprintf(stderr,
+                     "sync_bench: round %d: curl %.2f s, %.2f CPU-s (%.1f MB); sync %.2f s, %.2f CPU-s (%.1f MB)\n",
+                     round + 1, curls.back(), curl_cpus.back(), by_curl.usage.peak_rss_mb, syncs.back(),
+                     sync_cpus.back(), by_sync.usage.peak_rss_mb);
       }
       auto median = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
       };
-      curl.seconds = median(curls);
-      curl.peak_rss_mb = *std::max_element(curl_rss.begin(), curl_rss.end());
-      sync.seconds = median(syncs);
-      sync.peak_rss_mb = *std::max_element(sync_rss.begin(), sync_rss.end());
+      curl_s = median(curls);
+      sync_s = median(syncs);
+      curl_cpu = median(curl_cpus);
+      sync_cpu = median(sync_cpus);
     }
     const auto cores = orvex::runtime::available_processors().value_or(1);
-    state.counters["curl_s"] = curl.seconds;
-    state.counters["sync_s"] = sync.seconds;
-    state.counters["ratio"] = sync.seconds / curl.seconds;
-    state.counters["curl_peak_rss_MB"] = curl.peak_rss_mb;
-    state.counters["sync_peak_rss_MB"] = sync.peak_rss_mb;
+    const double files = static_cast<double>(bench.files.size());
+    state.counters["curl_s"] = curl_s;
+    state.counters["sync_s"] = sync_s;
+    state.counters["ratio"] = sync_s / curl_s;
+    state.counters["curl_cpu_s"] = curl_cpu;
+    state.counters["sync_cpu_s"] = sync_cpu;
+    state.counters["cpu_ratio"] = sync_cpu / curl_cpu;
+    state.counters["curl_cpu_us_per_file"] = curl_cpu * 1e6 / files;
+    state.counters["sync_cpu_us_per_file"] = sync_cpu * 1e6 / files;
+    state.counters["curl_peak_rss_MB"] = curl_peak;
+    state.counters["sync_peak_rss_MB"] = sync_peak;
     state.counters["MiB"] = static_cast<double>(bench.bytes) / orvex::bench::kMiB;
     state.counters["cores"] = static_cast<double>(cores);
     std::fprintf(stderr,
-                 "sync_bench: %zu files, %.0f MiB; curl %.2f s, sync %.2f s, ratio %.2f; peak RSS curl %.1f MB, sync %.1f "
-                 "MB; %zu cores\n",
-                 bench.files.size(), static_cast<double>(bench.bytes) / orvex::bench::kMiB, curl.seconds, sync.seconds,
-                 sync.seconds / curl.seconds, curl.peak_rss_mb, sync.peak_rss_mb, cores);
+                 "sync_bench: %zu files, %.0f MiB, %zu cores; curl %.2f s, sync %.2f s, ratio %.2f; CPU curl %.2f s "
+                 "(%.0f us a file), sync %.2f s (%.0f us a file), ratio %.2f; peak RSS curl %.1f MB, sync %.1f MB\n",
+                 bench.files.size(), static_cast<double>(bench.bytes) / orvex::bench::kMiB, cores, curl_s, sync_s,
+                 sync_s / curl_s, curl_cpu, curl_cpu * 1e6 / files, sync_cpu, sync_cpu * 1e6 / files,
+                 sync_cpu / curl_cpu, curl_peak, sync_peak);
   } catch (const std::exception& e) {
     state.SkipWithError(e.what());
   }

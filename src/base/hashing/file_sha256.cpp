@@ -1,15 +1,14 @@
 #include "base/hashing/file_sha256.hpp"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <memory>
 
-#include "base/codec/hex.hpp"
 #include "base/hashing/batch_reads.hpp"
+#include "base/hashing/sha256_stream.hpp"
 #include "base/platform/os_error.hpp"
 #include "base/platform/unique_fd.hpp"
 
@@ -30,35 +29,15 @@ std::expected<std::string, std::string> as_hex_answer(std::expected<std::string,
 static_assert(kHashBatchFiles == BatchReads::kFiles && kHashBatchFileMax == BatchReads::kSlot);
 
 struct FileHasher::State {
-  EVP_MD* fetched = nullptr;  // the provider's SHA-256, looked up once rather than at every file
-  EVP_MD_CTX* ctx = nullptr;
+  Sha256Stream digest;
   std::unique_ptr<BatchReads> batch;  // only while batching
   std::unique_ptr<unsigned char[]> own_block;
   unsigned char* block = nullptr;     // own_block, or the batch's slots when they are as large
   std::size_t block_size = 0;
 
-  ~State() {
-    EVP_MD_CTX_free(ctx);
-    EVP_MD_free(fetched);
-  }
-
   void own_a_block() {
     own_block = std::make_unique_for_overwrite<unsigned char[]>(block_size);
     block = own_block.get();
-  }
-
-  // A new digest in `ctx`; false when SHA-256 is unavailable.
-  bool start() {
-    const EVP_MD* md = fetched ? fetched : EVP_sha256();
-    return ctx && EVP_DigestInit_ex(ctx, md, nullptr) == 1;
-  }
-
-  // The started digest, ended, as 64 lower-case hexadecimal digits.
-  std::string finish() {
-    unsigned char digest[32];
-    unsigned int size = 0;
-    EVP_DigestFinal_ex(ctx, digest, &size);
-    return codec::encode_hex(std::span<const std::uint8_t>(digest, size));
   }
 };
 
@@ -74,8 +53,6 @@ FileHasher::FileHasher(std::size_t block_size, Batching batching) : state_(std::
   } else {
     state_->own_a_block();
   }
-  state_->fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
-  state_->ctx = EVP_MD_CTX_new();
 }
 
 FileHasher::~FileHasher() = default;
@@ -86,30 +63,32 @@ std::expected<std::string, FileHashError> FileHasher::hash(const std::filesystem
 }
 
 std::expected<std::string, FileHashError> FileHasher::hash(const char* path, std::atomic<std::uint64_t>* counter) {
-  using Step = FileHashError::Step;
   platform::UniqueFd fd(::open(path, O_RDONLY | O_CLOEXEC));
-  if (!fd) return std::unexpected(FileHashError{Step::open, platform::os_error_text(errno)});
+  if (!fd) return std::unexpected(FileHashError{FileHashError::Step::open, platform::os_error_text(errno)});
+  return hash_open(fd.get(), counter);
+}
 
-  if (!state_->start()) return std::unexpected(unavailable());
+std::expected<std::string, FileHashError> FileHasher::hash_open(int fd, std::atomic<std::uint64_t>* counter) {
+  if (!state_->digest.start()) return std::unexpected(unavailable());
   unsigned char* const block = state_->block;
   const std::size_t block_size = state_->block_size;
   bool advised = false;
   for (;;) {
-    const ssize_t n = ::read(fd.get(), block, block_size);
+    const ssize_t n = ::read(fd, block, block_size);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return std::unexpected(FileHashError{Step::read, platform::os_error_text(errno)});
+      return std::unexpected(FileHashError{FileHashError::Step::read, platform::os_error_text(errno)});
     }
     if (n == 0) break;
-    EVP_DigestUpdate(state_->ctx, block, static_cast<std::size_t>(n));
+    state_->digest.update(block, static_cast<std::size_t>(n));
     if (counter) counter->fetch_add(static_cast<std::uint64_t>(n), std::memory_order_relaxed);
     // Only a file longer than one block is worth the call that widens the read-ahead.
     if (!advised && static_cast<std::size_t>(n) == block_size) {
-      ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+      ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
       advised = true;
     }
   }
-  return state_->finish();
+  return state_->digest.finish_hex();
 }
 
 std::expected<std::string, std::string> FileHasher::hash_hex(const std::filesystem::path& path,
@@ -156,14 +135,14 @@ void FileHasher::hash_hex_batch(std::span<const BatchFile> files,
     // last seen. Anything else goes the whole way again, its errors worded as there.
     again[k] = results[k] < 0 || static_cast<std::uint64_t>(results[k]) != files[i].length;
     if (again[k]) continue;
-    if (!state_->start()) {
+    if (!state_->digest.start()) {
       answers[i] = std::unexpected(unavailable().text);
       continue;
     }
     const auto length = static_cast<std::size_t>(results[k]);
-    EVP_DigestUpdate(state_->ctx, slots + k * BatchReads::kSlot, length);
+    state_->digest.update(slots + k * BatchReads::kSlot, length);
     if (counter && length > 0) counter->fetch_add(length, std::memory_order_relaxed);
-    answers[i] = state_->finish();
+    answers[i] = state_->digest.finish_hex();
   }
   for (std::size_t k = 0; k < batched; ++k) {
     if (again[k]) answers[which[k]] = hash_hex(paths[k], counter);

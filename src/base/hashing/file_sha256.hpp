@@ -59,6 +59,9 @@ class FileHasher {
                                                  std::atomic<std::uint64_t>* counter = nullptr);
   // The same for a path given as the system's text, which builds no path object.
   std::expected<std::string, FileHashError> hash(const char* path, std::atomic<std::uint64_t>* counter = nullptr);
+  // The same for a file its caller has open already (the metadata it read and the bytes digested
+  // then belong to the same file), from the descriptor's position to the end; errors are reads.
+  std::expected<std::string, FileHashError> hash_open(int fd, std::atomic<std::uint64_t>* counter = nullptr);
   // The same, the error as the operating system's text.
   std::expected<std::string, std::string> hash_hex(const std::filesystem::path& path,
                                                    std::atomic<std::uint64_t>* counter = nullptr);

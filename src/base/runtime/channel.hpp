@@ -10,10 +10,12 @@
 #include <cstddef>
 #include <deque>
 #include <expected>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace orvex::runtime {
 
@@ -49,6 +51,8 @@ struct ChannelState {
   std::deque<T> queue;
   std::size_t senders = 1;
   bool receiver_alive = true;
+  // How many queued values wake the receiver: 1 but while it gathers values (recv_batch).
+  std::size_t wake_at = 1;
 };
 
 }  // namespace detail
@@ -79,8 +83,9 @@ class Sender {
     });
     if (!state_->receiver_alive) return std::unexpected(std::move(value));
     state_->queue.push_back(std::move(value));
+    const bool wake = state_->queue.size() >= state_->wake_at;
     lock.unlock();
-    state_->not_empty.notify_one();
+    if (wake) state_->not_empty.notify_one();
     return {};
   }
 
@@ -95,8 +100,9 @@ class Sender {
       return std::unexpected(TrySendError<T>{TrySendFailure::Full, std::move(value)});
     }
     state_->queue.push_back(std::move(value));
+    const bool wake = state_->queue.size() >= state_->wake_at;
     lock.unlock();
-    state_->not_empty.notify_one();
+    if (wake) state_->not_empty.notify_one();
     return {};
   }
 
@@ -162,6 +168,28 @@ class Receiver {
         lock, timeout, [&] { return !state_->queue.empty() || state_->senders == 0; });
     if (!state_->queue.empty()) return pop(lock);
     return std::unexpected(ready ? RecvError::Closed : RecvError::Timeout);
+  }
+
+  // Every value queued, in order, appended to `out`: after waiting until `until` or until `enough`
+  // are queued, whichever comes first, and when none is queued by then, for the first one. Meanwhile
+  // senders wake the receiver only once `enough` are queued (or the last sender leaves): a receiver
+  // that acts on its values once in a while is woken once in a while, not for every value. Closed
+  // once every sender is gone and nothing is queued.
+  std::expected<void, ChannelClosed> recv_batch(std::vector<T>& out, std::chrono::steady_clock::time_point until,
+                                                std::size_t enough) {
+    if (!state_) return std::unexpected(ChannelClosed{});
+    std::unique_lock lock(state_->mutex);
+    state_->wake_at = std::clamp<std::size_t>(enough, 1, state_->capacity);
+    state_->not_empty.wait_until(lock, until,
+                                 [&] { return state_->queue.size() >= state_->wake_at || state_->senders == 0; });
+    state_->wake_at = 1;
+    state_->not_empty.wait(lock, [&] { return !state_->queue.empty() || state_->senders == 0; });
+    if (state_->queue.empty()) return std::unexpected(ChannelClosed{});
+    std::move(state_->queue.begin(), state_->queue.end(), std::back_inserter(out));
+    state_->queue.clear();
+    lock.unlock();
+    state_->not_full.notify_all();
+    return {};
   }
 
   std::expected<T, TryRecvError> try_recv() {

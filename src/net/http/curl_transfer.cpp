@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <cstdint>
 #include <exception>
 
 #include "base/error/try.hpp"
@@ -28,8 +29,8 @@ struct HopState {
   const StreamHandler* handler = nullptr;
   bool stop_at_redirect = false;
 
-  long status = 0;
-  HttpHeaders headers;
+  // The head as it comes in: built in place, handed to the caller as it is, then moved out.
+  HttpResponseHead response;
   bool redirect_pending = false;
   bool head_delivered = false;
   bool aborted = false;
@@ -37,13 +38,13 @@ struct HopState {
   std::stop_token stop;
   std::exception_ptr failure;  // a callback threw: rethrown once curl is out of the way
 
-  HttpResponseHead head() const {
-    HttpResponseHead h;
-    h.status = status;
-    h.headers = headers;
+  // The head, with the URL that answered.
+  const HttpResponseHead& head() {
     char* url = nullptr;
-    if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url != nullptr) h.effective_url = url;
-    return h;
+    if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url != nullptr) {
+      response.effective_url = url;
+    }
+    return response;
   }
 
   // False when the caller declined the head.
@@ -55,6 +56,7 @@ struct HopState {
 };
 
 size_t on_header(char* data, size_t size, size_t count, void* user) {
+  if (user == nullptr) return 0;  // no exchange: curl calls back only during one
   auto& state = *static_cast<HopState*>(user);
   const size_t total = size * count;
   std::string_view line(data, total);
@@ -62,33 +64,34 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
 
   if (line.starts_with("HTTP/")) {
     // A new head: an interim 1xx, or the final answer.
-    state.headers.clear();
+    state.response.headers.clear();
     state.redirect_pending = false;
-    state.status = 0;
+    state.response.status = 0;
     auto space = line.find(' ');
     if (space != std::string_view::npos) {
       std::string_view code = line.substr(space + 1, 3);
-      if (auto value = text::read_decimal(code)) state.status = static_cast<long>(*value);
+      if (auto value = text::read_decimal(code)) state.response.status = static_cast<long>(*value);
     }
     return total;
   }
   if (trim(line).empty()) {
-    state.redirect_pending = state.stop_at_redirect && is_redirect_status(state.status) &&
-                             state.headers.contains("Location");
+    state.redirect_pending = state.stop_at_redirect && is_redirect_status(state.response.status) &&
+                             state.response.headers.contains("Location");
     return total;
   }
-  if ((line.front() == ' ' || line.front() == '\t') && !state.headers.empty()) {
+  if ((line.front() == ' ' || line.front() == '\t') && !state.response.headers.empty()) {
     // Obsolete line folding: the value goes on.
-    state.headers.continue_last(trim(line));
+    state.response.headers.continue_last(trim(line));
     return total;
   }
   auto colon = line.find(':');
   if (colon == std::string_view::npos) return total;
-  state.headers.add(std::string(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1))));
+  state.response.headers.add(std::string(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1))));
   return total;
 }
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
+  if (user == nullptr) return CURL_WRITEFUNC_ERROR;
   auto& state = *static_cast<HopState*>(user);
   const size_t total = size * count;
   if (state.redirect_pending) return total;  // the body of a hop we follow ourselves
@@ -112,6 +115,7 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
 // Called by curl at least once a second, even while nothing arrives: a stop request ends the
 // transfer here.
 int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  if (user == nullptr) return 1;
   auto& state = *static_cast<HopState*>(user);
   if (state.stop.stop_requested()) {
     state.stopped = true;
@@ -202,24 +206,43 @@ std::expected<HopOutcome, HttpError> finished_hop(HopState& state) {
     if (curl_easy_getinfo(state.easy, CURLINFO_REDIRECT_URL, &target) != CURLE_OK || target == nullptr) {
       return std::unexpected(HttpError{HttpErrorKind::other,
                                        fmt::format("unusable redirect location: {}",
-                                                   state.headers.get("Location").value_or(""))});
+                                                   state.response.headers.get("Location").value_or(""))});
     }
     outcome.redirect_to = target;
-    outcome.head = state.head();
+    (void)state.head();
+    outcome.head = std::move(state.response);
     return outcome;
   }
   if (!state.head_delivered && !state.deliver_head()) {
     return std::unexpected(HttpError{HttpErrorKind::aborted, "transfer aborted by the caller"});
   }
-  outcome.head = state.head();
+  // Delivered, the head already holds the URL that answered.
+  if (state.response.effective_url.empty()) (void)state.head();
+  outcome.head = std::move(state.response);
   return outcome;
 }
 
 }  // namespace
 
-std::expected<HopOutcome, HttpError> perform_hop(CURL* easy, const TransportSettings& settings, const Hop& hop,
+namespace {
+
+// The kind of request a hop is, as far as the options it leaves on its handle go: a plain GET of a
+// first or a later hop, checked for a stop or not (libcurl follows no redirect of ours).
+// 0 for any other method or a body: the handle is reset before and after it.
+std::uint32_t plain_get_kind(const Hop& hop) {
+  if (hop.method != "GET" || !hop.body.empty()) return 0;
+  std::uint32_t kind = 1;
+  if (hop.later_hop) kind |= 2;
+  if (hop.stop.stop_possible()) kind |= 4;
+  return kind;
+}
+
+}  // namespace
+
+std::expected<HopOutcome, HttpError> perform_hop(PooledEasy& handle, const TransportSettings& settings, const Hop& hop,
                                                  const StreamHandler& handler) {
   std::array<char, CURL_ERROR_SIZE> error_buffer{};
+  CURL* const easy = handle.easy.get();
   HopState state;
   state.easy = easy;
   state.handler = &handler;
@@ -231,34 +254,49 @@ std::expected<HopOutcome, HttpError> perform_hop(CURL* easy, const TransportSett
   const std::string method(hop.method);
   const std::string range = hop.range ? range_text(*hop.range) : std::string();
 
-  // Options of an earlier hop must not leak into this one; idle connections survive the reset.
-  curl_easy_reset(easy);
   OptionSetter set{easy};
+  const std::uint32_t kind = plain_get_kind(hop);
+  if (kind == 0 || handle.configured != kind) {
+    // Options of an earlier request must not leak into this one; idle connections survive the reset.
+    curl_easy_reset(easy);
+    handle.configured = 0;
+    set_client_options(set, settings, hop);
+    set_method_options(set, method, hop.body);
+    set(CURLOPT_HEADERFUNCTION, &on_header);
+    set(CURLOPT_WRITEFUNCTION, &on_body);
+    if (hop.stop.stop_possible()) {
+      set(CURLOPT_NOPROGRESS, 0L);
+      set(CURLOPT_XFERINFOFUNCTION, &on_progress);
+    }
+  }
+  // This request's own options, each set whatever the last request left.
   set(CURLOPT_ERRORBUFFER, error_buffer.data());
   set(CURLOPT_URL, url.c_str());
-  set_client_options(set, settings, hop);
-  if (hop.timeout) set(CURLOPT_TIMEOUT_MS, static_cast<long>(hop.timeout->count()));
+  set(CURLOPT_TIMEOUT_MS, hop.timeout ? static_cast<long>(hop.timeout->count()) : 0L);
   set(CURLOPT_HTTPHEADER, header_list.get());
-  if (!range.empty()) set(CURLOPT_RANGE, range.c_str());
-  // libcurl refuses a Content-Length past it before the body; a body without one is counted by the caller.
-  if (hop.max_body) set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(*hop.max_body));
-  set_method_options(set, method, hop.body);
-  set(CURLOPT_HEADERFUNCTION, &on_header);
+  set(CURLOPT_RANGE, range.empty() ? static_cast<const char*>(nullptr) : range.c_str());
+  // libcurl refuses a Content-Length past it before the body; a body without one is counted by the
+  // caller. Set on every request (0: none), so that a kept handle never carries another's.
+  set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(hop.max_body.value_or(0)));
   set(CURLOPT_HEADERDATA, static_cast<void*>(&state));
-  set(CURLOPT_WRITEFUNCTION, &on_body);
   set(CURLOPT_WRITEDATA, static_cast<void*>(&state));
   if (hop.stop.stop_possible()) {
     state.stop = hop.stop;
-    set(CURLOPT_NOPROGRESS, 0L);
-    set(CURLOPT_XFERINFOFUNCTION, &on_progress);
     set(CURLOPT_XFERINFODATA, static_cast<void*>(&state));
   }
   if (set.rc != CURLE_OK) {
+    handle.configured = 0;
     return std::unexpected(
         HttpError{HttpErrorKind::other, fmt::format("curl_easy_setopt: {}", curl_easy_strerror(set.rc))});
   }
+  handle.configured = kind;
 
   const CURLcode rc = curl_easy_perform(easy);
+  // Nothing of this exchange stays pointed at once it is over.
+  for (const CURLoption option : {CURLOPT_ERRORBUFFER, CURLOPT_HTTPHEADER, CURLOPT_HEADERDATA, CURLOPT_WRITEDATA,
+                                  CURLOPT_XFERINFODATA}) {
+    (void)curl_easy_setopt(easy, option, static_cast<void*>(nullptr));
+  }
 
   if (state.failure) std::rethrow_exception(state.failure);
   if (rc != CURLE_OK) {

@@ -1,5 +1,7 @@
 // One HTTP exchange on one easy handle: options set from the client's settings, head and body handed
-// to the caller's callbacks as they arrive.
+// to the caller's callbacks as they arrive. A plain GET on a handle the same kind of GET configured
+// last sets only its own options (URL, headers, range, time left, the exchange's state): the
+// client's options are already there.
 #pragma once
 
 #include <chrono>
@@ -11,6 +13,7 @@
 #include <string_view>
 
 #include "net/http/curl_handles.hpp"
+#include "net/http/easy_pool.hpp"
 #include "net/http/http_client_config.hpp"
 #include "net/http/http_error.hpp"
 #include "net/http/http_request.hpp"
@@ -51,7 +54,7 @@ struct HopOutcome {
   std::optional<std::string> redirect_to;  // absolute target, when stopped at a redirect
 };
 
-std::expected<HopOutcome, HttpError> perform_hop(CURL* easy, const TransportSettings& settings, const Hop& hop,
+std::expected<HopOutcome, HttpError> perform_hop(PooledEasy& handle, const TransportSettings& settings, const Hop& hop,
                                                  const StreamHandler& handler);
 
 }  // namespace orvex::http

@@ -120,7 +120,7 @@ std::expected<HttpResponseHead, HttpError> HttpClient::run(const HttpRequest& re
   }
 
   EasyPool::Lease easy(impl_->pool);
-  if (easy.get() == nullptr) return std::unexpected(refused(HttpErrorKind::other, "curl_easy_init failed"));
+  if (!easy.valid()) return std::unexpected(refused(HttpErrorKind::other, "curl_easy_init failed"));
 
   HopRequest current{request.method, request.url, request.headers, request.body};
   for (unsigned hop = 0;; ++hop) {
@@ -130,7 +130,7 @@ std::expected<HttpResponseHead, HttpError> HttpClient::run(const HttpRequest& re
     const auto left = ORVEX_TRY(time_left(started, total));
     const Hop step{current.method, current.url, &current.headers, current.body, request.range, left, hop > 0, follows,
                    request.stop, max_body};
-    auto outcome = ORVEX_TRY(perform_hop(easy.get(), impl_->settings, step, handler));
+    auto outcome = ORVEX_TRY(perform_hop(easy.handle(), impl_->settings, step, handler));
     if (!outcome.redirect_to) return std::move(outcome.head);
 
     // A redirect we follow ourselves, hop by hop.
@@ -233,7 +233,7 @@ std::expected<std::shared_ptr<HttpClient>, std::string> make_http_client(HttpCli
   impl->share = std::move(share);
   s.share = impl->share->get();
   impl->config = std::move(config);
-  impl->pool.release(std::move(probe));
+  impl->pool.release(PooledEasy{std::move(probe)});
   return std::make_shared<HttpClient>(std::move(impl));
 }
 

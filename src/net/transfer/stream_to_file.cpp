@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "base/platform/fd_write.hpp"
-#include "base/platform/remove_quietly.hpp"
 #include "base/platform/unique_fd.hpp"
 #include "base/text/decimal.hpp"
 
@@ -29,7 +28,10 @@ std::error_code last_os_error() { return {errno, std::system_category()}; }
 // The state of one download between the client's callbacks.
 class FileSink {
  public:
-  FileSink(const fs::path& file, const StreamOptions& options) : file_(file), options_(options) {}
+  FileSink(const fs::path& file, const StreamOptions& options)
+      : file_(file), options_(options), pending_(options.block != nullptr ? *options.block : own_block_) {
+    pending_.clear();
+  }
 
   bool on_head(const http::HttpResponseHead& head) {
     head_seen_ = true;
@@ -48,7 +50,7 @@ class FileSink {
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
     if (!options_.shared_file) flags |= O_TRUNC;
     if (options_.private_file) flags |= O_NOFOLLOW;
-    fd_.reset(::open(file_.c_str(), flags, options_.private_file ? 0600 : 0644));
+    fd_.reset(::openat(options_.folder, file_.c_str(), flags, options_.private_file ? 0600 : 0644));
     if (!fd_) return fail({.kind = Kind::open, .os_error = last_os_error()});
     created_ = true;
     return true;
@@ -81,7 +83,7 @@ class FileSink {
     }
     if (failure_) {
       fd_.reset();
-      if (created_ && !options_.shared_file) platform::remove_quietly(file_);
+      if (created_ && !options_.shared_file) (void)::unlinkat(options_.folder, file_.c_str(), 0);
       return std::unexpected(std::move(*failure_));
     }
     return StreamDone{.written = written_, .announced = announced_};
@@ -111,6 +113,7 @@ class FileSink {
     if (int error = platform::write_all_at(fd_.get(), bytes, options_.offset + written_); error != 0) {
       return fail({.kind = Kind::write, .os_error = {error, std::system_category()}});
     }
+    if (options_.digest != nullptr) options_.digest->update(bytes);
     written_ += bytes.size();
     std::uint64_t total = written_;
     if (options_.counter != nullptr) total = options_.counter->fetch_add(bytes.size()) + bytes.size();
@@ -125,7 +128,8 @@ class FileSink {
   platform::UniqueFd fd_;
   std::optional<StreamFailure> failure_;
   std::optional<std::uint64_t> announced_;
-  std::string pending_;
+  std::string own_block_;
+  std::string& pending_;
   std::uint64_t received_ = 0;
   std::uint64_t written_ = 0;
   bool head_seen_ = false;

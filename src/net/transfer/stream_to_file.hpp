@@ -6,6 +6,8 @@
 // wrong, not how to word it.
 #pragma once
 
+#include <fcntl.h>
+
 #include <atomic>
 #include <cstdint>
 #include <expected>
@@ -16,6 +18,7 @@
 #include <string>
 #include <system_error>
 
+#include "base/hashing/sha256_stream.hpp"
 #include "net/http/http_client.hpp"
 #include "net/http/http_error.hpp"
 #include "net/http/http_headers.hpp"
@@ -41,8 +44,18 @@ struct StreamOptions {
   bool shared_file = false;
   bool private_file = false;  // mode 0600, never through a link; else 0644
   bool make_parent = false;   // the file's folder is made once the head is accepted
+  // The folder `file` is taken in, as openat and unlinkat take it: the descriptor of a folder the
+  // caller holds open, and `file` its name there, so that no call walks the whole path again (not
+  // with make_parent, which makes the folder of `file` as a path).
+  int folder = AT_FDCWD;
   bool sync = false;          // fsync before the close
   std::size_t write_block = 0;  // bytes gathered per write; 0: every piece as it arrives
+  // Where they are gathered: a buffer the caller keeps from one download to the next (else one of
+  // this download's own).
+  std::string* block = nullptr;
+  // Fed every byte once it is written, in the order written: for a download that writes its whole
+  // file from the first byte, the file's digest without reading it back. The caller starts it.
+  hashing::Sha256Stream* digest = nullptr;
   // Runs first on the head; a text refuses the answer before anything is made.
   std::function<std::optional<std::string>(const http::HttpResponseHead&)> check_head;
   // Added to after every write; several ranges of one file share it.

@@ -2,15 +2,13 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
-#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <memory>
 #include <string_view>
 #include <vector>
 
-#include "base/codec/hex.hpp"
+#include "base/hashing/sha256_stream.hpp"
 #include "base/platform/fd_write.hpp"
 #include "base/platform/os_error.hpp"
 #include "base/platform/unique_fd.hpp"
@@ -31,10 +29,8 @@ std::expected<EntryWrite, std::string> write_entry_hashed(archive::ByteReader& e
   platform::UniqueFd fd(::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
   if (!fd) return std::unexpected(fmt::format("create {}: {}", temp_path.string(), platform::os_error_text(errno)));
 
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) {
-    return std::unexpected(std::string("SHA-256 unavailable"));
-  }
+  hashing::Sha256Stream digest;
+  if (!digest.start()) return std::unexpected(std::string("SHA-256 unavailable"));
   std::vector<std::byte> block(kEntryCopyBlock);
   std::uint64_t total = 0;
   for (;;) {
@@ -44,7 +40,7 @@ std::expected<EntryWrite, std::string> write_entry_hashed(archive::ByteReader& e
     // Checked before adding, so that a size near 2^64 cannot wrap the count.
     if (*n > expected_size - total) return SizeMismatch{};
     total += *n;
-    EVP_DigestUpdate(ctx.get(), block.data(), *n);
+    digest.update(block.data(), *n);
     if (const int error =
             platform::write_all(fd.get(), std::string_view(reinterpret_cast<const char*>(block.data()), *n));
         error != 0) {
@@ -54,10 +50,7 @@ std::expected<EntryWrite, std::string> write_entry_hashed(archive::ByteReader& e
   if (total != expected_size) return SizeMismatch{};
   // A failing close can be the first sign that written bytes did not reach the disk.
   if (::close(fd.release()) != 0) return write_failure(temp_path, errno);
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_DigestFinal_ex(ctx.get(), digest, &length);
-  return EntryDigest{codec::encode_hex(std::span<const std::uint8_t>(digest, length))};
+  return EntryDigest{digest.finish_hex()};
 }
 
 }  // namespace orvex::bundle

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include <condition_variable>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -26,46 +26,74 @@ using FileResult = std::expected<void, std::string>;
 
 FileResult download_file_task(const transfer::DownloadJob& job, runtime::SemaphorePermit permit,
                               const transfer::FetchContext& context, const paths::ResolvedDirs& staging_root,
-                              const transfer::ProgressSender& progress) {
+                              const staging::StagingFolders& folders, const transfer::ProgressSender& progress,
+                              transfer::FetchWorker* worker) {
   auto held = std::move(permit);
-  const fs::path destination = ORVEX_TRY(paths::transfer_safe_join(staging_root, job.path));
+  fs::path destination = ORVEX_TRY(paths::transfer_safe_join(staging_root, job.path));
+  if (folders.is_in_folder(destination, job.path)) {
+    return transfer::fetch_file(context, job, transfer::Destination{std::move(destination), folders.folder_of(job.path)},
+                                progress, worker);
+  }
   const fs::path parent = destination.parent_path();
   std::error_code ec;
   fs::create_directories(parent, ec);
   if (ec) return std::unexpected(fmt::format("Creation dossier {}: {}", parent.string(), platform::os_error_text(ec)));
-  return transfer::fetch_file(context, job, destination, progress);
+  return transfer::fetch_file(context, job, transfer::Destination{std::move(destination)}, progress, worker);
 }
 
 namespace {
 
-// What the feeders and the file tasks share: the failures by job index, and the count of tasks
-// still running, which the caller waits to see at zero.
-class FileTasks {
+// The jobs of one kind (small or large files), handed out in job order to that kind's workers.
+class JobCursor {
  public:
-  void started() {
+  JobCursor(const TransferJobs& jobs, bool large_files) : jobs_(jobs), large_files_(large_files) {}
+
+  // The next job of this kind, unless a stop was asked for; none once every one is handed out.
+  std::optional<std::size_t> next(const std::stop_token& stop) {
     std::lock_guard lock(mutex_);
-    ++running_;
+    skip_other_kind();
+    if (at_ == jobs_.size() || stop.stop_requested()) return std::nullopt;
+    return at_++;
   }
-  void finished(std::size_t index, FileResult result) {
-    {
-      std::lock_guard lock(mutex_);
-      if (!result) failures_.emplace(index, std::move(result.error()));
-      --running_;
-    }
-    idle_.notify_all();
+  // The first job of this kind never handed out.
+  std::optional<std::size_t> first_left() {
+    std::lock_guard lock(mutex_);
+    skip_other_kind();
+    return at_ == jobs_.size() ? std::nullopt : std::optional(at_);
   }
-  // Waits for every started task; then the failures, by job index.
-  std::map<std::size_t, std::string> wait_all() {
-    std::unique_lock lock(mutex_);
-    idle_.wait(lock, [&] { return running_ == 0; });
-    return std::move(failures_);
+  std::size_t count() const {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < jobs_.size(); ++i) n += is_mine(i) ? 1 : 0;
+    return n;
+  }
+
+ private:
+  bool is_mine(std::size_t i) const { return (jobs_.size_of(i) >= kLargeFileThreshold) == large_files_; }
+  void skip_other_kind() {
+    while (at_ < jobs_.size() && !is_mine(at_)) ++at_;
+  }
+
+  const TransferJobs& jobs_;
+  const bool large_files_;
+  std::mutex mutex_;
+  std::size_t at_ = 0;
+};
+
+// The failures by job index. Only failures are kept.
+class Failures {
+ public:
+  void note(std::size_t index, std::string text) {
+    std::lock_guard lock(mutex_);
+    by_index_.emplace(index, std::move(text));
+  }
+  std::map<std::size_t, std::string> take() {
+    std::lock_guard lock(mutex_);
+    return std::move(by_index_);
   }
 
  private:
   std::mutex mutex_;
-  std::condition_variable idle_;
-  std::size_t running_ = 0;
-  std::map<std::size_t, std::string> failures_;
+  std::map<std::size_t, std::string> by_index_;
 };
 
 }  // namespace
@@ -74,73 +102,67 @@ std::expected<void, std::string> run_file_downloads(TransferJobs jobs, runtime::
                                                     runtime::Semaphore& large, const transfer::FetchContext& context,
                                                     const paths::ResolvedRoot& staging_root,
                                                     const transfer::ProgressSender& progress) {
-  auto shared_jobs = std::make_shared<TransferJobs>(std::move(jobs));
-  auto tasks = std::make_shared<FileTasks>();
-  // The staging folders, each resolved once for every file the tasks put in it.
-  auto staging_dirs = std::make_shared<const paths::ResolvedDirs>(staging_root);
+  // The staging folders, each resolved once for every file put in it, and made and opened once
+  // before any download starts.
+  const paths::ResolvedDirs staging_dirs(staging_root);
+  staging::StagingFolders folders(staging_root.canonical().value_or(fs::path()), staging::StagingFolders::Missing::make);
+  if (staging_root.canonical()) {
+    jobs.for_each([&](std::string path, std::uint64_t, std::string_view) { folders.add_folder_of(path); });
+  }
+  Failures failures;
 
-  // One feeder per semaphore walks its jobs in job order and starts each once it holds a permit.
-  // It answers the first of its jobs it did not start, if any.
-  auto feeder = [&](runtime::Semaphore& semaphore, bool large_files) {
-    return runtime::spawn([&semaphore, large_files, shared_jobs, tasks, context, staging_dirs,
-                           progress]() -> std::optional<std::size_t> {
-      for (std::size_t i = 0; i < shared_jobs->size(); ++i) {
-        if ((shared_jobs->size_of(i) >= kLargeFileThreshold) != large_files) continue;
-        runtime::SemaphorePermit permit = semaphore.acquire();
-        if (context.stop.stop_requested()) return i;
-        tasks->started();
-        auto task = [i, shared_jobs, tasks, permit = std::move(permit), context, staging_dirs, progress]() mutable {
+  // As many workers of a kind as its semaphore has permits (fewer when there are fewer files): each
+  // fetches one file after another, holding a permit for each, and keeps its digest, its write block
+  // and, through the client's pool, its connection from one file to the next. Waiting jobs hold no
+  // thread, and each job is made only when a worker takes it.
+  std::vector<runtime::TaskHandle<void>> workers;
+  auto start_kind = [&](runtime::Semaphore& semaphore, JobCursor& cursor) {
+    const std::size_t files = cursor.count();
+    const std::size_t count = files == 0 ? 0 : std::clamp<std::size_t>(semaphore.available(), 1, files);
+    for (std::size_t w = 0; w < count; ++w) {
+      workers.push_back(runtime::spawn([&] {
+        transfer::FetchWorker worker;
+        while (const std::optional<std::size_t> i = cursor.next(context.stop)) {
+          runtime::SemaphorePermit permit = semaphore.acquire();
           FileResult result;
           try {
-            const transfer::DownloadJob job = shared_jobs->take(i);
-            result = download_file_task(job, std::move(permit), context, *staging_dirs, progress);
+            const transfer::DownloadJob job = jobs.take(*i);
+            result = download_file_task(job, std::move(permit), context, staging_dirs, folders, progress, &worker);
           } catch (...) {
             result = std::unexpected(
                 fmt::format("Panic dans la tache: {}", runtime::detail::panic_text(std::current_exception())));
           }
-          tasks->finished(i, std::move(result));
-        };
-        try {
-          runtime::task_pool().spawn_detached(std::move(task));
-        } catch (...) {
-          tasks->finished(i, std::unexpected(std::string("transfer stopped")));
-          throw;
+          if (!result) failures.note(*i, std::move(result.error()));
         }
-      }
-      return std::nullopt;
-    });
-  };
-  auto small_feeder = feeder(small, false);
-  auto large_feeder = feeder(large, true);
-
-  // The first job of a kind in job order: where a failed feeder's jobs count as lost.
-  auto first_of_kind = [&](bool large_files) -> std::optional<std::size_t> {
-    for (std::size_t i = 0; i < shared_jobs->size(); ++i) {
-      if ((shared_jobs->size_of(i) >= kLargeFileThreshold) == large_files) return i;
+      }));
     }
-    return std::nullopt;
   };
-  std::optional<std::string> feeder_failure;
-  std::optional<std::size_t> first_unstarted;
-  auto note_unstarted = [&](std::optional<std::size_t> index) {
-    if (index && (!first_unstarted || *index < *first_unstarted)) first_unstarted = index;
-  };
-  for (auto [handle, large_files] : {std::pair{&small_feeder, false}, std::pair{&large_feeder, true}}) {
-    auto unstarted = handle->join();
-    if (!unstarted) {
-      feeder_failure = std::move(unstarted.error());
-      note_unstarted(first_of_kind(large_files));
-    } else {
-      note_unstarted(*unstarted);
-    }
+  JobCursor small_jobs(jobs, false);
+  JobCursor large_jobs(jobs, true);
+  // Every worker started is waited for, whatever happens to the others: they all refer to this frame.
+  std::optional<std::string> worker_failure;
+  try {
+    start_kind(small, small_jobs);
+    start_kind(large, large_jobs);
+  } catch (...) {
+    worker_failure = runtime::detail::panic_text(std::current_exception());
   }
-  auto failures = tasks->wait_all();
-  const auto first_failed = failures.empty() ? std::nullopt : std::optional(failures.begin()->first);
+  for (auto& worker : workers) {
+    if (auto ended = worker.join(); !ended && !worker_failure) worker_failure = std::move(ended.error());
+  }
+
+  // A job no worker took: stopped, or every worker of its kind gone.
+  std::optional<std::size_t> first_unstarted = small_jobs.first_left();
+  if (auto large_left = large_jobs.first_left(); large_left && (!first_unstarted || *large_left < *first_unstarted)) {
+    first_unstarted = large_left;
+  }
+  auto failed = failures.take();
+  const auto first_failed = failed.empty() ? std::nullopt : std::optional(failed.begin()->first);
   if (first_unstarted && (!first_failed || *first_unstarted < *first_failed)) {
-    if (feeder_failure) return std::unexpected(fmt::format("Panic dans la tache: {}", *feeder_failure));
+    if (worker_failure) return std::unexpected(fmt::format("Panic dans la tache: {}", *worker_failure));
     return std::unexpected(std::string("transfer stopped"));
   }
-  if (first_failed) return std::unexpected(std::move(failures.begin()->second));
+  if (first_failed) return std::unexpected(std::move(failed.begin()->second));
   return {};
 }
 

@@ -14,6 +14,7 @@
 #include "sync/paths/path_guards.hpp"
 #include "sync/paths/resolved_dirs.hpp"
 #include "sync/modpack_sync/transfer_jobs.hpp"
+#include "sync/staging/staging_folders.hpp"
 
 namespace orvex::modpack_sync {
 
@@ -22,16 +23,20 @@ inline constexpr std::size_t kSmallFilePermits = 24;
 inline constexpr std::size_t kLargeFilePermits = 8;
 
 // One file into the staging root: the join, its folder, then the download. Holds `permit` to the end.
+// A folder `folders` holds (made before the downloads) is taken by its descriptor; any other is made
+// here, and the file's steps take its whole path. `worker` is what the caller keeps for its next file.
 std::expected<void, std::string> download_file_task(const transfer::DownloadJob& job, runtime::SemaphorePermit permit,
                                                     const transfer::FetchContext& context,
                                                     const paths::ResolvedDirs& staging_root,
-                                                    const transfer::ProgressSender& progress);
+                                                    const staging::StagingFolders& folders,
+                                                    const transfer::ProgressSender& progress,
+                                                    transfer::FetchWorker* worker = nullptr);
 
-// Every job as a file task, each started only once it holds a permit of its size's semaphore (one
-// feeder per semaphore, in job order), so waiting jobs hold no thread and no job is made before
-// its turn. Once every task has ended,
-// answers the first failure in job order: a task's own text, or for a job never started "transfer
-// stopped" (a feeder's panic text when a feeder failed). Only failures are kept, so the memory does
+// Every job fetched by a worker of its size's kind, as many workers as the kind's semaphore has
+// permits, each taking the next job of its kind in job order and holding a permit while it fetches
+// it; waiting jobs hold no thread and no job is made before its turn. Once every worker has ended,
+// answers the first failure in job order: a file's own text, or for a job never started "transfer
+// stopped" (a worker's panic text when a worker failed). Only failures are kept, so the memory does
 // not grow with the number of files.
 std::expected<void, std::string> run_file_downloads(TransferJobs jobs, runtime::Semaphore& small,
                                                     runtime::Semaphore& large, const transfer::FetchContext& context,

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <limits>
 #include <span>
@@ -44,6 +45,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kProgressCapacity = 256;
+// The download events' limit: one per 100 ms.
+constexpr auto kProgressTurn = std::chrono::milliseconds(100);
 using TransferOutcome = std::expected<void, std::string>;
 
 std::uint32_t clamp_u32(std::size_t n) {
@@ -226,8 +229,18 @@ std::expected<void, std::string> transfer_to_staging(const SyncRun& run, Transfe
     return run_transfer_task(std::move(input), settings);
   });
 
-  while (auto message = transfer.receiver->recv()) {
-    if (auto event = progress.downloading(*message)) ORVEX_TRY(emit_download_progress(services.emit, *event));
+  // The messages are taken once a turn of the events' limit, not one by one: the body is woken when
+  // the turn comes, when half the channel is full, or when the transfer ends.
+  std::vector<records::TransferProgress> batch;
+  batch.reserve(kProgressCapacity);
+  auto turn = std::chrono::steady_clock::now();
+  while (transfer.receiver->recv_batch(batch, turn + kProgressTurn, kProgressCapacity / 2)) {
+    for (std::size_t k = 0; k + 1 < batch.size(); ++k) progress.count(batch[k]);
+    if (auto event = progress.downloading(batch.back())) {
+      ORVEX_TRY(emit_download_progress(services.emit, *event));
+      turn = std::chrono::steady_clock::now();
+    }
+    batch.clear();
   }
   auto outcome = transfer.join();
   if (!outcome) return std::unexpected(fmt::format("Panic dans le telechargement: {}", outcome.error()));

@@ -115,7 +115,7 @@ void SyncProgress::transfer_started() { last_download_ = now_(); }
 
 std::uint32_t SyncProgress::completed_files() const { return completed_; }
 
-std::optional<records::DownloadProgress> SyncProgress::downloading(const records::TransferProgress& message) {
+void SyncProgress::count(const records::TransferProgress& message) {
   // A file's count can also drop: a new attempt counts from 0 again.
   auto found = files_.find(std::string_view(message.file));
   if (found == files_.end()) found = files_.emplace(keep_name(message.file), FileCount{}).first;
@@ -125,6 +125,10 @@ std::optional<records::DownloadProgress> SyncProgress::downloading(const records
   count.received = message.bytes;
   count.reported = true;
   if (count.complete() != was_complete) was_complete ? --completed_ : ++completed_;
+}
+
+std::optional<records::DownloadProgress> SyncProgress::downloading(const records::TransferProgress& message) {
+  count(message);
   const std::uint64_t done = received_total_;
   const auto now = now_();
   if (std::chrono::duration_cast<std::chrono::milliseconds>(since(now, last_download_)) < kEventGap) {

@@ -40,6 +40,8 @@ class SyncProgress {
   void transfer_started();
   // One progress message; an event when 100 ms have passed since the last one.
   std::optional<records::DownloadProgress> downloading(const records::TransferProgress& message);
+  // The same message counted, never an event: for those of a batch before its last.
+  void count(const records::TransferProgress& message);
   records::DownloadProgress applying();
   // The transfer is in place: the per-file counts go (the later events do not read them).
   void transfer_applied();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -114,6 +115,73 @@ TEST(ChannelTest, RecvForTimesOutWhileASenderLives) {
   EXPECT_EQ(rx.recv_for(1ms), std::unexpected(RecvError::Timeout));
   ASSERT_TRUE(tx.send(5).has_value());
   EXPECT_EQ(rx.recv_for(1h), 5);
+}
+
+// A batch is every value queued, in order: at its turn, sooner once enough are queued (the senders
+// wake the receiver then, and only then), and when none is queued at its turn, as soon as the first
+// comes. The senders of a full channel go on once a batch has made room.
+TEST(ChannelTest, ABatchComesAtItsTurnOrOnceEnoughAreQueued) {
+  ThreadPool pool("test", 2, 4);
+  const auto past = std::chrono::steady_clock::now();
+  const auto far = past + 1h;
+  std::vector<int> batch;
+  {
+    SCOPED_TRACE("at its turn");
+    auto [tx, rx] = channel<int>(8);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(tx.send(i).has_value());
+    ASSERT_TRUE(rx.recv_batch(batch, past, 8).has_value());
+    EXPECT_EQ(batch, (std::vector<int>{0, 1, 2}));
+  }
+  {
+    SCOPED_TRACE("enough before its turn, the senders still there");
+    auto [tx, rx] = channel<int>(8);
+    std::atomic<bool> taken{false};
+    auto producer = pool.spawn([tx = std::move(tx), &taken]() mutable {
+      for (int i = 0; i < 3; ++i) (void)tx.send(i);
+      test::wait_for_state([&] { return taken.load(); }, "the batch taken while its sender lives");
+    });
+    batch.clear();
+    auto receiver = pool.spawn([&] { return rx.recv_batch(batch, far, 3).has_value(); });
+    EXPECT_EQ(test::join_within(receiver, "a batch woken by enough values"), true);
+    taken = true;
+    (void)test::join_within(producer, "the producer's end");
+    EXPECT_EQ(batch, (std::vector<int>{0, 1, 2}));
+  }
+  {
+    SCOPED_TRACE("none at its turn: the first that comes");
+    auto [tx, rx] = channel<int>(8);
+    batch.clear();
+    auto receiver = pool.spawn([&rx, &batch, past] { return rx.recv_batch(batch, past, 8).has_value(); });
+    ASSERT_TRUE(tx.send(7).has_value());
+    EXPECT_EQ(test::join_within(receiver, "a batch of the first value after its turn"), true);
+    EXPECT_EQ(batch, std::vector<int>{7});
+  }
+  {
+    SCOPED_TRACE("the last sender leaving");
+    auto [tx, rx] = channel<int>(8);
+    ASSERT_TRUE(tx.send(4).has_value());
+    batch.clear();
+    auto receiver = pool.spawn([&rx, &batch, far] { return rx.recv_batch(batch, far, 8).has_value(); });
+    { auto gone = std::move(tx); }
+    EXPECT_EQ(test::join_within(receiver, "a batch woken by its last sender leaving"), true);
+    EXPECT_EQ(batch, std::vector<int>{4});
+    EXPECT_FALSE(rx.recv_batch(batch, far, 8).has_value());
+  }
+  {
+    SCOPED_TRACE("a full channel");
+    auto [tx, rx] = channel<int>(2);
+    auto producer = pool.spawn([tx = std::move(tx)]() mutable {
+      for (int i = 0; i < 3; ++i) {
+        if (!tx.send(i)) return false;
+      }
+      return true;
+    });
+    std::vector<int> all;
+    while (rx.recv_batch(all, far, 2)) {
+    }
+    EXPECT_EQ(test::join_within(producer, "the producer's end"), true);
+    EXPECT_EQ(all, (std::vector<int>{0, 1, 2}));
+  }
 }
 
 TEST(ChannelTest, ErrorTexts) {

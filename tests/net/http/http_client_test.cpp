@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <utility>
@@ -360,6 +361,59 @@ TEST_F(HttpClientTest, SequentialRequestsShareOneConnection) {
   auto seen = server.requests();
   ASSERT_EQ(seen.size(), 5u);
   for (const auto& r : seen) EXPECT_EQ(r.connection, seen.front().connection);
+}
+
+// Requests one after another on one client, so on the one handle its pool keeps (and its
+// connection): each gets exactly what it asks for, nothing an earlier one set (a range, a header, a
+// method, a body, a stop check) and nothing a later one will.
+TEST_F(HttpClientTest, EachRequestOnAKeptHandleGetsOnlyItsOwnOptions) {
+  server.route("*", "/echo", [](const HttpsTestServer::Request& r) {
+    return HttpsTestServer::Response{200, {{"X-Seen-Method", r.method}}, r.method + ":" + r.body};
+  });
+  server.route("GET", "/file", {.status = 200, .body = alphabet}, {.ranges = true});
+  std::stop_source stop;
+  struct Step {
+    const char* name;
+    std::string method;
+    std::string path;
+    std::optional<ByteRange> range;
+    HttpHeaders headers;
+    std::string body;
+    bool stoppable;
+    std::string expected_body;
+  };
+  const std::vector<Step> steps = {
+      {"ranged GET with a header", "GET", "/file", ByteRange{2, 5}, {{"X-One", "1"}}, "", false, "cdef"},
+      {"plain GET", "GET", "/file", std::nullopt, {}, "", false, alphabet},
+      {"GET with a stop check", "GET", "/file", ByteRange{25, 25}, {}, "", true, "z"},
+      {"GET again", "GET", "/file", std::nullopt, {{"X-Two", "2"}}, "", false, alphabet},
+      {"HEAD", "HEAD", "/echo", std::nullopt, {}, "", false, ""},
+      {"GET after HEAD", "GET", "/echo", std::nullopt, {}, "", false, "GET:"},
+      {"POST", "POST", "/echo", std::nullopt, {{"X-One", "1"}}, "posted", false, "POST:posted"},
+      {"GET after POST", "GET", "/echo", std::nullopt, {}, "", true, "GET:"},
+      {"ranged GET last", "GET", "/file", ByteRange{20, std::nullopt}, {}, "", false, "uvwxyz"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    server.clear_requests();
+    HttpRequest request = get(server.url("cdn.test", step.path));
+    request.method = step.method;
+    request.range = step.range;
+    request.headers = step.headers;
+    request.body = step.body;
+    if (step.stoppable) request.stop = stop.get_token();
+    auto response = client->request(request);
+    ASSERT_TRUE(response) << response.error().message;
+    EXPECT_EQ(response->body, step.expected_body);
+    auto seen = server.requests();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].method, step.method);
+    EXPECT_EQ(seen[0].body, step.body);
+    EXPECT_EQ(seen[0].header("Range").has_value(), step.range.has_value());
+    for (const char* name : {"X-One", "X-Two"}) {
+      EXPECT_EQ(seen[0].header(name), step.headers.get(name)) << name;
+    }
+  }
 }
 
 }  // namespace

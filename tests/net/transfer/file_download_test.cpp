@@ -173,6 +173,61 @@ TEST_F(FileDownload, AttemptsAndTheirTexts) {
   }
 }
 
+// A file fetched in one request is digested from its bytes as they are written. Cut short once or
+// more, each time after other bytes than the last (another body, or the right one cut elsewhere,
+// before, at or past the end of a write block, or running on past its length), and then sent whole:
+// the digest of the attempt that succeeds is the one its file gives when read back, whatever the
+// attempts before it left there. One worker fetches every case, its digest and write block carried
+// from file to file.
+TEST_F(FileDownload, ADigestTakenAsTheBodyStreamsIsTheFilesOwnAfterCutsAndRetries) {
+  const std::string data = content_of(300'000);
+  const std::string other = content_of(300'000, 'A');
+  using Kind = HttpsTestServer::FaultKind;
+  struct Cut {
+    const std::string* body;
+    Kind kind;
+    std::size_t bytes;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Cut> cuts;  // the answers before the whole one
+  };
+  const Case cases[] = {
+      {"whole at once", {}},
+      {"one byte, then whole", {{&data, Kind::truncate_body, 1}}},
+      {"one write block, then whole", {{&data, Kind::truncate_body, 128 * 1024}}},
+      {"all but the last byte, then whole", {{&data, Kind::truncate_body, data.size() - 1}}},
+      {"another body past a block, then whole", {{&other, Kind::truncate_body, 200'000}}},
+      {"another body nearly whole, the right one cut early, then whole",
+       {{&other, Kind::truncate_body, 299'000}, {&data, Kind::truncate_body, 10}}},
+      {"another body on past its length, then whole", {{&other, Kind::endless_chunked, 1}}},
+  };
+  FetchWorker worker;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::atomic<std::size_t> count{0};
+    server.route(
+        "GET", "/f.bin",
+        [&](const HttpsTestServer::Request&) {
+          const std::size_t n = count++;
+          if (n < c.cuts.size()) {
+            const Cut& cut = c.cuts[n];
+            return HttpsTestServer::Response{
+                .status = 206, .body = *cut.body, .fault = HttpsTestServer::Fault{cut.kind, cut.bytes}};
+          }
+          return HttpsTestServer::Response{.status = 206, .body = data};
+        },
+        {});
+    fs::remove(dir / "f.bin");
+    auto [sender, receiver] = runtime::channel<records::TransferProgress>(1 << 20);
+    auto outcome = fetch_file(context(), job_for(data), Destination{dir / "f.bin"}, sender, &worker);
+    ASSERT_TRUE(outcome) << outcome.error();
+    EXPECT_EQ(count.load(), c.cuts.size() + 1);
+    EXPECT_EQ(bundle::test::sha256_hex(*platform::read_whole_file(dir / "f.bin")), job_for(data).sha256);
+    EXPECT_FALSE(fs::exists(dir / "f.bin.tmp"));
+  }
+}
+
 TEST_F(FileDownload, RedirectsStayOnTrustedHttpsHostsAndAtMostFive) {
   const std::string data = content_of(300);
   server.route("GET", "/end", {.status = 200, .body = data}, {.ranges = true});

@@ -133,5 +133,46 @@ TEST_F(VerifyStagedFilesTest, RefusalsAndSystemErrorsPassThrough) {
   EXPECT_EQ(verify_staged_files(staging.path(), plan).error(), "Is a directory (os error 21)");
 }
 
+// A staged file or folder that is a link is never read through as a plain one: the join's full road
+// answers it, so one out of the staging folder is refused even when what it points to is right, and
+// one within it is read as the join reads it.
+TEST_F(VerifyStagedFilesTest, LinksTakeTheJoinsRoad) {
+  test::TempDir outside;
+  outside.write_file("right.jar", "right");
+  outside.write_file("mods/right.jar", "right");
+  staging.write_file("real/inside.jar", "right");
+  std::filesystem::create_symlink(outside / "right.jar", staging / "out.jar");
+  staging.make_dir("files");
+  std::filesystem::create_symlink(outside / "right.jar", staging / "files/out.jar");
+  std::filesystem::create_directory_symlink(outside / "mods", staging / "mods");
+  std::filesystem::create_symlink(staging / "real/inside.jar", staging / "files/in.jar");
+  struct Case {
+    const char* path;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"out.jar", true},
+      {"files/out.jar", true},
+      {"mods/right.jar", true},
+      {"files/in.jar", false},
+  };
+  using Check = std::expected<void, std::string> (*)(const std::filesystem::path&, std::span<const ManifestFile>);
+  for (const auto& [check_name, check] :
+       {std::pair<const char*, Check>{"one thread", &verify_staged_files}, {"in slices", &verify_staged_in_parallel}}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << check_name << ": " << c.path);
+      // With a plain file beside it, so that the parallel check has more than one to take.
+      const std::vector plan{staged("plain.txt", "plain"), entry_for(c.path, "right")};
+      const auto result = check(staging.path(), plan);
+      if (c.refused) {
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error(), "Tentative de path traversal bloquee: " + (staging / c.path).string());
+      } else {
+        EXPECT_TRUE(result) << result.error();
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace orvex::staging
