@@ -416,5 +416,28 @@ TEST_F(HttpClientTest, EachRequestOnAKeptHandleGetsOnlyItsOwnOptions) {
   }
 }
 
+// The ceiling is the buffered reply's own: a stream on the handle a refused request left behind
+// reads the whole body, and the next buffered request is held to the ceiling again.
+TEST_F(HttpClientTest, AKeptHandleCarriesNoCeilingIntoAStream) {
+  server.route("GET", "/file", {.status = 200, .body = alphabet});
+  const auto small = client_for(server, {.user_agent = "orvex-test", .max_body_bytes = 10});
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    auto refused = small->request(get(server.url("cdn.test", "/file")));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, "reply body over 10 bytes");
+    std::string received;
+    StreamHandler handler{.on_head = [](const HttpResponseHead&) { return true; },
+                          .on_chunk =
+                              [&](std::string_view chunk) {
+                                received.append(chunk);
+                                return true;
+                              }};
+    auto head = small->stream(get(server.url("cdn.test", "/file")), handler);
+    ASSERT_TRUE(head) << head.error().message;
+    EXPECT_EQ(received, alphabet);
+  }
+}
+
 }  // namespace
 }  // namespace orvex::http
