@@ -1,7 +1,6 @@
 #include "sync/paths/resolved_dirs.hpp"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include <shared_mutex>
 #include <unordered_map>
 
+#include "base/platform/descriptor_budget.hpp"
 #include "base/runtime/parallel_chunks.hpp"
 #include "sync/paths/path_text.hpp"
 
@@ -38,13 +38,6 @@ struct TextHash {
   using is_transparent = void;
   std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
 };
-
-std::size_t default_max_open() {
-  rlimit limit{};
-  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 1024;
-  // A quarter of the process's descriptors at most: downloads and the page need the rest.
-  return std::clamp<std::size_t>(static_cast<std::size_t>(limit.rlim_cur) / 4, 16, 4096);
-}
 
 bool plain_segments(std::string_view normalized) {
   if (normalized.empty() || normalized.front() == '/' || has_control_byte(normalized)) return false;
@@ -206,7 +199,7 @@ struct ResolvedDirs::Table {
 
 ResolvedDirs::ResolvedDirs(ResolvedRoot root, std::size_t max_open)
     : root_(std::move(root)), table_(std::make_unique<Table>()) {
-  table_->max_open = max_open > 0 ? max_open : default_max_open();
+  table_->max_open = max_open > 0 ? max_open : platform::folder_descriptor_budget();
   if (root_.canonical()) {
     table_->canonical_root = root_.canonical()->string();
     table_->resolve(table_->entry(""), "");
@@ -331,7 +324,7 @@ void FolderTable::Folders::grow() {
 FolderTable::FolderTable(ResolvedRoot root, Folders folders, std::size_t max_open, std::size_t threads)
     : root_(std::move(root)), dirs_(folders.folders_.size()) {
   if (!root_.canonical()) return;
-  max_open = max_open > 0 ? max_open : default_max_open();
+  max_open = max_open > 0 ? max_open : platform::folder_descriptor_budget();
   std::atomic<std::size_t> opened{0};
   Dir& top = dirs_[0];
   top.fd = ::open(root_.canonical()->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
