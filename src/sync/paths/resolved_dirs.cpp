@@ -12,6 +12,7 @@
 
 #include "base/platform/descriptor_budget.hpp"
 #include "base/runtime/parallel_chunks.hpp"
+#include "base/text/split.hpp"
 #include "sync/paths/path_text.hpp"
 
 namespace orvex::paths {
@@ -41,15 +42,9 @@ struct TextHash {
 
 bool plain_segments(std::string_view normalized) {
   if (normalized.empty() || normalized.front() == '/' || has_control_byte(normalized)) return false;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t end = normalized.find('/', start);
-    const std::string_view segment =
-        normalized.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-    if (segment.empty() || segment == "." || segment == "..") return false;
-    if (end == std::string_view::npos) return true;
-    start = end + 1;
-  }
+  return std::ranges::none_of(text::split(normalized, '/'), [](std::string_view segment) {
+    return segment.empty() || segment == "." || segment == "..";
+  });
 }
 
 // One metadata read of `name` in the folder `fd`, links not followed. Most names fit a small buffer
