@@ -18,6 +18,7 @@ using namespace steps;
 
 TEST(SyncKilled, ALauncherKilledMidSyncLeavesTheOldInstallWholeAndTheNextSyncTheNewOne) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root for a private mount namespace";
+  adopt_orphans();
   E2eWorld world("sync_killed");
   ASSERT_EQ(world.failure(), "");
   test::BackendStandin& standin = world.standin();
@@ -62,6 +63,11 @@ TEST(SyncKilled, ALauncherKilledMidSyncLeavesTheOldInstallWholeAndTheNextSyncThe
   ASSERT_TRUE(shell::testing::wait_until([&] { return process_gone(*launcher); }, 60s)) << "the launcher outlived SIGKILL";
   standin.release_holds();
   world.stop_launcher();
+  // Unless its driver reaped it, the killed launcher's zombie has come to this test with the
+  // driver's end: reaped here, as a desktop's init reaps it, or the next launcher would find its
+  // lock held by a pid that still answers.
+  ASSERT_TRUE(shell::testing::wait_until([&] { return process_gone(*launcher) && ::kill(*launcher, 0) != 0; }, 60s))
+      << "the killed launcher was never reaped";
 
   // What the killed sync left: the old install whole, the staged new files beside it.
   EXPECT_EQ(install_matches(install, first), "") << "the install was touched before the staged files were checked";
