@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/desktop_session.hpp"
+
 namespace orvex::shell::testing {
 
 
@@ -100,6 +102,21 @@ inline std::vector<pid_t> children_running(pid_t parent, const std::filesystem::
     if (!error && std::filesystem::equivalent(target, exe, error)) pids.push_back(std::stoi(name));
   }
   return pids;
+}
+
+// Ends the driver's session of the launcher and then the driver: "" once the session was deleted and
+// the launcher it started has gone, else what did not happen.
+inline std::string end_launcher_session(Child& driver, const std::string& base, const std::string& id) {
+  using namespace std::chrono_literals;
+  std::string failure;
+  const Reply ended = request("DELETE", base + "/session/" + id);
+  if (ended.status != 200) failure = "the session was not deleted: " + ended.body;
+  if (!wait_until([&] { return children_running(driver.pid(), launcher_binary()).empty(); }, 30s)) {
+    failure += (failure.empty() ? "" : "; ") + std::string("the launcher did not end with its session");
+  }
+  driver.signal(SIGTERM);
+  driver.wait_exit(10s);
+  return failure;
 }
 
 }  // namespace orvex::shell::testing

@@ -86,12 +86,7 @@ TEST(NavigationWebDriver, TheRealWindowKeepsItsPage) {
                         " (e) => done([location.href, String(e)]));"),
             R"(["Orvex Ulmar Launcher","orvex://localhost/",true])");
 
-  const Reply ended = request("DELETE", base + "/session/" + id);
-  EXPECT_EQ(ended.status, 200) << ended.body;
-  EXPECT_TRUE(wait_until([&] { return children_running(driver.pid(), launcher_binary()).empty(); }, 30s))
-      << "the launcher did not end with its session";
-  driver.signal(SIGTERM);
-  driver.wait_exit(10s);
+  EXPECT_EQ(end_launcher_session(driver, base, id), "");
 }
 
 }  // namespace

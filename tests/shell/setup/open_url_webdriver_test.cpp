@@ -29,10 +29,7 @@ TEST(OpenUrlWebDriver, LinksPastTheBoundAreRefusedAndTheWindowGoesOn) {
   ASSERT_EQ(desktop.failure(), "");
   Env env = desktop.env;
   const fs::path opened = desktop.tmp / "xdg-open.log";
-  fs::create_directories(desktop.tmp / "bin");
-  write_text(desktop.tmp / "bin" / "xdg-open", fmt::format("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '{}'\n", opened.string()),
-             fs::perms::owner_all);
-  env["PATH"] = (desktop.tmp / "bin").string() + ":" + env["PATH"];
+  put_xdg_open_standin(env, desktop.tmp.path(), opened);
 
   const int port = free_loopback_port();
   const std::string base = "http://127.0.0.1:" + std::to_string(port);
@@ -64,12 +61,7 @@ TEST(OpenUrlWebDriver, LinksPastTheBoundAreRefusedAndTheWindowGoesOn) {
   ASSERT_TRUE(wait_until([&] { return read_text(opened).ends_with('\n'); }, 30s)) << "xdg-open was never called";
   EXPECT_EQ(read_text(opened), "https://" + host + "/aide\n");
 
-  const Reply ended = request("DELETE", base + "/session/" + id);
-  EXPECT_EQ(ended.status, 200) << ended.body;
-  EXPECT_TRUE(wait_until([&] { return children_running(driver.pid(), launcher_binary()).empty(); }, 30s))
-      << "the launcher did not end with its session";
-  driver.signal(SIGTERM);
-  driver.wait_exit(10s);
+  EXPECT_EQ(end_launcher_session(driver, base, id), "");
 }
 
 }  // namespace

@@ -31,6 +31,14 @@ inline void write_text(const std::filesystem::path& path, const std::string& tex
   std::filesystem::permissions(path, perms);
 }
 
+// A stand-in xdg-open, first on PATH in `env`, that writes each URL it is given to `opened`, a line each.
+inline void put_xdg_open_standin(Env& env, const std::filesystem::path& dir, const std::filesystem::path& opened) {
+  std::filesystem::create_directories(dir / "bin");
+  write_text(dir / "bin" / "xdg-open", fmt::format("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '{}'\n", opened.string()),
+             std::filesystem::perms::owner_all);
+  env["PATH"] = (dir / "bin").string() + ":" + env["PATH"];
+}
+
 // A JSON answer the page may read across origins.
 inline test::HttpsTestServer::Response json_reply(const test::HttpsTestServer::Request& request, std::string body) {
   test::HttpsTestServer::Response response{200, {}, std::move(body)};
@@ -62,10 +70,7 @@ inline PageDriver start_page_driver(const std::filesystem::path& driver_path, En
   for (const auto& name : names) hosts += fmt::format("{} {}\n", address, name);
   write_text(tmp / "hosts", hosts);
   write_text(tmp / "ca.crt", read_text("/etc/ssl/certs/ca-certificates.crt") + "\n" + read_text(ca_file));
-  std::filesystem::create_directories(tmp / "bin");
-  write_text(tmp / "bin" / "xdg-open", fmt::format("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '{}'\n", opened.string()),
-             std::filesystem::perms::owner_all);
-  env["PATH"] = (tmp / "bin").string() + ":" + env["PATH"];
+  put_xdg_open_standin(env, tmp.path(), opened);
 
   PageDriver page;
   const int port = free_loopback_port();

@@ -79,12 +79,7 @@ TEST(WebDriver, DrivesTheRealLauncherInAutomationMode) {
   EXPECT_EQ(json::to_compact(*value), "[true,false," + identity + "]");
   EXPECT_TRUE(fs::exists(tmp / "data" / "fr.vesk-lorn.orvex-ulmar" / ".device.key"));
 
-  const Reply ended = request("DELETE", base + "/session/" + id);
-  EXPECT_EQ(ended.status, 200) << ended.body;
-  EXPECT_TRUE(wait_until([&] { return children_running(driver.pid(), launcher_binary()).empty(); }, 30s))
-      << "the launcher did not end with its session";
-  driver.signal(SIGTERM);
-  driver.wait_exit(10s);
+  EXPECT_EQ(end_launcher_session(driver, base, id), "");
 }
 
 }  // namespace
