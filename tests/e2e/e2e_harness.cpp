@@ -157,22 +157,16 @@ E2eWorld::E2eWorld(const std::string& scenario) {
     return;
   }
 
-  // The page's URLs carry no port, so the stand-in listens on 443 of a loopback address of its own:
-  // the first free one from a start spread by process id (other tests do the same at once).
-  const int first = int((::getpid() * 7 + 131) % 250);
-  for (int i = 0; i < 250 && !server_; ++i) {
-    address_ = fmt::format("127.0.0.{}", 2 + (first + i) % 250);
-    try {
-      server_ = std::make_unique<test::HttpsTestServer>(
-          test::HttpsTestServer::Options{.hosts = standin_.hosts(), .bind_address = address_, .port = 443});
-    } catch (const std::exception&) {
-      server_.reset();
-    }
-  }
-  if (!server_) {
-    failure_ = "no loopback address with port 443 free";
+  // The page's URLs carry no port, so the stand-in listens on 443 of a loopback address of its own
+  // (other tests do the same at once).
+  try {
+    server_ = std::make_unique<test::HttpsTestServer>(
+        test::HttpsTestServer::Options{.hosts = standin_.hosts(), .bind_address = "", .port = 443});
+  } catch (const std::exception& error) {
+    failure_ = error.what();
     return;
   }
+  address_ = server_->address();
   server_->fallback([this](const test::HttpsTestServer::Request& r) { return standin_.answer(r); });
   standin_.sign_in_with(player_.session_json());
   discord_ = std::make_unique<test::DiscordPeer>(tmp() / "run", test::DiscordPeerOptions{});

@@ -254,6 +254,26 @@ std::optional<RangeAnswer> answer_range(std::string_view header, const std::stri
   return RangeAnswer{206, body.substr(first, last - first + 1), fmt::format("bytes {}-{}/{}", first, last, size)};
 }
 
+// A listening socket on `address`:`port`, or -1 when that place is taken. Anything but a loopback
+// address is refused outright.
+int listen_on(const std::string& address, std::uint16_t port) {
+  sockaddr_in place{};
+  place.sin_family = AF_INET;
+  if (::inet_pton(AF_INET, address.c_str(), &place.sin_addr) != 1 || (ntohl(place.sin_addr.s_addr) >> 24) != 127) {
+    throw std::runtime_error("test server: not a loopback address: " + address);
+  }
+  place.sin_port = htons(port);
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) throw std::runtime_error("test server: socket failed");
+  int yes = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&place), sizeof place) != 0 || ::listen(fd, 128) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 }  // namespace
 
 HttpsTestServer::HttpsTestServer() : HttpsTestServer(Options{}) {}
@@ -285,26 +305,27 @@ HttpsTestServer::HttpsTestServer(Options options) : hosts_(std::move(options.hos
   tls_context_ = context;
   spki_pin_ = spki_pin_of(identity.certificate.get());
 
-  listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (listen_fd_ < 0) throw std::runtime_error("test server: socket failed");
-  int yes = 1;
-  ::setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  if (options.bind_address.empty()) {
+    // The spread keeps tests that start together off each other's first choice; the walk finds a
+    // free one when they meet anyway.
+    const int first = int((::getpid() * 7 + 131) % 250);
+    for (int i = 0; i < 250 && listen_fd_ < 0; ++i) {
+      address_ = fmt::format("127.0.0.{}", 2 + (first + i) % 250);
+      listen_fd_ = listen_on(address_, options.port);
+    }
+  } else {
+    address_ = options.bind_address;
+    listen_fd_ = listen_on(address_, options.port);
+  }
+  if (listen_fd_ < 0 || ::pipe2(wake_pipe_, O_CLOEXEC) != 0) {
+    if (listen_fd_ >= 0) ::close(listen_fd_);
+    throw std::runtime_error(fmt::format("test server: cannot listen on {}:{}",
+                                         options.bind_address.empty() ? "any loopback address" : address_,
+                                         options.port));
+  }
   sockaddr_in address{};
-  address.sin_family = AF_INET;
-  if (::inet_pton(AF_INET, options.bind_address.c_str(), &address.sin_addr) != 1 ||
-      (ntohl(address.sin_addr.s_addr) >> 24) != 127) {
-    ::close(listen_fd_);
-    throw std::runtime_error("test server: not a loopback address: " + options.bind_address);
-  }
-  address.sin_port = htons(options.port);
   socklen_t length = sizeof address;
-  if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(listen_fd_, 128) != 0 ||
-      ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-      ::pipe2(wake_pipe_, O_CLOEXEC) != 0) {
-    ::close(listen_fd_);
-    throw std::runtime_error(fmt::format("test server: cannot listen on {}:{}", options.bind_address, options.port));
-  }
+  ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &length);
   port_ = ntohs(address.sin_port);
   acceptor_ = std::thread([this] { accept_loop(); });
 }

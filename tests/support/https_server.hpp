@@ -100,6 +100,9 @@ class HttpsTestServer {
     std::vector<std::string> hosts = {"localhost", "cdn.test", "api.test"};
     Trust trust = Trust::trusted;
     // Where to listen: any loopback address (127.0.0.N) and a fixed port (0 picks a free one).
+    // Empty: the first of 127.0.0.2 to 127.0.0.251 whose `port` is free, from a start spread by
+    // process id, for tests that need a fixed port (443, for URLs without one) while others do the
+    // same at once.
     std::string bind_address = "127.0.0.1";
     std::uint16_t port = 0;
     // Offers TLS 1.1 and nothing else (TLS 1.2 and later otherwise), at OpenSSL's lowest security
@@ -127,6 +130,7 @@ class HttpsTestServer {
   void fallback(Handler handler);
 
   std::uint16_t port() const { return port_; }
+  const std::string& address() const { return address_; }
   // The standard Base64 of the SHA-256 of the certificate's public key (SubjectPublicKeyInfo), the
   // form browsers take for a certificate pin.
   const std::string& spki_pin() const { return spki_pin_; }
@@ -180,6 +184,7 @@ class HttpsTestServer {
 
   std::vector<std::string> hosts_;
   std::uint16_t port_ = 0;
+  std::string address_;
   int listen_fd_ = -1;
   int wake_pipe_[2] = {-1, -1};
   std::shared_ptr<void> tls_context_;  // SSL_CTX, kept opaque to spare users the OpenSSL headers

@@ -71,10 +71,9 @@ TEST_F(PagePages, NewsSettingsSupportAndTheWizardInTheRealLauncher) {
   const std::vector<std::string> vendors = {std::string(hosts::origin_host(build::adoptium_api_url)),
                                             std::string(hosts::origin_host(build::azul_api_url))};
   const std::string article_link = fmt::format("https://{}/patch-notes/42", hosts::kGameNetworkDomain);
-  const std::string address = fmt::format("127.0.0.{}", 2 + ::getpid() % 250);
   std::vector<std::string> names = {backend_host};
   names.insert(names.end(), vendors.begin(), vendors.end());
-  HttpsTestServer server(HttpsTestServer::Options{.hosts = names, .bind_address = address, .port = 443});
+  HttpsTestServer server(HttpsTestServer::Options{.hosts = names, .bind_address = "", .port = 443});
   const fs::path opened = tmp / "xdg-open.log";
   server.route("GET", "/api/status", [](const HttpsTestServer::Request& r) {
     return json_reply(r, R"({"success":true,"data":{"online":true,"ping":23,"players":{"online":3,"max":50}}})");
@@ -98,7 +97,7 @@ TEST_F(PagePages, NewsSettingsSupportAndTheWizardInTheRealLauncher) {
   });
 
   // What the launcher finds in its private view of the machine: the host names, the CA, xdg-open.
-  testing::PageDriver page = testing::start_page_driver(driver_path, env, tmp, address, names, server.ca_file(), opened);
+  testing::PageDriver page = testing::start_page_driver(driver_path, env, tmp, server.address(), names, server.ca_file(), opened);
   ASSERT_EQ(page.failure, "");
   const std::string& base = page.base;
   const std::string& id = page.id;

@@ -47,8 +47,7 @@ TEST_F(PagePlay, TheRealLauncherShowsHomeThenSynchronisesFromTheModpackPage) {
 
   const std::string backend_host(hosts::origin_host(hosts::kBackendOrigin));
   const std::string cdn_host(build::trusted_launcher_hosts[0]);
-  const std::string address = fmt::format("127.0.0.{}", 2 + (::getpid() + 97) % 250);
-  HttpsTestServer server(HttpsTestServer::Options{.hosts = {backend_host, cdn_host}, .bind_address = address, .port = 443});
+  HttpsTestServer server(HttpsTestServer::Options{.hosts = {backend_host, cdn_host}, .bind_address = "", .port = 443});
 
   // Two files on the CDN; the manifest signed over the canonical form of its text.
   const std::string mod = "alpha mod bytes\n";
@@ -92,7 +91,7 @@ TEST_F(PagePlay, TheRealLauncherShowsHomeThenSynchronisesFromTheModpackPage) {
   });
 
   // What the launcher finds in its private view of the machine: the host names, the CA, xdg-open.
-  testing::PageDriver page = testing::start_page_driver(driver_path, env, tmp, address, {backend_host, cdn_host}, server.ca_file(), opened);
+  testing::PageDriver page = testing::start_page_driver(driver_path, env, tmp, server.address(), {backend_host, cdn_host}, server.ca_file(), opened);
   ASSERT_EQ(page.failure, "");
   const std::string& base = page.base;
   const std::string& id = page.id;

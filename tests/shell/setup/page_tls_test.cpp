@@ -47,9 +47,8 @@ TEST_P(PageTls, ABackendOfferingOnlyTls11IsRefused) {
   if (GetParam().priority) env[kWebTlsPriorityVariable] = *GetParam().priority;
 
   const std::string backend_host(hosts::origin_host(hosts::kBackendOrigin));
-  const std::string address = fmt::format("127.0.0.{}", 2 + ::getpid() % 250);
   HttpsTestServer server(
-      HttpsTestServer::Options{.hosts = {backend_host}, .bind_address = address, .port = 443, .only_tls_1_1 = true});
+      HttpsTestServer::Options{.hosts = {backend_host}, .bind_address = "", .port = 443, .only_tls_1_1 = true});
   // Were the page let through, it would hear a server online and a sign-in still pending.
   server.route("GET", "/api/status", [](const HttpsTestServer::Request& r) {
     return json_reply(r, R"({"success":true,"data":{"online":true,"ping":23,"players":{"online":3,"max":50}}})");
@@ -60,7 +59,7 @@ TEST_P(PageTls, ABackendOfferingOnlyTls11IsRefused) {
 
   const auto opened = desktop->tmp / "xdg-open.log";
   testing::PageDriver page =
-      testing::start_page_driver(driver_path, env, desktop->tmp, address, {backend_host}, server.ca_file(), opened);
+      testing::start_page_driver(driver_path, env, desktop->tmp, server.address(), {backend_host}, server.ca_file(), opened);
   ASSERT_EQ(page.failure, "");
   const Page ui(page.base, page.id, testing::page_screenshots_dir());
 
