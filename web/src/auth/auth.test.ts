@@ -8,6 +8,7 @@ import type { SavedAccount } from './accounts';
 import { accountIdOf, upsertAccount } from './accounts';
 import { FLOW_TIMEOUT_MS, newFlowId, runMicrosoftSignIn, type SignInControl } from './authService';
 import { useAuthStore } from './authStore';
+import { waitForState } from '../testing/waitForState';
 
 const steve: AuthState = {
   mode: 'microsoft',
@@ -209,7 +210,7 @@ describe('sign-in loop', () => {
     const log = polls([{ status: 'pending' }, { status: 'pending' }, { status: 'success', session }]);
     await expect(runMicrosoftSignIn(control())).resolves.toBe('Steve');
     expect(log).toHaveLength(3);
-    await vi.waitFor(() => expect(host.openerLog).toHaveLength(1));
+    await waitForState(() => expect(host.openerLog).toHaveLength(1));
     const opened = new URL(host.openerLog[0]!);
     expect(opened.origin + opened.pathname).toBe(apiUrl('/auth/microsoft'));
     const flowId = opened.searchParams.get('flowId')!;
@@ -220,7 +221,7 @@ describe('sign-in loop', () => {
   it('adding an account asks Microsoft to let the player choose', async () => {
     polls([{ status: 'success', session }]);
     await runMicrosoftSignIn(control({ add: true }));
-    await vi.waitFor(() => expect(host.openerLog).toHaveLength(1));
+    await waitForState(() => expect(host.openerLog).toHaveLength(1));
     expect(host.openerLog[0]).toMatch(/\?flowId=[^&]+&prompt=select_account$/);
   });
 

@@ -1,4 +1,4 @@
-import { configure, cleanup, render, screen, within } from '@testing-library/react';
+import { cleanup, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { stubFetch } from '../api/testing/fetchStub';
@@ -9,10 +9,6 @@ import { actAsync } from '../testing/actAsync';
 import { freshStores } from '../testing/resetStores';
 import { hostHandlers, manifestFixture, manifestReply, steve } from './testing/launchFixture';
 import { LaunchModals, useLaunchAction } from './useLaunchAction';
-
-// On a loaded machine the page answers slowly: every wait stays bounded, with room to spare.
-configure({ asyncUtilTimeout: 10_000 });
-vi.setConfig({ testTimeout: 30_000 });
 
 function Launcher({ critical = false }: { critical?: boolean }) {
   const action = useLaunchAction(critical);

@@ -2,6 +2,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { backendHost, gameNetworkDomain, makerDomain } from '../config/hosts';
 import { isAllowedExternalUrl, openExternal } from './externalUrl';
 import { installFakeBridge } from './testing/fakeBridge';
+import { waitForState } from '../testing/waitForState';
 
 describe('isAllowedExternalUrl', () => {
   const cases: { url: string; allowed: boolean; why: string }[] = [
@@ -69,7 +70,7 @@ describe('openExternal', () => {
     const bridge = installFakeBridge({ 'plugin:shell|open': () => null });
     const open = vi.spyOn(window, 'open').mockImplementation(() => null);
     openExternal('mailto:contact@orvex.test');
-    await vi.waitFor(() => expect(bridge.calls).toHaveLength(1));
+    await waitForState(() => expect(bridge.calls).toHaveLength(1));
     expect(bridge.calls[0]).toEqual({ cmd: 'plugin:shell|open', args: { path: 'mailto:contact@orvex.test' } });
     expect(open).not.toHaveBeenCalled();
   });
@@ -82,7 +83,7 @@ describe('openExternal', () => {
       },
     });
     expect(() => openExternal('https://discord.gg/x')).not.toThrow();
-    await vi.waitFor(() => expect(warn).toHaveBeenCalled());
+    await waitForState(() => expect(warn).toHaveBeenCalled());
     expect(String(warn.mock.calls[0]?.[0])).toContain('shell');
   });
 });

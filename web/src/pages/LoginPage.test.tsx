@@ -7,6 +7,7 @@ import { NoticeArea } from '../components/notices';
 import { installFakeHost } from '../native/testing/installFakeHost';
 import { freshStores } from '../testing/resetStores';
 import { LoginPage } from './LoginPage';
+import { waitForState } from '../testing/waitForState';
 
 const session = {
   mode: 'microsoft',
@@ -103,7 +104,7 @@ describe('LoginPage', () => {
     expect(screen.getByRole('button', { name: /Annuler la connexion Microsoft/ })).toBeTruthy();
     expect(screen.getByText('Navigateur ouvert. Validez votre compte Microsoft puis revenez.')).toBeTruthy();
     await settle(7_500);
-    await vi.waitFor(() => expect(screen.getByTestId('where').textContent).toBe('/home'));
+    await waitForState(() => expect(screen.getByTestId('where').textContent).toBe('/home'));
     expect(log.filter((r) => r.url.includes('/api/auth/session/'))).toHaveLength(3);
     expect(screen.getByText('Connecté en tant que Steve.')).toBeTruthy();
     expect(useAuthStore.getState().state.username).toBe('Steve');

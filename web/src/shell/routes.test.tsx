@@ -33,14 +33,11 @@ async function pageAt(path: string): Promise<string | null> {
       <AppRoutes />
     </MemoryRouter>,
   );
-  const root = await waitFor(
-    () => {
-      const found = document.querySelector('[data-page]');
-      if (!found) throw new Error(`no page root at ${path}`);
-      return found;
-    },
-    { timeout: 10_000 },
-  );
+  const root = await waitFor(() => {
+    const found = document.querySelector('[data-page]');
+    if (!found) throw new Error(`no page root at ${path}`);
+    return found;
+  });
   return root.getAttribute('data-page');
 }
 

@@ -16,6 +16,7 @@ import { installDragRegions } from './windowControls';
 import { AppRoutes } from './RoutedApp';
 import { json, stubFetch } from '../api/testing/fetchStub';
 import { NoticeArea } from '../components/notices';
+import { waitForState } from '../testing/waitForState';
 
 const steve: AuthState = {
   mode: 'microsoft',
@@ -331,8 +332,8 @@ describe('App', () => {
         <NoticeArea />
       </>,
     );
-    await vi.waitFor(() => expect(host!.listeners('launcher_error')).toBe(1));
-    await vi.waitFor(() => expect(host!.listeners('download_progress')).toBe(1));
+    await waitForState(() => expect(host!.listeners('launcher_error')).toBe(1));
+    await waitForState(() => expect(host!.listeners('download_progress')).toBe(1));
     act(() => host!.emit('download_progress', { status: 'downloading', percentage: 12 }));
     expect(useModpackStore.getState()).toMatchObject({ status: 'downloading', progress: { percentage: 12 } });
     act(() => host!.emit('launcher_error', { message: 'Disque plein' }));
@@ -382,7 +383,7 @@ describe('window drag regions', () => {
     press('b');
     press('off');
     press('title', 1, 2);
-    await vi.waitFor(() => expect(host!.windowLog).toEqual(['start_dragging', 'internal_toggle_maximize']));
+    await waitForState(() => expect(host!.windowLog).toEqual(['start_dragging', 'internal_toggle_maximize']));
     end();
     press('title');
     await new Promise((resolve) => setTimeout(resolve, 0));

@@ -6,6 +6,7 @@ import { actAsync } from '../testing/actAsync';
 import { freshStores } from '../testing/resetStores';
 import { App } from './App';
 import { hydrateStores, startBeforeFirstRender } from './startup';
+import { waitForState } from '../testing/waitForState';
 
 let host: ReturnType<typeof installFakeHost> | undefined;
 beforeEach(() => {
@@ -36,11 +37,11 @@ describe('the page start', () => {
     host = installFakeHost({ file: { settings: { general: { language: 'en' } } } });
     vi.stubGlobal('fetch', () => new Promise(() => undefined));
     await startBeforeFirstRender();
-    await vi.waitFor(() => expect(['settings', 'profiles', 'auth', 'ou_accounts'].map(reads)).toEqual([1, 1, 1, 1]));
+    await waitForState(() => expect(['settings', 'profiles', 'auth', 'ou_accounts'].map(reads)).toEqual([1, 1, 1, 1]));
     expect(host.windowLog).toEqual([]);
 
     render(createElement(App));
-    await vi.waitFor(() => expect(host!.windowLog).toEqual(['show', 'show']));
+    await waitForState(() => expect(host!.windowLog).toEqual(['show', 'show']));
     await actAsync();
     expect(['settings', 'profiles', 'auth', 'ou_accounts'].map(reads)).toEqual([1, 1, 1, 1]);
     // App starts loading the router and the sign-in page as soon as it renders; on a busy machine

@@ -4,6 +4,7 @@ import { afterEach, expect, it, vi } from 'vitest';
 import { NoticeArea } from '../components/notices';
 import { installFakeHost } from '../native/testing/installFakeHost';
 import { App } from './App';
+import { waitForState } from '../testing/waitForState';
 
 const RESET = 'Vos paramètres étaient illisibles et ont été réinitialisés.';
 
@@ -33,8 +34,8 @@ it('a store file begun anew by the host is said once, then the page goes on with
     </>,
   );
   expect(await screen.findByText(RESET)).toBeTruthy();
-  await vi.waitFor(() => expect(document.querySelector('.login, .app-shell')).not.toBeNull());
-  await vi.waitFor(() => expect(host!.windowLog).toEqual(['show', 'show']));
+  await waitForState(() => expect(document.querySelector('.login, .app-shell')).not.toBeNull());
+  await waitForState(() => expect(host!.windowLog).toEqual(['show', 'show']));
   expect(screen.getAllByText(RESET)).toHaveLength(1);
   first.unmount();
   toast.remove();
@@ -46,8 +47,8 @@ it('a store file begun anew by the host is said once, then the page goes on with
       <NoticeArea />
     </>,
   );
-  await vi.waitFor(() => expect(document.querySelector('.login, .app-shell')).not.toBeNull());
-  await vi.waitFor(() => expect(host!.windowLog).toHaveLength(4));
+  await waitForState(() => expect(document.querySelector('.login, .app-shell')).not.toBeNull());
+  await waitForState(() => expect(host!.windowLog).toHaveLength(4));
   expect(screen.queryByText(RESET)).toBeNull();
   expect(loads).toBe(1);
 });

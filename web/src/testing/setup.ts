@@ -1,10 +1,9 @@
 // jsdom lacks a few browser facilities the page's libraries reach for.
 import { configure } from '@testing-library/dom';
 import { initTranslations } from '../i18n/catalogue';
+import { STATE_WAIT_MS } from './waitForState';
 
-// findBy… and waitFor wait for a state; their bound only stops a case that never gets there, so it
-// is generous enough for a loaded machine.
-configure({ asyncUtilTimeout: 10_000 });
+configure({ asyncUtilTimeout: STATE_WAIT_MS });
 
 if (typeof window !== 'undefined' && typeof window.matchMedia !== 'function') {
   window.matchMedia = (query: string) =>

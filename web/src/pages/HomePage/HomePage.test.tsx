@@ -1,4 +1,4 @@
-import { configure, act, cleanup, render, screen, waitFor, within } from '@testing-library/react';
+import { act, cleanup, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { Profiler } from 'react';
 import { MemoryRouter } from 'react-router';
@@ -12,10 +12,6 @@ import { actAsync } from '../../testing/actAsync';
 import { freshStores } from '../../testing/resetStores';
 import HomePage from './index';
 import { setUpHomeWorld, type HomeWorld } from './testing';
-
-// On a loaded machine the page answers slowly: every wait stays bounded, with room to spare.
-configure({ asyncUtilTimeout: 10_000 });
-vi.setConfig({ testTimeout: 30_000 });
 
 // Counts the page's own renders: its header renders exactly when the page does.
 const headerRenders = vi.hoisted(() => ({ count: 0 }));

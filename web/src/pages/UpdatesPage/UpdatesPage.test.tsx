@@ -1,4 +1,4 @@
-import { configure, cleanup, render, screen, waitFor } from '@testing-library/react';
+import { cleanup, render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { MemoryRouter } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
@@ -10,10 +10,6 @@ import { installFakeHost } from '../../native/testing/installFakeHost';
 import { freshStores } from '../../testing/resetStores';
 import UpdatesPage from './index';
 import { installUpdate } from './install';
-
-// On a loaded machine the page answers slowly: every wait stays bounded, with room to spare.
-configure({ asyncUtilTimeout: 10_000 });
-vi.setConfig({ testTimeout: 30_000 });
 
 const release = {
   version: '2.0.10',
