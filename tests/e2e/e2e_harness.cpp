@@ -327,12 +327,8 @@ std::string E2eWorld::start_launcher() {
   auto driver_path = shell::testing::webdriver_binary();
   if (!driver_path) return "WebKitWebDriver is missing (package webkit2gtk-driver)";
   const auto& tmp = this->tmp();
-  std::string hosts = read_text("/etc/hosts") + "\n";
-  for (const auto& name : standin_.hosts()) hosts += fmt::format("{} {}\n", address_, name);
-  write_text(tmp / "hosts", hosts);
-  write_text(tmp / "ca.crt", read_text("/etc/ssl/certs/ca-certificates.crt") + "\n" + read_text(server_->ca_file()));
-  // The system browser: records the URL; the backend's sign-in page is visited, which signs the
-  // player in as Microsoft's pages would.
+  // The system browser: records the URL; the backend's sign-in page is visited (trusting the CA file
+  // the driver's namespace is given), which signs the player in as Microsoft's pages would.
   const std::string sign_in_prefix = std::string(build::backend_base_url) + "/auth/microsoft?";
   write_text(tmp / "bin" / "xdg-open",
              fmt::format("#!/bin/sh\n"
@@ -347,22 +343,12 @@ std::string E2eWorld::start_launcher() {
   shell::testing::Env env = desktop_.env;
   env["PATH"] = (tmp / "bin").string() + ":" + env["PATH"];
 
-  const int port = shell::testing::free_loopback_port();
-  driver_base_ = fmt::format("http://127.0.0.1:{}", port);
-  const std::string inner = fmt::format(
-      "mount --bind '{}' /etc/hosts && mount --bind '{}' /etc/ssl/certs/ca-certificates.crt && exec '{}' "
-      "--host=127.0.0.1 --port={}",
-      (tmp / "hosts").string(), (tmp / "ca.crt").string(), driver_path->string(), port);
-  driver_ = Child({"/usr/bin/unshare", "--mount", "--propagation", "private", "--", "/bin/sh", "-c", inner}, env,
-                  tmp / "driver.txt");
-  if (!shell::testing::wait_until([&] { return request("GET", driver_base_ + "/status").status == 200; }, 30s)) {
-    return "the driver never answered: " + read_text(tmp / "driver.txt");
-  }
-  const auto session = request("POST", driver_base_ + "/session",
-                               shell::testing::launcher_session_body(shell::testing::launcher_binary()));
-  const std::string id = session.status == 200 ? shell::testing::json_string_member(session.body, "sessionId") : "";
-  if (id.empty()) return "no session: " + session.body;
-  page_ = Page(driver_base_, id, output_);
+  shell::testing::LauncherDriver started =
+      shell::testing::start_launcher_driver_seeing(*driver_path, env, tmp.path(), address_, standin_.hosts(),
+                                                   server_->ca_file());
+  driver_ = std::move(started.driver);
+  if (!started.failure.empty()) return started.failure;
+  page_ = Page(started.base, started.id, output_);
   return "";
 }
 

@@ -152,7 +152,6 @@ class E2eWorld {
   std::unique_ptr<test::HttpsTestServer> server_;
   std::unique_ptr<test::DiscordPeer> discord_;
   shell::testing::Child driver_;
-  std::string driver_base_;
   Page page_;
 };
 

@@ -68,6 +68,13 @@ inline std::string read_text(const std::filesystem::path& file) {
   return text.str();
 }
 
+inline void write_text(const std::filesystem::path& path, const std::string& text,
+                       std::filesystem::perms perms = std::filesystem::perms::owner_read |
+                                                      std::filesystem::perms::owner_write) {
+  std::ofstream(path, std::ios::binary) << text;
+  std::filesystem::permissions(path, perms);
+}
+
 // A child process, killed (SIGKILL) if still running when this goes. It gets exactly `env`, plus the
 // sanitizer settings.
 class Child {

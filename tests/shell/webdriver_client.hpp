@@ -1,5 +1,6 @@
 // A small client of WebKitGTK's WebDriver for the tests that drive the real launcher: the driver's
-// binary, a free loopback port, one request, a member of a reply, the launchers a driver started.
+// binary, a free loopback port, one request, a member of a reply, the launchers a driver started,
+// the start and the end of a driver's session of the launcher.
 #pragma once
 
 #include <curl/curl.h>
@@ -10,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -117,6 +119,64 @@ inline std::string end_launcher_session(Child& driver, const std::string& base, 
   driver.signal(SIGTERM);
   driver.wait_exit(10s);
   return failure;
+}
+
+// A WebKitWebDriver and the session of the launcher it started.
+struct LauncherDriver {
+  Child driver;
+  std::string base;     // the driver's address
+  std::string id;       // its session, the launcher started under it
+  std::string failure;  // empty once the session runs
+};
+
+// Starts what `command` gives for a free loopback port (the driver listening there, or a program that
+// ends by starting it), waits for the driver to answer, then starts a session of the launcher.
+inline LauncherDriver start_launcher_driver(const std::function<std::vector<std::string>(int port)>& command,
+                                            const Env& env, const std::filesystem::path& log) {
+  using namespace std::chrono_literals;
+  LauncherDriver started;
+  const int port = free_loopback_port();
+  started.base = "http://127.0.0.1:" + std::to_string(port);
+  started.driver = Child(command(port), env, log);
+  if (!wait_until([&] { return request("GET", started.base + "/status").status == 200; }, 30s)) {
+    started.failure = "the driver never answered: " + read_text(log);
+    return started;
+  }
+  const Reply session = request("POST", started.base + "/session", launcher_session_body(launcher_binary()));
+  started.id = session.status == 200 ? json_string_member(session.body, "sessionId") : "";
+  if (started.id.empty()) started.failure = "no session: " + session.body;
+  return started;
+}
+
+// The driver itself at `driver_path`.
+inline LauncherDriver start_launcher_driver(const std::filesystem::path& driver_path, const Env& env,
+                                            const std::filesystem::path& log) {
+  return start_launcher_driver(
+      [&](int port) {
+        return std::vector<std::string>{driver_path.string(), "--host=127.0.0.1", "--port=" + std::to_string(port)};
+      },
+      env, log);
+}
+
+// Starts the driver in a mount namespace of its own where `names` resolve to `address` and `ca_file`
+// is trusted beside the system's authorities (both files written in `dir`), then a session of the
+// launcher.
+inline LauncherDriver start_launcher_driver_seeing(const std::filesystem::path& driver_path, const Env& env,
+                                                   const std::filesystem::path& dir, const std::string& address,
+                                                   const std::vector<std::string>& names, const std::string& ca_file) {
+  std::string hosts = read_text("/etc/hosts") + "\n";
+  for (const auto& name : names) hosts += address + " " + name + "\n";
+  write_text(dir / "hosts", hosts);
+  write_text(dir / "ca.crt", read_text("/etc/ssl/certs/ca-certificates.crt") + "\n" + read_text(ca_file));
+  return start_launcher_driver(
+      [&](int port) {
+        const std::string inner = "mount --bind '" + (dir / "hosts").string() + "' /etc/hosts && mount --bind '" +
+                                  (dir / "ca.crt").string() + "' /etc/ssl/certs/ca-certificates.crt && exec '" +
+                                  driver_path.string() + "' --host=127.0.0.1 --port=" + std::to_string(port);
+        return std::vector<std::string>{"/usr/bin/unshare", "--mount", "--propagation", "private", "--", "/bin/sh",
+                                        "-c", inner};
+      },
+      env, dir / "driver.txt");
 }
 
 }  // namespace orvex::shell::testing

@@ -44,19 +44,17 @@ TEST(NavigationWebDriver, TheRealWindowKeepsItsPage) {
     std::ofstream out(hosts);
     out << read_text("/etc/hosts") << "\n127.0.0.1 evil.test\n";
   }
-  const int port = free_loopback_port();
-  const std::string base = "http://127.0.0.1:" + std::to_string(port);
-  Child driver({"unshare", "--mount", "--propagation", "private", "--", "sh", "-c",
-                R"(mount --bind "$0" /etc/hosts && exec "$1" --host=127.0.0.1 --port="$2")", hosts.string(),
-                driver_path->string(), std::to_string(port)},
-               desktop.env, desktop.tmp / "driver.txt");
-  ASSERT_TRUE(wait_until([&] { return request("GET", base + "/status").status == 200; }, 30s))
-      << "the driver never answered\n" << read_text(desktop.tmp / "driver.txt");
-
-  const Reply session = request("POST", base + "/session", launcher_session_body(launcher_binary()));
-  ASSERT_EQ(session.status, 200) << session.body;
-  const std::string id = json_string_member(session.body, "sessionId");
-  ASSERT_FALSE(id.empty()) << session.body;
+  LauncherDriver started = start_launcher_driver(
+      [&](int port) {
+        return std::vector<std::string>{"unshare", "--mount", "--propagation", "private", "--", "sh", "-c",
+                                        R"(mount --bind "$0" /etc/hosts && exec "$1" --host=127.0.0.1 --port="$2")",
+                                        hosts.string(), driver_path->string(), std::to_string(port)};
+      },
+      desktop.env, desktop.tmp / "driver.txt");
+  ASSERT_EQ(started.failure, "");
+  Child& driver = started.driver;
+  const std::string& base = started.base;
+  const std::string& id = started.id;
   // A script that never calls back fails within this, not at the test's time-out.
   ASSERT_EQ(request("POST", base + "/session/" + id + "/timeouts", R"({"script":20000})").status, 200);
   // The page's own routes live after the "#": whether it has moved to its sign-in route yet

@@ -31,16 +31,11 @@ TEST(OpenUrlWebDriver, LinksPastTheBoundAreRefusedAndTheWindowGoesOn) {
   const fs::path opened = desktop.tmp / "xdg-open.log";
   put_xdg_open_standin(env, desktop.tmp.path(), opened);
 
-  const int port = free_loopback_port();
-  const std::string base = "http://127.0.0.1:" + std::to_string(port);
-  Child driver({driver_path->string(), "--host=127.0.0.1", "--port=" + std::to_string(port)}, env,
-               desktop.tmp / "driver.txt");
-  ASSERT_TRUE(wait_until([&] { return request("GET", base + "/status").status == 200; }, 30s))
-      << "the driver never answered\n" << read_text(desktop.tmp / "driver.txt");
-  const Reply session = request("POST", base + "/session", launcher_session_body(launcher_binary()));
-  ASSERT_EQ(session.status, 200) << session.body;
-  const std::string id = json_string_member(session.body, "sessionId");
-  ASSERT_FALSE(id.empty()) << session.body;
+  LauncherDriver started = start_launcher_driver(*driver_path, env, desktop.tmp / "driver.txt");
+  ASSERT_EQ(started.failure, "");
+  Child& driver = started.driver;
+  const std::string& base = started.base;
+  const std::string& id = started.id;
   ASSERT_EQ(request("POST", base + "/session/" + id + "/timeouts", R"({"script":60000})").status, 200);
   const Page page(base, id, page_screenshots_dir());
 

@@ -24,13 +24,6 @@
 
 namespace orvex::shell::testing {
 
-inline void write_text(const std::filesystem::path& path, const std::string& text,
-                       std::filesystem::perms perms = std::filesystem::perms::owner_read |
-                                                      std::filesystem::perms::owner_write) {
-  std::ofstream(path, std::ios::binary) << text;
-  std::filesystem::permissions(path, perms);
-}
-
 // A stand-in xdg-open, first on PATH in `env`, that writes each URL it is given to `opened`, a line each.
 inline void put_xdg_open_standin(Env& env, const std::filesystem::path& dir, const std::filesystem::path& opened) {
   std::filesystem::create_directories(dir / "bin");
@@ -53,42 +46,13 @@ inline std::filesystem::path page_screenshots_dir() {
   return std::filesystem::path(dir ? dir : ".") / "test-screenshots";
 }
 
-struct PageDriver {
-  Child driver;
-  std::string base;     // the driver's address
-  std::string id;       // its session, the launcher started under it
-  std::string failure;  // empty once the session runs
-};
-
 // Starts the driver with `names` resolving to `address` and `ca_file` trusted, the xdg-open stand-in
 // writing to `opened` (PATH in `env` gets it first), then a session of the launcher.
-inline PageDriver start_page_driver(const std::filesystem::path& driver_path, Env& env, const test::TempDir& tmp,
-                                    const std::string& address, const std::vector<std::string>& names,
-                                    const std::string& ca_file, const std::filesystem::path& opened) {
-  using namespace std::chrono_literals;
-  std::string hosts = read_text("/etc/hosts") + "\n";
-  for (const auto& name : names) hosts += fmt::format("{} {}\n", address, name);
-  write_text(tmp / "hosts", hosts);
-  write_text(tmp / "ca.crt", read_text("/etc/ssl/certs/ca-certificates.crt") + "\n" + read_text(ca_file));
+inline LauncherDriver start_page_driver(const std::filesystem::path& driver_path, Env& env, const test::TempDir& tmp,
+                                        const std::string& address, const std::vector<std::string>& names,
+                                        const std::string& ca_file, const std::filesystem::path& opened) {
   put_xdg_open_standin(env, tmp.path(), opened);
-
-  PageDriver page;
-  const int port = free_loopback_port();
-  page.base = fmt::format("http://127.0.0.1:{}", port);
-  const std::string inner = fmt::format(
-      "mount --bind '{}' /etc/hosts && mount --bind '{}' /etc/ssl/certs/ca-certificates.crt && exec '{}' "
-      "--host=127.0.0.1 --port={}",
-      (tmp / "hosts").string(), (tmp / "ca.crt").string(), driver_path.string(), port);
-  page.driver = Child({"/usr/bin/unshare", "--mount", "--propagation", "private", "--", "/bin/sh", "-c", inner}, env,
-                      tmp / "driver.txt");
-  if (!wait_until([&] { return request("GET", page.base + "/status").status == 200; }, 30s)) {
-    page.failure = "the driver never answered: " + read_text(tmp / "driver.txt");
-    return page;
-  }
-  const Reply session = request("POST", page.base + "/session", launcher_session_body(launcher_binary()));
-  page.id = session.status == 200 ? json_string_member(session.body, "sessionId") : "";
-  if (page.id.empty()) page.failure = "no session: " + session.body;
-  return page;
+  return start_launcher_driver_seeing(driver_path, env, tmp.path(), address, names, ca_file);
 }
 
 // What every page test starts from: root (for the private mount namespace), WebKitWebDriver, and a

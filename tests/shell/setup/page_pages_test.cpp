@@ -97,7 +97,8 @@ TEST_F(PagePages, NewsSettingsSupportAndTheWizardInTheRealLauncher) {
   });
 
   // What the launcher finds in its private view of the machine: the host names, the CA, xdg-open.
-  testing::PageDriver page = testing::start_page_driver(driver_path, env, tmp, server.address(), names, server.ca_file(), opened);
+  testing::LauncherDriver page =
+      testing::start_page_driver(driver_path, env, tmp, server.address(), names, server.ca_file(), opened);
   ASSERT_EQ(page.failure, "");
   const std::string& base = page.base;
   const std::string& id = page.id;

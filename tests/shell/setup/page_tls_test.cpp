@@ -58,7 +58,7 @@ TEST_P(PageTls, ABackendOfferingOnlyTls11IsRefused) {
   });
 
   const auto opened = desktop->tmp / "xdg-open.log";
-  testing::PageDriver page =
+  testing::LauncherDriver page =
       testing::start_page_driver(driver_path, env, desktop->tmp, server.address(), {backend_host}, server.ca_file(), opened);
   ASSERT_EQ(page.failure, "");
   const Page ui(page.base, page.id, testing::page_screenshots_dir());

@@ -21,15 +21,11 @@ TEST(SupportWebDriver, ReportAndSystemInfoFromThePage) {
   ASSERT_TRUE(driver_path) << "WebKitWebDriver is missing (package webkit2gtk-driver)";
   DesktopSession desktop(/*window_manager=*/false);
   ASSERT_EQ(desktop.failure(), "");
-  const int port = free_loopback_port();
-  const std::string base = "http://127.0.0.1:" + std::to_string(port);
-  Child driver({driver_path->string(), "--host=127.0.0.1", "--port=" + std::to_string(port)}, desktop.env,
-               desktop.tmp / "driver.txt");
-  ASSERT_TRUE(wait_until([&] { return request("GET", base + "/status").status == 200; }, 30s));
-  const Reply session = request("POST", base + "/session", launcher_session_body(launcher_binary()));
-  ASSERT_EQ(session.status, 200) << session.body;
-  const std::string id = json_string_member(session.body, "sessionId");
-  ASSERT_FALSE(id.empty()) << session.body;
+  LauncherDriver started = start_launcher_driver(*driver_path, desktop.env, desktop.tmp / "driver.txt");
+  ASSERT_EQ(started.failure, "");
+  Child& driver = started.driver;
+  const std::string& base = started.base;
+  const std::string& id = started.id;
 
   const std::string script =
       R"({"script":"const done = arguments[0]; const ipc = window.__ORVEX_IPC__; (async () => { const report = await ipc.invoke('generate_support_report', {}); const info = await ipc.invoke('get_detailed_system_info', {}); return [report.zipPath, report.includesSystemInfo, info.osName]; })().then(done, (e) => done('failed: ' + String(e && e.message || e)));","args":[]})";
@@ -47,11 +43,7 @@ TEST(SupportWebDriver, ReportAndSystemInfoFromThePage) {
   EXPECT_EQ(items[1], json::Value(true));
   EXPECT_EQ(items[2], json::Value(std::string(platform::platform_identity.name)));
 
-  const Reply ended = request("DELETE", base + "/session/" + id);
-  EXPECT_EQ(ended.status, 200) << ended.body;
-  EXPECT_TRUE(wait_until([&] { return children_running(driver.pid(), launcher_binary()).empty(); }, 30s));
-  driver.signal(SIGTERM);
-  driver.wait_exit(10s);
+  EXPECT_EQ(end_launcher_session(driver, base, id), "");
 }
 
 }  // namespace

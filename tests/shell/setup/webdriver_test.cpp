@@ -24,11 +24,9 @@ using testing::Child;
 using testing::DesktopSession;
 using testing::Env;
 using testing::launcher_binary;
-using testing::wait_until;
+using testing::LauncherDriver;
+using testing::start_launcher_driver;
 using testing::children_running;
-using testing::free_loopback_port;
-using testing::json_string_member;
-using testing::launcher_session_body;
 using testing::request;
 using testing::Reply;
 using testing::webdriver_binary;
@@ -44,15 +42,11 @@ TEST(WebDriver, DrivesTheRealLauncherInAutomationMode) {
   const Env& env = desktop.env;
   const test::TempDir& tmp = desktop.tmp;
 
-  const int port = free_loopback_port();
-  const std::string base = "http://127.0.0.1:" + std::to_string(port);
-  Child driver({driver_path->string(), "--host=127.0.0.1", "--port=" + std::to_string(port)}, env, tmp / "driver.txt");
-  ASSERT_TRUE(wait_until([&] { return request("GET", base + "/status").status == 200; }, 30s));
-
-  const Reply session = request("POST", base + "/session", launcher_session_body(launcher_binary()));
-  ASSERT_EQ(session.status, 200) << session.body;
-  const std::string id = json_string_member(session.body, "sessionId");
-  ASSERT_FALSE(id.empty()) << session.body;
+  LauncherDriver started = start_launcher_driver(*driver_path, env, tmp / "driver.txt");
+  ASSERT_EQ(started.failure, "");
+  Child& driver = started.driver;
+  const std::string& base = started.base;
+  const std::string& id = started.id;
   EXPECT_EQ(children_running(driver.pid(), launcher_binary()).size(), 1u);
 
   // The real page with its bridge: a command answered by the host, through the injected global. The
