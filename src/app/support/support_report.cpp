@@ -1,11 +1,9 @@
 #include "app/support/support_report.hpp"
 
 #include <fcntl.h>
-#include <fmt/chrono.h>
 #include <fmt/format.h>
 
 #include <cerrno>
-#include <ctime>
 #include <system_error>
 
 #include "app/support/modpack_state.hpp"
@@ -17,6 +15,7 @@
 #include "base/platform/os_error.hpp"
 #include "base/platform/platform_identity.hpp"
 #include "base/platform/unique_fd.hpp"
+#include "base/records/rfc3339.hpp"
 #include "base/text/path_text.hpp"
 #include "orvex/build_settings.hpp"
 #include "sync/paths/path_text.hpp"
@@ -67,10 +66,7 @@ std::vector<fs::path> redaction_roots(const fs::path& app_data_dir) {
 }
 
 std::string report_stamp(std::chrono::system_clock::time_point t) {
-  const std::time_t seconds = static_cast<std::time_t>(records::UtcTime::from(t).seconds);
-  std::tm utc{};
-  ::gmtime_r(&seconds, &utc);
-  return fmt::format("{:%Y%m%d-%H%M%S}", utc);
+  return records::compact_utc_stamp(records::UtcTime::from(t));
 }
 
 std::string system_info_text(const platform::SystemInfoService& service, const records::UtcTime& now) {

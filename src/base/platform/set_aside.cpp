@@ -6,10 +6,9 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <chrono>
-#include <ctime>
 
 #include "base/platform/os_error.hpp"
+#include "base/records/rfc3339.hpp"
 #include "base/text/path_text.hpp"
 
 namespace orvex::platform {
@@ -17,15 +16,6 @@ namespace orvex::platform {
 namespace {
 
 constexpr int kMaxSameSecond = 100;
-
-std::string stamp_of(const Clock& clock) {
-  const auto seconds = std::chrono::floor<std::chrono::seconds>(clock.now().time_since_epoch()).count();
-  const std::time_t value = static_cast<std::time_t>(seconds);
-  std::tm utc{};
-  ::gmtime_r(&value, &utc);
-  return fmt::format("{:04}{:02}{:02}-{:02}{:02}{:02}", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour,
-                     utc.tm_min, utc.tm_sec);
-}
 
 // rename(2) that refuses to replace an entry already there.
 int rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
@@ -42,7 +32,8 @@ int rename_no_replace(const std::filesystem::path& from, const std::filesystem::
 
 std::expected<std::filesystem::path, std::string> set_aside(const std::filesystem::path& path, const Clock& clock) {
   if (text::holds_nul(path.native()) || !path.has_filename()) return std::unexpected(os_error_text(EINVAL));
-  const std::string base = path.filename().native() + ".unreadable-" + stamp_of(clock);
+  const std::string base =
+      path.filename().native() + ".unreadable-" + records::compact_utc_stamp(records::UtcTime::from(clock.now()));
   for (int n = 1; n <= kMaxSameSecond; ++n) {
     std::filesystem::path aside = path;
     aside.replace_filename(n == 1 ? base : fmt::format("{}-{}", base, n));

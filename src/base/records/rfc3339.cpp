@@ -121,6 +121,14 @@ std::expected<UtcTime, std::string_view> parse(std::string_view text) {
 
 }  // namespace
 
+std::string compact_utc_stamp(const UtcTime& t) {
+  const std::int64_t days = floor_div(t.seconds, kSecondsPerDay);
+  const std::int64_t in_day = t.seconds - days * kSecondsPerDay;
+  const CivilDate date = civil_from_days(days);
+  return fmt::format("{:04}{:02}{:02}-{:02}{:02}{:02}", date.year, date.month, date.day, in_day / 3600, in_day / 60 % 60,
+                     in_day % 60);
+}
+
 UtcTime UtcTime::from(std::chrono::system_clock::time_point t) {
   const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
   const std::int64_t s = floor_div(ns, 1'000'000'000);

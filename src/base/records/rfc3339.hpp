@@ -37,6 +37,10 @@ enum class Rfc3339Form {
 void append_rfc3339(std::string& out, const UtcTime& t, Rfc3339Form form);
 std::string format_rfc3339(const UtcTime& t, Rfc3339Form form);
 
+// "YYYYMMDD-hhmmss" of the second `t` falls in: the stamp in the names of what is kept or set aside
+// (game logs, support reports, moved mods, unreadable records, sync folders).
+std::string compact_utc_stamp(const UtcTime& t);
+
 // YYYY-MM-DD, then T (or t, or a space), hh:mm:ss, an optional fraction of any length (digits past
 // the ninth are dropped), then Z (or z) or ±hh:mm. Leap seconds (:60) are refused: nothing here
 // writes them. The error is the message alone.

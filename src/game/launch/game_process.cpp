@@ -15,6 +15,7 @@
 #include "base/logging/log.hpp"
 #include "base/logging/targets.hpp"
 #include "base/platform/os_error.hpp"
+#include "base/records/rfc3339.hpp"
 #include "base/runtime/thread_pool.hpp"
 #include "base/text/path_text.hpp"
 #include "game/launch/launch_paths.hpp"
@@ -154,14 +155,7 @@ std::expected<platform::ChildProcess, LaunchError> spawn_game(const LaunchServic
 }  // namespace
 
 std::string game_log_file_name(std::chrono::system_clock::time_point time) {
-  using namespace std::chrono;
-  const auto seconds_tp = floor<seconds>(time);
-  const auto day = floor<days>(seconds_tp);
-  const year_month_day date(day);
-  const hh_mm_ss clock(seconds_tp - day);
-  return fmt::format("{:04}{:02}{:02}-{:02}{:02}{:02}", static_cast<int>(date.year()),
-                     static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()), clock.hours().count(),
-                     clock.minutes().count(), clock.seconds().count());
+  return records::compact_utc_stamp(records::UtcTime::from(time));
 }
 
 std::int64_t unix_millis_now(std::chrono::system_clock::time_point time) {

@@ -1,6 +1,5 @@
 #include "game/launch/mods_quarantine.hpp"
 
-#include <fmt/chrono.h>
 #include <fmt/format.h>
 
 #include <system_error>
@@ -9,6 +8,7 @@
 #include "base/logging/log.hpp"
 #include "base/logging/targets.hpp"
 #include "base/platform/os_error.hpp"
+#include "base/records/rfc3339.hpp"
 #include "base/text/ascii.hpp"
 #include "base/text/path_text.hpp"
 #include "base/text/utf8.hpp"
@@ -46,8 +46,7 @@ bool always_moved(std::string_view lower_name) {
 }
 
 std::string stamp_of(const platform::Clock& clock) {
-  const auto seconds = std::chrono::floor<std::chrono::seconds>(clock.now());
-  return fmt::format("{:%Y%m%d-%H%M%S}", seconds);
+  return records::compact_utc_stamp(records::UtcTime::from(clock.now()));
 }
 
 }  // namespace
